@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "adjust/angle_conversion.h"
-#include "app/number_text.h"
+#include "base/number_text.h"
 
 namespace traverse::bench {
 namespace {

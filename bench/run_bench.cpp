@@ -11,7 +11,7 @@
 
 #include "generated_traverse.h"
 #include "per_side.h"
-#include "scripted_run.h"
+#include "script/scripted_run.h"
 
 namespace traverse::bench {
 namespace {

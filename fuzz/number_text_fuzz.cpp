@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "adjust/angle_conversion.h"
-#include "app/number_text.h"
-#include "app/run_failure.h"
+#include "base/number_text.h"
+#include "base/run_failure.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/number_text.h"
-#include "app/run_computation.h"
-#include "app/user_interface.h"
-#include "scripted_run.h"
+#include "base/number_text.h"
+#include "run/run_computation.h"
+#include "base/user_interface.h"
+#include "script/scripted_run.h"
 
 namespace {
 

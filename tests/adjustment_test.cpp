@@ -9,7 +9,7 @@
 #include "adjust/azimuth.h"
 #include "adjust/coordinates.h"
 #include "adjust/traverse_record.h"
-#include "app/run_failure.h"
+#include "base/run_failure.h"
 
 namespace traverse {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/run_failure.h"
+#include "base/run_failure.h"
 
 namespace traverse {
 namespace {

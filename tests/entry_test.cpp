@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "script_support.h"
+#include "support/script_support.h"
 
 namespace traverse {
 namespace {
 
-using testing::RunScript;
-using testing::ScriptRun;
-using testing::TraverseAnswers;
+using test::RunScript;
+using test::ScriptRun;
+using test::TraverseAnswers;
 
 // Index of the confirmation answer of a value in TraverseAnswers::Answers()
 // for N = 3: start values 0..5, then per station name, angle, confirmation,

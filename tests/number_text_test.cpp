@@ -1,4 +1,4 @@
-#include "app/number_text.h"
+#include "base/number_text.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "app/run_failure.h"
+#include "base/run_failure.h"
 
 namespace traverse {
 namespace {
@@ -65,7 +65,9 @@ TEST(ReadNumber, TableOfTexts) {
     SCOPED_TRACE(std::string("text: [") + row.text + "]");
     const NumberReading r = ReadNumber(row.text);
     EXPECT_EQ(r.kind, row.kind);
-    if (row.kind == TextKind::kNumber) EXPECT_EQ(r.value, row.value);
+    if (row.kind == TextKind::kNumber) {
+      EXPECT_EQ(r.value, row.value);
+    }
   }
 }
 

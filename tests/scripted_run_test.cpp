@@ -8,14 +8,14 @@
 #include <sstream>
 #include <string>
 
-#include "script_support.h"
+#include "support/script_support.h"
 
 namespace traverse {
 namespace {
 
-using testing::RunScript;
-using testing::ScriptRun;
-using testing::TraverseAnswers;
+using test::RunScript;
+using test::ScriptRun;
+using test::TraverseAnswers;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "app/number_text.h"
-#include "app/run_failure.h"
+#include "base/number_text.h"
+#include "base/run_failure.h"
 
 namespace traverse {
 

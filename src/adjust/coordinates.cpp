@@ -5,8 +5,8 @@
 #include <string>
 
 #include "adjust/azimuth.h"
-#include "app/number_text.h"
-#include "app/run_failure.h"
+#include "base/number_text.h"
+#include "base/run_failure.h"
 
 namespace traverse {
 namespace {

@@ -3,10 +3,23 @@
 #include <cmath>
 #include <new>
 
-#include "app/number_text.h"
-#include "app/run_failure.h"
+#include "base/number_text.h"
+#include "base/run_failure.h"
 
 namespace traverse {
+namespace {
+
+RunFailure PointCountInvalid(std::string_view typed) {
+  const std::string most = GeneralText(static_cast<double>(kMaxPointCount));
+  return FailureOf({"导线的点数 N 必须是 1 到 ", most, " 之间的整数，输入的却是",
+                    typed.empty() ? std::string("空白") : QuoteTyped(typed), "。"});
+}
+
+RunFailure ArraysNotCreated(std::string_view typedN) {
+  return FailureOf({"内存不足：无法为点数 N = ", QuoteTyped(typedN), " 建立导线的数组。"});
+}
+
+}  // namespace
 
 void SetConstants(TraverseRecord& record) {
   record.PI = 3.1415926535;
@@ -39,9 +52,6 @@ void CreateArrays(TraverseRecord& record) {
   }
 }
 
-}  // namespace traverse
-
-namespace traverse {
 
 std::string TurnAngleName(const TraverseRecord& record, std::size_t point) {
   if (point == 0) return "A 点的转角 B0";

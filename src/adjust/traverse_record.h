@@ -56,15 +56,12 @@ void SetConstants(TraverseRecord& record);
 // (arrays that cannot be created) when memory runs out.
 void CreateArrays(TraverseRecord& record);
 
+// The largest N: the arrays of a run stay within a few hundred megabytes.
+constexpr std::size_t kMaxPointCount = 1000000;
+
 // Reads record.N as the point count: a whole number from 1 to 1,000,000
 // ("5", "5.0", " 5 ", "５"), or the RunFailure that names what was typed.
 std::size_t PointCountOfText(const std::string& typedN);
-
-constexpr std::size_t kMaxPointCount = 1000000;
-
-}  // namespace traverse
-
-namespace traverse {
 
 // How failure messages name the typed values of the observations.
 std::string TurnAngleName(const TraverseRecord& record, std::size_t point);  // "第 2 个转角 B1"

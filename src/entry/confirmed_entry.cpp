@@ -1,10 +1,20 @@
 #include "entry/confirmed_entry.h"
 
-#include "app/number_text.h"
-#include "app/run_failure.h"
+#include "base/number_text.h"
+#include "base/run_failure.h"
 
 namespace traverse {
 namespace {
+
+// A confirmation answered with something that is neither empty nor a number.
+RunFailure ConfirmationNotUnderstood(std::string_view confirmationPrompt, std::string_view answer) {
+  // The prompts are long; their question ends at the first "?".
+  const std::size_t q = confirmationPrompt.find('?');
+  const std::string_view question =
+      q == std::string_view::npos ? confirmationPrompt : confirmationPrompt.substr(0, q + 1);
+  return FailureOf({"类型不匹配：对确认提示“", question, "”的回答", QuoteTyped(answer),
+                    "既不是空白也不是数值（输入正确请直接按 Enter 键，输入错误请输入 0）。"});
+}
 
 enum class Verdict { kConfirmed, kWrong };
 

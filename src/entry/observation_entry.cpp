@@ -3,7 +3,7 @@
 #include <string>
 
 #include "adjust/angle_conversion.h"
-#include "app/number_text.h"
+#include "base/number_text.h"
 #include "entry/confirmed_entry.h"
 
 namespace traverse {

@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "adjust/traverse_record.h"
-#include "app/user_interface.h"
+#include "base/user_interface.h"
 
 namespace traverse {
 

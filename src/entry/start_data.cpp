@@ -1,7 +1,7 @@
 #include "entry/start_data.h"
 
 #include "adjust/angle_conversion.h"
-#include "app/number_text.h"
+#include "base/number_text.h"
 #include "entry/confirmed_entry.h"
 
 namespace traverse {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "adjust/traverse_record.h"
-#include "app/user_interface.h"
+#include "base/user_interface.h"
 
 namespace traverse {
 

@@ -1,6 +1,6 @@
 #include "report/listing.h"
 
-#include "app/number_text.h"
+#include "base/number_text.h"
 
 namespace traverse {
 

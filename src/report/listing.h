@@ -2,7 +2,7 @@
 // The point-by-point listing of the adjusted coordinates, A first, B last.
 
 #include "adjust/traverse_record.h"
-#include "app/user_interface.h"
+#include "base/user_interface.h"
 
 namespace traverse {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "app/number_text.h"
-#include "app/run_failure.h"
+#include "base/number_text.h"
+#include "base/run_failure.h"
 
 namespace traverse {
 namespace {

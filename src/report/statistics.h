@@ -2,7 +2,7 @@
 // The precision statistics, written at their points of the run.
 
 #include "adjust/traverse_record.h"
-#include "app/user_interface.h"
+#include "base/user_interface.h"
 
 namespace traverse {
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "adjust/angle_conversion.h"
-#include "recorded_run.h"
+#include "support/recorded_run.h"
 
-namespace traverse::adversarial {
+namespace traverse::test {
 namespace {
 
 const std::string kOverflowEnd = "时结果超出了双精度数的范围，请检查输入的数值。";
@@ -238,4 +238,4 @@ TEST(OutOfRangeValues, ATypedValueBeyondADoubleFailsAtItsFirstNumericUse) {
 }
 
 }  // namespace
-}  // namespace traverse::adversarial
+}  // namespace traverse::test

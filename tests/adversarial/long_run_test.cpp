@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "adjust/traverse_record.h"
-#include "recorded_run.h"
+#include "support/recorded_run.h"
 
-namespace traverse::adversarial {
+namespace traverse::test {
 namespace {
 
 // A traverse of n sides of 1 m due north (Ta = 180 gives azimuth 0 and every
@@ -144,4 +144,4 @@ TEST(TenThousandReentries, TheValueTypedLastCountsAndTheDialogueNeverFallsBack) 
 }
 
 }  // namespace
-}  // namespace traverse::adversarial
+}  // namespace traverse::test

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "recorded_run.h"
+#include "support/recorded_run.h"
 
-namespace traverse::adversarial {
+namespace traverse::test {
 namespace {
 
 const std::string kNMessage = "导线的点数 N 必须是 1 到 1000000 之间的整数，输入的却是";
@@ -73,4 +73,4 @@ TEST(PointCount, EveryWayOfTypingOneGivesTheSameTraverse) {
 }
 
 }  // namespace
-}  // namespace traverse::adversarial
+}  // namespace traverse::test

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "recorded_run.h"
+#include "support/recorded_run.h"
 
-namespace traverse::adversarial {
+namespace traverse::test {
 namespace {
 
 using namespace std::string_literals;
@@ -206,4 +206,4 @@ TEST(ListingAnswers, OnlyZeroEndsTheListingAndTheTotalsFollow) {
 }
 
 }  // namespace
-}  // namespace traverse::adversarial
+}  // namespace traverse::test

@@ -14,14 +14,14 @@
 #include <QTest>
 #include <QWindow>
 
-#include "app/main_window.h"
-#include "app/prompt_box.h"
-#include "app/window_layout.h"
-#include "modal_driver.h"
+#include "gui/main_window.h"
+#include "gui/prompt_box.h"
+#include "gui/window_layout.h"
+#include "support/modal_driver.h"
 
 using traverse::MainWindow;
 using traverse::PromptBox;
-using traverse::testing::UnescapeTranscriptText;
+using traverse::test::UnescapeTranscriptText;
 
 namespace {
 
@@ -129,7 +129,7 @@ void DisplayTest::wholeRunTypedAtTheKeyboard() {
   QVERIFY(!answers.isEmpty());
   QCOMPARE(answers.size(), transcript.prompts.size());
 
-  traverse::testing::ModalDriver driver;
+  traverse::test::ModalDriver driver;
   int empty_answers = 0;
   for (int i = 0; i < answers.size(); ++i) {
     // An empty answer is Enter on the empty field or, every other time,

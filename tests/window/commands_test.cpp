@@ -12,14 +12,14 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/main_window.h"
-#include "app/prompt_box.h"
-#include "modal_driver.h"
+#include "gui/main_window.h"
+#include "gui/prompt_box.h"
+#include "support/modal_driver.h"
 
 using traverse::MainWindow;
 using traverse::PromptBox;
-using traverse::testing::UnescapeTranscriptText;
-using traverse::testing::ModalDriver;
+using traverse::test::UnescapeTranscriptText;
+using traverse::test::ModalDriver;
 
 namespace {
 
@@ -308,7 +308,7 @@ void CommandsTest::wholeRunShowsEveryTextAsItIsWritten() {
         QCOMPARE(prompt->findChild<QLabel*>()->text(), event.first);
         QCOMPARE(FieldTexts(window), expected);
         auto* field = prompt->findChild<QLineEdit*>();
-        traverse::testing::TypeInto(field, answer);
+        traverse::test::TypeInto(field, answer);
         QTest::keyClick(field, Qt::Key_Return);
       });
     }

@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/main_window.h"
-#include "app/prompt_box.h"
-#include "modal_driver.h"
+#include "gui/main_window.h"
+#include "gui/prompt_box.h"
+#include "support/modal_driver.h"
 
 using traverse::MainWindow;
 using traverse::PromptBox;
@@ -57,11 +57,11 @@ void PromptBoxTest::returns() {
 
   MainWindow window;
   window.show();
-  traverse::testing::ModalDriver driver;
+  traverse::test::ModalDriver driver;
   driver.Then([&](QWidget* modal) {
     auto* field = modal->findChild<QLineEdit*>();
     QVERIFY(field);
-    traverse::testing::TypeInto(field, typed);
+    traverse::test::TypeInto(field, typed);
     QCOMPARE(field->text(), typed);
     auto* buttons = modal->findChild<QDialogButtonBox*>();
     switch (close) {
@@ -92,7 +92,7 @@ void PromptBoxTest::returns() {
 void PromptBoxTest::looksAsARunNeedsIt() {
   MainWindow window;
   window.show();
-  traverse::testing::ModalDriver driver;
+  traverse::test::ModalDriver driver;
   driver.Then([&](QWidget* modal) {
     QVERIFY(qobject_cast<PromptBox*>(modal));
     QCOMPARE(modal->windowTitle(), QStringLiteral("附合导线近似平差"));

@@ -13,8 +13,8 @@
 #include <QRawFont>
 #include <QTest>
 
-#include "app/main_window.h"
-#include "modal_driver.h"
+#include "gui/main_window.h"
+#include "support/modal_driver.h"
 
 using traverse::MainWindow;
 
@@ -327,7 +327,7 @@ void WindowLayoutTest::textOneHasFocusAndTabFollowsTheOrder() {
 void WindowLayoutTest::enterInAFieldStartsNoRun() {
   // Neither button is the default: Enter in a field presses nothing. Had it
   // started a run, its first prompt would come up and be counted.
-  traverse::testing::ModalDriver driver;
+  traverse::test::ModalDriver driver;
   for (const char* name : {"Text1", "Text17", "Text22"}) {
     auto* field = window_->findChild<QLineEdit*>(name);
     QTest::keyClick(field, Qt::Key_Return);

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "scripted_run.h"
+#include "script/scripted_run.h"
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);

@@ -1,4 +1,4 @@
-#include "modal_driver.h"
+#include "support/modal_driver.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QTest>
 
-namespace traverse::testing {
+namespace traverse::test {
 namespace {
 
 // Long enough for a prompt to come up, short enough that a 35-prompt run
@@ -90,4 +90,4 @@ QString UnescapeTranscriptText(const QString& text) {
   return out;
 }
 
-}  // namespace traverse::testing
+}  // namespace traverse::test

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "scripted_run.h"
+#include "script/scripted_run.h"
 
-namespace traverse::testing {
+namespace traverse::test {
 
 struct ScriptRun {
   std::vector<std::string> lines;  // the transcript, one event a line
@@ -77,4 +77,4 @@ struct TraverseAnswers {
   }
 };
 
-}  // namespace traverse::testing
+}  // namespace traverse::test

@@ -1,4 +1,4 @@
-#include "app/prompt_box.h"
+#include "gui/prompt_box.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "app/run_computation.h"
+#include "run/run_computation.h"
 
 #include <new>
 
@@ -6,7 +6,7 @@
 #include "adjust/azimuth.h"
 #include "adjust/coordinates.h"
 #include "adjust/traverse_record.h"
-#include "app/run_failure.h"
+#include "base/run_failure.h"
 #include "entry/observation_entry.h"
 #include "entry/start_data.h"
 #include "report/listing.h"

@@ -1,13 +1,13 @@
-#include "recorded_run.h"
+#include "support/recorded_run.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <utility>
 
-#include "app/run_computation.h"
+#include "run/run_computation.h"
 
-namespace traverse::adversarial {
+namespace traverse::test {
 namespace {
 
 class RecordingWindow : public UserInterface {
@@ -115,4 +115,4 @@ void ExpectStationExampleResults(const RecordedRun& run) {
   EXPECT_EQ(run.Last(Field::Text17), "1/40207");
 }
 
-}  // namespace traverse::adversarial
+}  // namespace traverse::test

@@ -12,7 +12,7 @@
 class QLineEdit;
 class QWidget;
 
-namespace traverse::testing {
+namespace traverse::test {
 
 // Types `text` as a user would: ASCII from the keyboard, anything else as an
 // input method commits it.
@@ -48,4 +48,4 @@ class ModalDriver : public QObject {
 };
 
 
-}  // namespace traverse::testing
+}  // namespace traverse::test

@@ -1,4 +1,4 @@
-#include "app/run_failure.h"
+#include "base/run_failure.h"
 
 #include <cmath>
 
@@ -50,16 +50,6 @@ RunFailure DivisionByZero(std::string_view reason) {
   return RunFailure(Join({"除数为零：", reason, kWhatNext}));
 }
 
-RunFailure PointCountInvalid(std::string_view typed) {
-  return RunFailure(Join({"导线的点数 N 必须是 1 到 1000000 之间的整数，输入的却是",
-                          typed.empty() ? std::string("空白") : QuoteTyped(typed), "。",
-                          kWhatNext}));
-}
-
-RunFailure ArraysNotCreated(std::string_view typedN) {
-  return RunFailure(Join({"内存不足：无法为点数 N = ", QuoteTyped(typedN), " 建立导线的数组。", kWhatNext}));
-}
-
 RunFailure OutOfMemory() {
   return RunFailure(Join({"内存不足：计算所需的内存无法分配。", kWhatNext}));
 }
@@ -69,18 +59,8 @@ double Finite(double value, std::string_view what) {
   return value;
 }
 
-}  // namespace traverse
-
-namespace traverse {
-
-RunFailure ConfirmationNotUnderstood(std::string_view confirmationPrompt, std::string_view answer) {
-  // The prompts are long; their question ends at the first "?".
-  const std::size_t q = confirmationPrompt.find('?');
-  const std::string_view question =
-      q == std::string_view::npos ? confirmationPrompt : confirmationPrompt.substr(0, q + 1);
-  return RunFailure(Join({"类型不匹配：对确认提示“", question, "”的回答", QuoteTyped(answer),
-                          "既不是空白也不是数值（输入正确请直接按 Enter 键，输入错误请输入 0）。",
-                          kWhatNext}));
+RunFailure FailureOf(std::initializer_list<std::string_view> parts) {
+  return RunFailure(Join(parts) + std::string(kWhatNext));
 }
 
 }  // namespace traverse

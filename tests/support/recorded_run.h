@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/user_interface.h"
-#include "scripted_run.h"
+#include "base/user_interface.h"
+#include "script/scripted_run.h"
 
-namespace traverse::adversarial {
+namespace traverse::test {
 
 enum class RunEnd { kEnd, kFailure, kAnswersRanOut };
 
@@ -68,4 +68,4 @@ constexpr std::size_t kXaAnswer = 1;
 constexpr std::size_t kFirstStationAnswer = 13;
 constexpr std::size_t kAnswersPerStation = 5;
 
-}  // namespace traverse::adversarial
+}  // namespace traverse::test

@@ -4,6 +4,7 @@
 // below give every message the same shape: what failed, which value, what was
 // typed, and what to do next.
 
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -20,9 +21,11 @@ RunFailure TypeMismatch(std::string_view what, std::string_view typed);
 RunFailure TypedOverflow(std::string_view what, std::string_view typed);
 RunFailure ComputedOverflow(std::string_view what);
 RunFailure DivisionByZero(std::string_view reason);
-RunFailure PointCountInvalid(std::string_view typed);
-RunFailure ArraysNotCreated(std::string_view typedN);
 RunFailure OutOfMemory();
+
+// A failure of some other kind: `parts` joined, then what to do next, like
+// every message above.
+RunFailure FailureOf(std::initializer_list<std::string_view> parts);
 
 // Stores of computed values go through this: a result that is not finite is
 // the overflow failure of the step that produced it.
@@ -31,12 +34,5 @@ double Finite(double value, std::string_view what);
 // The typed text as the message quotes it: at most 40 characters, so that an
 // answer of thousands of characters still gives a readable message box.
 std::string QuoteTyped(std::string_view typed);
-
-}  // namespace traverse
-
-namespace traverse {
-
-// A confirmation answered with something that is neither empty nor a number.
-RunFailure ConfirmationNotUnderstood(std::string_view confirmationPrompt, std::string_view answer);
 
 }  // namespace traverse

@@ -6,7 +6,7 @@
 #include <array>
 #include <string>
 
-#include "app/user_interface.h"
+#include "base/user_interface.h"
 
 class QCloseEvent;
 class QLineEdit;

@@ -1,6 +1,6 @@
-#include "app/user_interface.h"
+#include "base/user_interface.h"
 
-#include "app/number_text.h"
+#include "base/number_text.h"
 
 namespace traverse {
 

@@ -1,4 +1,4 @@
-#include "app/main_window.h"
+#include "gui/main_window.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -16,9 +16,9 @@
 #include <exception>
 #include <limits>
 
-#include "app/prompt_box.h"
-#include "app/run_computation.h"
-#include "app/window_layout.h"
+#include "gui/prompt_box.h"
+#include "run/run_computation.h"
+#include "gui/window_layout.h"
 
 namespace traverse {
 namespace {

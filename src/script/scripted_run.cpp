@@ -1,9 +1,9 @@
-#include "scripted_run.h"
+#include "script/scripted_run.h"
 
 #include <istream>
 #include <ostream>
 
-#include "app/run_computation.h"
+#include "run/run_computation.h"
 
 namespace traverse {
 
