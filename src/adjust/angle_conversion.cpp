@@ -30,11 +30,8 @@ double ToDecimalDegrees(std::string_view typed, std::string_view what) {
   const double m = wholeH - 100 * d;
   const double s = t - 100 * wholeH;
   const double degrees = (d + m / 60) + s / 3600;
-  // t is the largest product; if it is finite, so is everything after it.
-  if (!std::isfinite(t) || !std::isfinite(degrees)) {
-    throw ComputedOverflow(std::string(what) + "的度分秒换算");
-  }
-  return degrees;
+  // t is the largest product, and where it leaves the range so do s and degrees.
+  return Finite(degrees, what, "的度分秒换算");
 }
 
 }  // namespace traverse

@@ -20,11 +20,8 @@ void SetStartAzimuth(TraverseRecord& record) {
 }
 
 void PropagateAzimuth(TraverseRecord& record, std::size_t k) {
-  const double a = NormalizeAzimuth((record.Azimuth[k - 1] + record.TurnAngle[k - 1]) - 180);
-  if (!std::isfinite(a)) {
-    throw ComputedOverflow("第 " + GeneralText(static_cast<double>(k)) + " 条边的方位角");
-  }
-  record.Azimuth[k] = a;
+  record.Azimuth[k] = FiniteOnSide(
+      NormalizeAzimuth((record.Azimuth[k - 1] + record.TurnAngle[k - 1]) - 180), "方位角", k);
 }
 
 void ComputeAzimuthClosure(TraverseRecord& record) {

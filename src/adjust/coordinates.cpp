@@ -9,37 +9,21 @@
 #include "base/run_failure.h"
 
 namespace traverse {
-namespace {
-
-constexpr std::string_view kXaName = "起始点 A 的纵座标 Xa";
-constexpr std::string_view kYaName = "起始点 A 的横座标 Ya";
-constexpr std::string_view kXbName = "闭合点 B 的纵座标 Xb";
-constexpr std::string_view kYbName = "闭合点 B 的横座标 Yb";
-
-void CheckFinite(double value, const char* what, std::size_t k) {
-  if (!std::isfinite(value)) {
-    throw ComputedOverflow(std::string(what) + "（第 " + GeneralText(static_cast<double>(k)) +
-                           " 条边）");
-  }
-}
-
-}  // namespace
 
 void StartCoordinates(TraverseRecord& record) { record.TotalLength = 0; }
 
 void AdvanceFirstPass(TraverseRecord& record, std::size_t k) {
   const double a = record.Azimuth[k] * record.DegToRad;
-  // The side is read before A's coordinate: the product is formed before the sum.
-  const double sideX = SideLengthValue(record, k) * std::cos(a);
+  // The side is read before A's coordinates: a bad side is the failure a
+  // user sees first, and the product is formed before the sum.
+  const double side = SideLengthValue(record, k);
+  const double sideX = side * std::cos(a);
   if (k == 1) record.CoordX[0] = NumberOfText(record.Xa, kXaName);
-  record.CoordX[k] = record.CoordX[k - 1] + sideX;
-  CheckFinite(record.CoordX[k], "第一次推算的纵座标", k);
-  const double sideY = SideLengthValue(record, k) * std::sin(a);
+  record.CoordX[k] = FiniteOnSide(record.CoordX[k - 1] + sideX, "第一次推算的纵座标", k);
+  const double sideY = side * std::sin(a);
   if (k == 1) record.CoordY[0] = NumberOfText(record.Ya, kYaName);
-  record.CoordY[k] = record.CoordY[k - 1] + sideY;
-  CheckFinite(record.CoordY[k], "第一次推算的横座标", k);
-  record.TotalLength = record.TotalLength + SideLengthValue(record, k);
-  CheckFinite(record.TotalLength, "导线全长", k);
+  record.CoordY[k] = FiniteOnSide(record.CoordY[k - 1] + sideY, "第一次推算的横座标", k);
+  record.TotalLength = FiniteOnSide(record.TotalLength + side, "导线全长", k);
 }
 
 void ComputeClosureBefore(TraverseRecord& record) {
@@ -53,10 +37,8 @@ void AccumulateIncrement(TraverseRecord& record, std::size_t k) {
   const double side = SideLengthValue(record, k);
   record.DeltaX[k] = side * std::cos(a);
   record.DeltaY[k] = side * std::sin(a);
-  record.SumDeltaX = record.SumDeltaX + record.DeltaX[k];
-  record.SumDeltaY = record.SumDeltaY + record.DeltaY[k];
-  CheckFinite(record.SumDeltaX, "纵座标增量之和", k);
-  CheckFinite(record.SumDeltaY, "横座标增量之和", k);
+  record.SumDeltaX = FiniteOnSide(record.SumDeltaX + record.DeltaX[k], "纵座标增量之和", k);
+  record.SumDeltaY = FiniteOnSide(record.SumDeltaY + record.DeltaY[k], "横座标增量之和", k);
 }
 
 void SecondPass(TraverseRecord& record) {
@@ -90,10 +72,10 @@ void DistributeClosure(TraverseRecord& record) {
   for (std::size_t k = 1; k <= n; ++k) {
     const double a = record.Azimuth[k] * record.DegToRad;
     const double side = SideLengthValue(record, k);
-    record.CoordX[k] = record.CoordX[k - 1] + side * (std::cos(a) + record.VxPerMetre);
-    CheckFinite(record.CoordX[k], "平差后的纵座标", k);
-    record.CoordY[k] = record.CoordY[k - 1] + side * (std::sin(a) + record.VyPerMetre);
-    CheckFinite(record.CoordY[k], "平差后的横座标", k);
+    record.CoordX[k] = FiniteOnSide(record.CoordX[k - 1] + side * (std::cos(a) + record.VxPerMetre),
+                                    "平差后的纵座标", k);
+    record.CoordY[k] = FiniteOnSide(record.CoordY[k - 1] + side * (std::sin(a) + record.VyPerMetre),
+                                    "平差后的横座标", k);
   }
 }
 

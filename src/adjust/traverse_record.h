@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace traverse {
@@ -63,7 +64,14 @@ constexpr std::size_t kMaxPointCount = 1000000;
 // ("5", "5.0", " 5 ", "５"), or the RunFailure that names what was typed.
 std::size_t PointCountOfText(const std::string& typedN);
 
-// How failure messages name the typed values of the observations.
+// How failure messages name the typed values: the start data, then the
+// observations, whose names carry their numbers.
+constexpr std::string_view kXaName = "起始点 A 的纵座标 Xa";
+constexpr std::string_view kYaName = "起始点 A 的横座标 Ya";
+constexpr std::string_view kXbName = "闭合点 B 的纵座标 Xb";
+constexpr std::string_view kYbName = "闭合点 B 的横座标 Yb";
+constexpr std::string_view kTaName = "起始点 A 的外方位角 Ta";
+constexpr std::string_view kTbName = "闭合点 B 的外方位角 Tb";
 std::string TurnAngleName(const TraverseRecord& record, std::size_t point);  // "第 2 个转角 B1"
 std::string SideName(std::size_t k);                                        // "第 2 条观测边长 S2"
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "base/number_text.h"
+
 namespace traverse {
 namespace {
 
@@ -54,8 +56,20 @@ RunFailure OutOfMemory() {
   return RunFailure(Join({"内存不足：计算所需的内存无法分配。", kWhatNext}));
 }
 
-double Finite(double value, std::string_view what) {
-  if (!std::isfinite(value)) throw ComputedOverflow(what);
+RunFailure InternalFailure() {
+  return RunFailure(Join({"内部错误：计算因意外的程序错误而中止。", kWhatNext}));
+}
+
+double Finite(double value, std::string_view what, std::string_view detail) {
+  if (!std::isfinite(value)) throw ComputedOverflow(std::string(what) + std::string(detail));
+  return value;
+}
+
+double FiniteOnSide(double value, std::string_view what, std::size_t k) {
+  if (!std::isfinite(value)) {
+    throw ComputedOverflow(std::string(what) + "（第 " + GeneralText(static_cast<double>(k)) +
+                           " 条边）");
+  }
   return value;
 }
 

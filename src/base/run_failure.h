@@ -4,6 +4,7 @@
 // below give every message the same shape: what failed, which value, what was
 // typed, and what to do next.
 
+#include <cstddef>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
@@ -22,14 +23,21 @@ RunFailure TypedOverflow(std::string_view what, std::string_view typed);
 RunFailure ComputedOverflow(std::string_view what);
 RunFailure DivisionByZero(std::string_view reason);
 RunFailure OutOfMemory();
+// Anything else that stops a run: no user should ever meet it, and if one
+// does, the message is still Chinese and says what to do next.
+RunFailure InternalFailure();
 
 // A failure of some other kind: `parts` joined, then what to do next, like
 // every message above.
 RunFailure FailureOf(std::initializer_list<std::string_view> parts);
 
-// Stores of computed values go through this: a result that is not finite is
-// the overflow failure of the step that produced it.
-double Finite(double value, std::string_view what);
+// Every computed result goes through one of these: a result that left the
+// range of a double (inf or nan) is the overflow failure of the step that
+// produced it, named by `what` and `detail` ("计算<what><detail>时…"); any other
+// value is returned as it is. The message is built only on failure.
+double Finite(double value, std::string_view what, std::string_view detail = {});
+// The same for a step of side k: the message ends with "（第 k 条边）".
+double FiniteOnSide(double value, std::string_view what, std::size_t k);
 
 // The typed text as the message quotes it: at most 40 characters, so that an
 // answer of thousands of characters still gives a readable message box.

@@ -38,18 +38,15 @@ std::string EchoText(const Echo& echo, const std::string& value) {
   return echo.prefix + FixedText(value, echo.decimals);
 }
 
-std::string ConfirmedEntry(UserInterface& ui, const std::string& entryPrompt,
-                           const std::string& confirmationPrompt,
-                           const std::string& reentryPrompt,
-                           const std::string& reconfirmationPrompt, Field field,
+std::string ConfirmedEntry(UserInterface& ui, const EntryPrompts& prompts, Field field,
                            const Echo& echo, const Echo& confirmedEcho) {
-  std::string value = ui.PromptDialog(entryPrompt);
+  std::string value = ui.PromptDialog(prompts.entry);
   ui.SetFieldText(field, EchoText(echo, value));
-  const std::string* question = &confirmationPrompt;
+  const std::string* question = &prompts.confirmation;
   while (Judge(ui.PromptDialog(*question), *question) == Verdict::kWrong) {
-    value = ui.PromptDialog(reentryPrompt);
+    value = ui.PromptDialog(prompts.reentry);
     ui.SetFieldText(field, EchoText(echo, value));
-    question = &reconfirmationPrompt;
+    question = &prompts.reconfirmation;
   }
   ui.SetFieldText(field, EchoText(confirmedEcho, value));
   return value;

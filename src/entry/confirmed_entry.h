@@ -16,15 +16,20 @@ struct Echo {
 
 std::string EchoText(const Echo& echo, const std::string& value);
 
+// The four texts of one value's dialogue, in the order they can appear.
+struct EntryPrompts {
+  std::string entry;           // asks for the value
+  std::string confirmation;    // asks whether it is right
+  std::string reentry;         // asks for it again after a 0
+  std::string reconfirmation;  // asks whether the value typed again is right
+};
+
 // Entry prompt, echo, confirmation prompt. An empty answer or one that reads
 // as a non-zero number confirms; one that reads as zero asks again with the
 // re-entry prompt, echoes, and asks the re-confirmation prompt, as often as
 // the user says. Any other answer is the type-mismatch failure. Once confirmed
 // the field shows `confirmedEcho`. Returns the value typed last, unexamined.
-std::string ConfirmedEntry(UserInterface& ui, const std::string& entryPrompt,
-                           const std::string& confirmationPrompt,
-                           const std::string& reentryPrompt,
-                           const std::string& reconfirmationPrompt, Field field,
+std::string ConfirmedEntry(UserInterface& ui, const EntryPrompts& prompts, Field field,
                            const Echo& echo, const Echo& confirmedEcho);
 
 }  // namespace traverse

@@ -33,10 +33,10 @@ void EnterSide(TraverseRecord& record, UserInterface& ui, std::size_t k) {
   const std::string reconfirmation =
       k == 1 ? "确认这次第 " + n + " 条观测边长输入的数值是否正确" + kOkOrZero
              : "确认这次第 " + n + " 条观测边长的数值输入是否正确" + kOkOrZero;
-  record.SideLength[k] = ConfirmedEntry(
-      ui, "请输入第 " + n + " 条观测边长的数值 (以米为单位) :", confirmation,
-      "输入第 " + n + " 条观测边长正确的数值 (以米为单位) :", reconfirmation, Field::Text9,
-      echo, echo);
+  const EntryPrompts prompts{"请输入第 " + n + " 条观测边长的数值 (以米为单位) :", confirmation,
+                             "输入第 " + n + " 条观测边长正确的数值 (以米为单位) :",
+                             reconfirmation};
+  record.SideLength[k] = ConfirmedEntry(ui, prompts, Field::Text9, echo, echo);
 }
 
 }  // namespace
@@ -48,20 +48,21 @@ void EnterStation(TraverseRecord& record, UserInterface& ui, std::size_t k) {
     EnterName(record, ui, point, "现在输入A点的点号", "请输入自起始点 A 点的点号");
     ui.SetFieldText(Field::Text20, "现在输入A点转角");
     // A's angle is confirmed in four decimals, every other in five.
-    record.TurnAngleTyped[point] = ConfirmedEntry(
-        ui, "请输入位于 A 点的第 " + n + " 个转角数值( 转角为左角 ) :",
-        std::string("A 点的转角 输入是否正确") + kOkOrZero,
-        "输入位于 A 点的第 " + n + " 个转角正确的数值( 转角为左角 ) :",
-        std::string("这次 A 点的转角输入是否正确") + kOkOrZero, Field::Text8, Echo{"B0=", 5},
-        Echo{"B0=", 4});
+    const EntryPrompts prompts{"请输入位于 A 点的第 " + n + " 个转角数值( 转角为左角 ) :",
+                               std::string("A 点的转角 输入是否正确") + kOkOrZero,
+                               "输入位于 A 点的第 " + n + " 个转角正确的数值( 转角为左角 ) :",
+                               std::string("这次 A 点的转角输入是否正确") + kOkOrZero};
+    record.TurnAngleTyped[point] =
+        ConfirmedEntry(ui, prompts, Field::Text8, Echo{"B0=", 5}, Echo{"B0=", 4});
   } else {
     EnterName(record, ui, point, "现在输入转角点", "请按顺序输入导线转角点的点号");
     ui.SetFieldText(Field::Text20, "现在输入转角 " + n + "的数值");
     const Echo echo{"B" + Number(point) + "=", 5};
-    record.TurnAngleTyped[point] = ConfirmedEntry(
-        ui, "请输入导线第 " + n + " 个转角数值 ( 转角为左角 ) : ",
-        "确认第 " + n + " 个转角输入是否正确" + kOkOrZero, "输入导线第 " + n + " 个转角正确的数值 :",
-        "确认这次第 " + n + " 个转角的数值输入是否正确" + kOkOrZero, Field::Text8, echo, echo);
+    const EntryPrompts prompts{"请输入导线第 " + n + " 个转角数值 ( 转角为左角 ) : ",
+                               "确认第 " + n + " 个转角输入是否正确" + kOkOrZero,
+                               "输入导线第 " + n + " 个转角正确的数值 :",
+                               "确认这次第 " + n + " 个转角的数值输入是否正确" + kOkOrZero};
+    record.TurnAngleTyped[point] = ConfirmedEntry(ui, prompts, Field::Text8, echo, echo);
   }
   EnterSide(record, ui, k);
 }
@@ -74,10 +75,11 @@ void EnterClosingPoint(TraverseRecord& record, UserInterface& ui) {
   // B has no re-confirmation text of its own: it asks the same question again.
   const std::string confirmation = std::string("确认闭合点 B 点的转角输入是否正确") + kOkOrZero;
   const Echo echo{"b" + record.N + "=", 5};  // N as typed
-  record.TurnAngleTyped[n] = ConfirmedEntry(
-      ui, "请输入导线位于闭合点 B 点的第 " + angleNumber + " 个转角数值 ( 转角为左角 )",
-      confirmation, "请输入导线位于闭合点 B 点的第 " + angleNumber + " 个转角正确的数值 ( 转角为左角 )",
-      confirmation, Field::Text8, echo, echo);
+  const EntryPrompts prompts{
+      "请输入导线位于闭合点 B 点的第 " + angleNumber + " 个转角数值 ( 转角为左角 )", confirmation,
+      "请输入导线位于闭合点 B 点的第 " + angleNumber + " 个转角正确的数值 ( 转角为左角 )",
+      confirmation};
+  record.TurnAngleTyped[n] = ConfirmedEntry(ui, prompts, Field::Text8, echo, echo);
   record.TurnAngle[n] = ToDecimalDegrees(record.TurnAngleTyped[n], TurnAngleName(record, n));
   ui.SetFieldText(Field::Text22, "");
   ui.SetFieldText(Field::Text10, "");

@@ -16,9 +16,10 @@
 #include <exception>
 #include <limits>
 
+#include "base/run_failure.h"
 #include "gui/prompt_box.h"
-#include "run/run_computation.h"
 #include "gui/window_layout.h"
+#include "run/run_computation.h"
 
 namespace traverse {
 namespace {
@@ -273,9 +274,9 @@ void MainWindow::Compute() {
   } idle{running_};
   try {
     RunComputation(*this);
-  } catch (const std::exception& e) {
+  } catch (const std::exception&) {
     // Nothing may unwind through the event loop; the run has ended either way.
-    ShowFailure(e.what());
+    ShowFailure(InternalFailure().what());
   }
 }
 

@@ -1,5 +1,6 @@
 #include "run/run_computation.h"
 
+#include <exception>
 #include <new>
 
 #include "adjust/angle_conversion.h"
@@ -60,6 +61,9 @@ void RunComputation(UserInterface& ui) {
     ui.ShowFailure(failure.what());
   } catch (const std::bad_alloc&) {
     ui.ShowFailure(OutOfMemory().what());
+  } catch (const std::exception&) {
+    // A library's own text would be English and mean nothing to the user.
+    ui.ShowFailure(InternalFailure().what());
   }
 }
 
