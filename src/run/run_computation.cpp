@@ -3,7 +3,6 @@
 #include <exception>
 #include <new>
 
-#include "adjust/angle_conversion.h"
 #include "adjust/azimuth.h"
 #include "adjust/coordinates.h"
 #include "adjust/traverse_record.h"
@@ -12,6 +11,7 @@
 #include "entry/start_data.h"
 #include "report/listing.h"
 #include "report/statistics.h"
+#include "run/adjustment_sequence.h"
 
 namespace traverse {
 namespace {
@@ -27,24 +27,10 @@ void Run(TraverseRecord& record, UserInterface& ui) {
   const std::size_t n = record.PointCount;
   for (std::size_t k = 1; k <= n; ++k) {
     EnterStation(record, ui, k);
-    record.TurnAngle[k - 1] =
-        ToDecimalDegrees(record.TurnAngleTyped[k - 1], TurnAngleName(record, k - 1));
-    PropagateAzimuth(record, k);
-    AdvanceFirstPass(record, k);
+    ComputeStation(record, k);
   }
   EnterClosingPoint(record, ui);
-
-  ComputeAzimuthClosure(record);
-  ShowAzimuthClosure(record, ui);
-  ComputeClosureBefore(record);
-  ShowClosuresBefore(record, ui);
-
-  CorrectAngles(record);
-  SecondPass(record);
-  ComputeClosureAfter(record);
-  ShowClosuresAfter(record, ui);
-  ComputeCorrectionsPerMetre(record);
-  DistributeClosure(record);
+  CloseTraverse(record, ui);
 
   ListCoordinates(record, ui);
   ComputeRelativeClosure(record);

@@ -1,0 +1,31 @@
+#include "run/adjustment_sequence.h"
+
+#include "adjust/angle_conversion.h"
+#include "adjust/azimuth.h"
+#include "adjust/coordinates.h"
+#include "report/statistics.h"
+
+namespace traverse {
+
+void ComputeStation(TraverseRecord& record, std::size_t k) {
+  record.TurnAngle[k - 1] =
+      ToDecimalDegrees(record.TurnAngleTyped[k - 1], TurnAngleName(record, k - 1));
+  PropagateAzimuth(record, k);
+  AdvanceFirstPass(record, k);
+}
+
+void CloseTraverse(TraverseRecord& record, UserInterface& ui) {
+  ComputeAzimuthClosure(record);
+  ShowAzimuthClosure(record, ui);
+  ComputeClosureBefore(record);
+  ShowClosuresBefore(record, ui);
+
+  CorrectAngles(record);
+  SecondPass(record);
+  ComputeClosureAfter(record);
+  ShowClosuresAfter(record, ui);
+  ComputeCorrectionsPerMetre(record);
+  DistributeClosure(record);
+}
+
+}  // namespace traverse

@@ -1,0 +1,46 @@
+#pragma once
+// The field book: a comma- or tab-separated text file with one start row, one
+// end row and the station rows from A to B (see --help). Values stay the texts
+// as written; the computation reads them with the window's own functions.
+
+#include <cstddef>
+#include <functional>
+#include <istream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace traverse {
+
+struct FieldBookStation {
+  std::string name;
+  std::string angle;  // DDD.MMSS as written
+  std::string side;   // metres as written; empty on the last station (B)
+};
+
+struct FieldBook {
+  std::string xa, ya, ta;  // start row
+  std::string xb, yb, tb;  // end row
+  std::vector<FieldBookStation> stations;  // N + 1 rows, A first, B last
+};
+
+// A field book that cannot be read: the message names the file, the line and
+// the column, and what was expected there.
+class FieldBookError : public std::runtime_error {
+ public:
+  explicit FieldBookError(const std::string& message) : std::runtime_error(message) {}
+};
+
+// The longest line read; a longer one is an error, not a memory exhaustion.
+constexpr std::size_t kMaxLineBytes = 1000000;
+
+// Called now and then while reading with the bytes read so far.
+using ReadProgress = std::function<void(std::size_t bytes)>;
+
+// Reads a whole field book. `file_name` names the input in messages ("-" is
+// shown as 标准输入). Throws FieldBookError.
+FieldBook ReadFieldBook(std::istream& in, std::string_view file_name,
+                        const ReadProgress& progress = nullptr);
+
+}  // namespace traverse

@@ -1,0 +1,244 @@
+#include "sheet/sheet_table.h"
+
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <stdexcept>
+#include <utility>
+
+#include "adjust/angle_conversion.h"
+#include "adjust/azimuth.h"
+#include "adjust/coordinates.h"
+#include "adjust/traverse_record.h"
+#include "base/number_text.h"
+#include "base/user_interface.h"
+#include "report/statistics.h"
+#include "run/adjustment_sequence.h"
+#include "sheet/field_book.h"
+#include "sheet/rigorous_block.h"
+
+namespace traverse {
+namespace {
+
+// Limits of the traverse table of the national engineering-survey standard.
+constexpr std::array<GradeSpec, 6> kGrades = {{
+    {Grade::kThird, "third", "三等", 3.6, 55000, 1.8},
+    {Grade::kFourth, "fourth", "四等", 5, 35000, 2.5},
+    {Grade::kClass1, "class1", "一级", 10, 15000, 5},
+    {Grade::kClass2, "class2", "二级", 16, 10000, 8},
+    {Grade::kClass3, "class3", "三级", 24, 5000, 12},
+    {Grade::kMapping, "mapping", "图根", 60, 2000, 30},
+}};
+
+// Takes the texts the window's statistics write; nothing here ever prompts.
+class FieldCapture : public UserInterface {
+ public:
+  std::string PromptDialog(const std::string&) override {
+    throw std::logic_error("traverse-sheet never prompts");
+  }
+  void SetFieldText(Field field, const std::string& text) override { fields_[field] = text; }
+  void ShowFailure(const std::string&) override {}
+  std::string Take(Field field) { return std::move(fields_[field]); }
+
+ private:
+  std::map<Field, std::string> fields_;
+};
+
+// x with d decimals, the binary value rounded correctly; never "-0.0".
+std::string Decimals(double x, int d) {
+  if (std::isnan(x)) return "—";
+  if (std::isinf(x)) return x > 0 ? "∞" : "-∞";
+  char buffer[400];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, d);
+  std::string text(buffer, result.ptr);
+  if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
+  return text;
+}
+
+std::string TwoDigits(long long v) {
+  return std::string(1, static_cast<char>('0' + v / 10)) + static_cast<char>('0' + v % 10);
+}
+
+void FillTable(TraverseRecord& r, const std::vector<double>& observed, FieldCapture& fields,
+               SheetTable& table) {
+  const std::size_t n = r.PointCount;
+  SheetSummary& s = table.summary;
+  s.n = n;
+  s.ta_deg = r.Ta;
+  s.tb_deg = r.Tb;
+  s.azimuth_into_a_deg = r.Azimuth[0];
+  s.azimuth_out_of_b_deg = r.Azimuth[n + 1];
+  s.xa_m = r.CoordX[0];
+  s.ya_m = r.CoordY[0];
+  s.xb_m = NumberOfText(r.Xb, "闭合点 B 的纵座标 Xb");
+  s.yb_m = NumberOfText(r.Yb, "闭合点 B 的横座标 Yb");
+
+  table.points.resize(n + 1);
+  for (std::size_t k = 0; k <= n; ++k) {
+    SheetPoint& p = table.points[k];
+    p.name = std::move(r.PointName[k]);
+    p.angle_typed = std::move(r.TurnAngleTyped[k]);
+    p.angle_observed_deg = observed[k];
+    p.angle_correction_sec = r.AngleCorrection;
+    p.angle_adjusted_deg = r.TurnAngle[k];
+    s.sum_angles_observed_deg += observed[k];
+    s.sum_angles_adjusted_deg += r.TurnAngle[k];
+    p.x_m = r.CoordX[k];
+    p.y_m = r.CoordY[k];
+    if (k == 0) continue;
+    p.has_side = true;
+    p.side_m = SideLengthValue(r, k);
+    p.side_typed = std::move(r.SideLength[k]);
+    p.azimuth_deg = r.Azimuth[k];
+    p.dx_m = r.DeltaX[k];
+    p.dy_m = r.DeltaY[k];
+    // The increment DistributeClosure adds, in its own expression.
+    const double a = r.Azimuth[k] * r.DegToRad;
+    p.dx_adjusted_m = p.side_m * (std::cos(a) + r.VxPerMetre);
+    p.dy_adjusted_m = p.side_m * (std::sin(a) + r.VyPerMetre);
+    p.vx_mm = p.side_m * r.VxPerMetre * 1000;
+    p.vy_mm = p.side_m * r.VyPerMetre * 1000;
+    s.sum_dx_adjusted_m += p.dx_adjusted_m;
+    s.sum_dy_adjusted_m += p.dy_adjusted_m;
+  }
+  s.total_length_m = r.TotalLength;
+  s.sum_dx_m = r.SumDeltaX;
+  s.sum_dy_m = r.SumDeltaY;
+  s.fb_sec = r.fb;
+  s.fx_before_mm = r.FxBefore * 1000;
+  s.fy_before_mm = r.FyBefore * 1000;
+  s.fx_after_mm = r.FxAfter * 1000;
+  s.fy_after_mm = r.FyAfter * 1000;
+  s.f_mm = r.FTotal * 1000;
+  s.m = r.M;
+  s.fb_text = fields.Take(Field::Text13);
+  s.fx_before_text = fields.Take(Field::Text18);
+  s.fy_before_text = fields.Take(Field::Text19);
+  s.fx_after_text = fields.Take(Field::Text14);
+  s.fy_after_text = fields.Take(Field::Text15);
+  s.total_length_text = fields.Take(Field::Text16);
+  s.relative_text = fields.Take(Field::Text17);
+}
+
+}  // namespace
+
+const std::array<GradeSpec, 6>& GradeTable() { return kGrades; }
+
+const GradeSpec& SpecOf(Grade grade) {
+  for (const GradeSpec& g : kGrades) {
+    if (g.grade == grade) return g;
+  }
+  return kGrades.back();
+}
+
+const GradeSpec* GradeOfOption(std::string_view option) {
+  for (const GradeSpec& g : kGrades) {
+    if (option == g.option) return &g;
+  }
+  return nullptr;
+}
+
+SheetTable ComputeSheet(const FieldBook& book, const SheetOptions& options) {
+  return ComputeSheet(FieldBook(book), options);
+}
+
+SheetTable ComputeSheet(FieldBook&& book, const SheetOptions& options) {
+  if (book.stations.size() < 2 || book.stations.size() > kMaxPointCount + 1) {
+    throw FieldBookError("测站行数必须是 2 到 " + GeneralText(static_cast<double>(kMaxPointCount) + 1) +
+                         "（N = 1 到 " + GeneralText(static_cast<double>(kMaxPointCount)) + "）。");
+  }
+  const std::size_t n = book.stations.size() - 1;
+  TraverseRecord r;
+  // The window's order: the start data, then station by station, then B.
+  SetConstants(r);
+  r.N = GeneralText(static_cast<double>(n));
+  r.PointCount = n;
+  CreateArrays(r);
+  r.Xa = std::move(book.xa);
+  r.Ya = std::move(book.ya);
+  r.Xb = std::move(book.xb);
+  r.Yb = std::move(book.yb);
+  r.TaTyped = std::move(book.ta);
+  r.Ta = ToDecimalDegrees(r.TaTyped, "起始点 A 的外方位角 Ta");
+  r.TbTyped = std::move(book.tb);
+  r.Tb = ToDecimalDegrees(r.TbTyped, "闭合点 B 的外方位角 Tb");
+  StartCoordinates(r);
+  SetStartAzimuth(r);
+  for (std::size_t k = 1; k <= n; ++k) {
+    FieldBookStation& station = book.stations[k - 1];
+    r.PointName[k - 1] = std::move(station.name);
+    r.TurnAngleTyped[k - 1] = std::move(station.angle);
+    r.SideLength[k] = std::move(station.side);
+    ComputeStation(r, k);
+  }
+  r.PointName[n] = std::move(book.stations[n].name);
+  r.TurnAngleTyped[n] = std::move(book.stations[n].angle);
+  r.TurnAngle[n] = ToDecimalDegrees(r.TurnAngleTyped[n], TurnAngleName(r, n));
+  book.stations = {};
+
+  // CorrectAngles overwrites the observed angles.
+  std::vector<double> observed = r.TurnAngle;
+  FieldCapture fields;
+  CloseTraverse(r, fields);
+  ComputeRelativeClosure(r);
+  ShowTotals(r, fields);
+
+  SheetTable table;
+  FillTable(r, observed, fields, table);
+  r = TraverseRecord();
+  observed = {};
+
+  if (options.grade) {
+    const GradeSpec& spec = SpecOf(*options.grade);
+    SheetVerdict v;
+    v.grade = spec.grade;
+    v.fb_limit_sec = spec.angle_closure_sec * std::sqrt(static_cast<double>(n) + 1);
+    v.fb_ok = std::fabs(table.summary.fb_sec) <= v.fb_limit_sec;
+    v.relative_limit = spec.relative_closure;
+    v.relative_ok = table.summary.m >= spec.relative_closure;
+    table.verdict = v;
+  }
+  if (options.rigorous) AddRigorousBlock(table, options);
+  return table;
+}
+
+std::string DmsText(double degrees, int second_decimals) {
+  if (!std::isfinite(degrees)) return Decimals(degrees, 0);
+  double scale = 1;
+  for (int i = 0; i < second_decimals; ++i) scale *= 10;
+  const double units = std::round(std::fabs(degrees) * 3600 * scale);
+  // Beyond whole units a double holds exactly, degrees alone say it all.
+  if (units > 9e15) return GeneralText(degrees) + "°";
+  const long long total = static_cast<long long>(units);
+  const long long perSecond = static_cast<long long>(scale);
+  const long long fraction = total % perSecond;
+  const long long seconds = total / perSecond;
+  std::string text = (degrees < 0 && total != 0) ? "-" : "";
+  text += std::to_string(seconds / 3600) + "°" + TwoDigits(seconds / 60 % 60) + "′" +
+          TwoDigits(seconds % 60);
+  if (second_decimals > 0) {
+    std::string digits = std::to_string(fraction);
+    text += "." + std::string(static_cast<std::size_t>(second_decimals) - digits.size(), '0') + digits;
+  }
+  return text + "″";
+}
+
+std::string CoordinateText(double metres) {
+  if (!std::isfinite(metres)) return Decimals(metres, 3);
+  return FixedText(RoundHalfEven(metres, 3), 3);
+}
+
+std::string MetresText(double metres) { return CoordinateText(metres); }
+
+std::string MillimetresText(double mm, int decimals) { return Decimals(mm, decimals); }
+
+std::string SecondsText(double seconds, int decimals) { return Decimals(seconds, decimals); }
+
+std::string RelativeText(double m) {
+  if (std::isinf(m)) return "1/∞";
+  return "1/" + GeneralText(m);
+}
+
+const char* VerdictText(bool ok) { return ok ? "合格" : "超限"; }
+
+}  // namespace traverse

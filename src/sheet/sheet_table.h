@@ -1,0 +1,200 @@
+#pragma once
+// The 附合导线坐标计算表 of one field book as plain data: what every writer
+// (text, CSV, JSON, SVG, HTML, PDF) reads, and nothing else.
+//
+// Writers take `const SheetTable&` and write to a std::ostream (or, for the
+// PDF, a file path); they never compute. The declarations they use:
+//   sheet/text_sheet.h  WriteTextSheet(const SheetTable&, std::ostream&)
+//   sheet/csv_sheet.h   WriteCsvSheet(const SheetTable&, std::ostream&)
+//   sheet/json_sheet.h  WriteJsonSheet(const SheetTable&, std::ostream&)
+//   sheet/svg_sketch.h  WriteSvgSketch(const SheetTable&, std::ostream&)
+//   sheet/html_sheet.h  WriteHtmlSheet(const SheetTable&, std::ostream&)
+//   pdf/pdf_sheet.h     WritePdfSheet(const SheetTable&, const std::string& path)
+//                       (Qt; throws std::runtime_error with a Chinese message)
+// The command line picks one by the output's extension (sheet/sheet_output.h)
+// and writes each to a temporary file beside the output, renamed when done.
+//
+// Points: 0 is A, 1..N-1 the turning points, N is B. Side k (1..N) runs from
+// point k-1 to point k and its values sit on point k. Angles and azimuths are
+// decimal degrees, angle corrections and fb seconds, lengths and coordinates
+// metres, coordinate corrections and closures millimetres where the name says
+// _mm. Every double is the window's own (same functions, same order); the
+// texts a cell shows come from the functions at the end of this header, so
+// that every writer shows the same digits.
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace traverse {
+
+struct FieldBook;  // sheet/field_book.h
+
+// ---- Grades and options -----------------------------------------------------
+
+enum class Grade { kThird, kFourth, kClass1, kClass2, kClass3, kMapping };
+
+struct GradeSpec {
+  Grade grade;
+  const char* option;          // "third" … "mapping", as --grade takes it
+  const char* name;            // "三等" … "图根"
+  double angle_closure_sec;    // limit of |fb| is this × √n, n the number of angles
+  double relative_closure;     // limit of 1/M is 1 / this (55000 → 1/55000)
+  double angle_sigma_sec;      // the grade's angle standard error
+};
+
+// All six grades, highest first; the one table of limits in the program.
+const std::array<GradeSpec, 6>& GradeTable();
+const GradeSpec& SpecOf(Grade grade);
+// nullptr for an unknown option text.
+const GradeSpec* GradeOfOption(std::string_view option);
+
+// σ of a side: a_mm + b_ppm × length (added linearly).
+struct DistanceSigma {
+  double a_mm = 3;
+  double b_ppm = 2;
+};
+
+struct SheetOptions {
+  std::optional<Grade> grade;                   // --grade
+  std::optional<double> sigma_angle_sec;        // --sigma-angle
+  std::optional<DistanceSigma> sigma_distance;  // --sigma-distance
+  bool rigorous = true;                         // compute the 严密平差 block
+};
+
+// ---- The table --------------------------------------------------------------
+
+struct SheetPoint {
+  std::string name;
+  std::string angle_typed;          // the left turning angle as typed (DDD.MMSS)
+  double angle_observed_deg = 0;    // ToDecimalDegrees of angle_typed
+  double angle_correction_sec = 0;  // the same for every angle: -fb / (N + 1)
+  double angle_adjusted_deg = 0;    // the window's corrected angle
+
+  // The side leading to this point; false for point 0 (A), whose side fields
+  // stay 0 and are shown empty.
+  bool has_side = false;
+  std::string side_typed;
+  double azimuth_deg = 0;           // corrected azimuth of the side
+  double side_m = 0;
+  double dx_m = 0, dy_m = 0;        // increments from the corrected azimuth
+  double vx_mm = 0, vy_mm = 0;      // (adjusted - computed) × 1000
+  double dx_adjusted_m = 0, dy_adjusted_m = 0;  // side × (cos a + vx per metre)
+
+  double x_m = 0, y_m = 0;  // adjusted; A and B are the known values
+};
+
+// How an exact closure shows: m is +infinity, K shown as 1/∞.
+struct SheetSummary {
+  std::size_t n = 0;                  // N, the number of sides; N + 1 angles
+  double ta_deg = 0, tb_deg = 0;      // the known outward azimuths
+  double azimuth_into_a_deg = 0;      // Ta + 180 (reduced), the arrival at A
+  double azimuth_out_of_b_deg = 0;    // computed outward azimuth at B, before correction
+  double xa_m = 0, ya_m = 0, xb_m = 0, yb_m = 0;
+
+  double sum_angles_observed_deg = 0;  // Σβ observed
+  double sum_angles_adjusted_deg = 0;  // Σβ adjusted
+  double total_length_m = 0;           // ΣS = [S]
+  double sum_dx_m = 0, sum_dy_m = 0;   // ΣΔx, ΣΔy (computed increments)
+  double sum_dx_adjusted_m = 0, sum_dy_adjusted_m = 0;
+
+  double fb_sec = 0;
+  double fx_before_mm = 0, fy_before_mm = 0;  // first pass, before the angle correction
+  double fx_after_mm = 0, fy_after_mm = 0;    // after it; what is distributed
+  double f_mm = 0;                             // √(fx² + fy²) after
+  double m = 0;                                // K = 1/M; +infinity for an exact closure
+
+  // The window's own field texts for the same values.
+  std::string fb_text;           // Text13, e.g. "  25秒"
+  std::string fx_before_text;    // Text18, "…毫米"
+  std::string fy_before_text;    // Text19
+  std::string fx_after_text;     // Text14
+  std::string fy_after_text;     // Text15
+  std::string total_length_text; // Text16, "…米"
+  std::string relative_text;     // Text17, "1/…" or "1/∞"
+};
+
+// With --grade only.
+struct SheetVerdict {
+  Grade grade = Grade::kMapping;
+  double fb_limit_sec = 0;       // ± angle_closure_sec × √(N + 1)
+  bool fb_ok = false;            // |fb| ≤ limit: 合格, else 超限
+  double relative_limit = 0;     // M must reach this (1/relative_limit)
+  bool relative_ok = false;      // M ≥ relative_limit
+  bool ok() const { return fb_ok && relative_ok; }
+};
+
+// ---- The 严密平差 block (least squares beside the classical table) ----------
+
+// Per point 0..N; A and B are fixed: their coordinates equal the known values
+// and their standard errors are 0. Differences rigorous - classical in mm.
+struct RigorousPoint {
+  double x_m = 0, y_m = 0;
+  double diff_x_mm = 0, diff_y_mm = 0;
+  double sx_mm = 0, sy_mm = 0, sp_mm = 0;
+  double ellipse_a_mm = 0, ellipse_b_mm = 0;  // semi-axes
+  double ellipse_azimuth_deg = 0;             // of the major axis, from X (north)
+  double angle_residual_sec = 0;              // residual of this point's angle
+  double side_residual_mm = 0;                // of the side leading here (0 at A)
+};
+
+struct RigorousBlock {
+  double sigma_angle_sec = 0;       // a-priori σ used
+  DistanceSigma sigma_distance;
+  std::vector<RigorousPoint> points;  // N + 1 entries
+  double vtpv = 0;
+  double sigma0 = 0;                  // a-posteriori, shown, not used to scale
+  int degrees_of_freedom = 3;
+  double chi2 = 0;                    // vᵀPv (σ0 a priori = 1)
+  double chi2_lower = 0, chi2_upper = 0;  // two-sided 95 % bounds at 3 degrees of freedom
+  bool chi2_ok = false;
+  std::size_t weakest_point = 0;      // index of the largest sp_mm (0 when N = 1)
+  std::size_t largest_diff_point = 0; // index of the largest √(dx² + dy²)
+  double largest_diff_mm = 0;
+  int iterations = 0;
+};
+
+struct SheetTable {
+  std::vector<SheetPoint> points;  // N + 1 entries, A first, B last
+  SheetSummary summary;
+  std::optional<SheetVerdict> verdict;  // with --grade
+  // The rigorous cross-check; empty when it was not asked for or failed, and
+  // then rigorous_failure says why (Chinese) when it failed.
+  std::optional<RigorousBlock> rigorous;
+  std::string rigorous_failure;
+};
+
+// The whole computation: the window's functions in the window's order, then
+// the table. Throws RunFailure with the window's own message when the
+// computation cannot be carried out (zero total length, a value beyond a
+// double's range). A failure of the rigorous part never throws: see
+// rigorous_failure.
+SheetTable ComputeSheet(const FieldBook& book, const SheetOptions& options);
+SheetTable ComputeSheet(FieldBook&& book, const SheetOptions& options);  // moves the names
+
+// ---- Cell texts shared by every writer --------------------------------------
+
+// D°M′S.S″ with `second_decimals` decimals of a second (default 1), the
+// seconds rounded and carried into minutes and degrees; "-" in front of a
+// negative angle. Example: 150.33333333 → "150°20′00.0″".
+std::string DmsText(double degrees, int second_decimals = 1);
+
+// A coordinate as the window lists it (Text11/Text12): three decimals.
+std::string CoordinateText(double metres);
+
+// A length or an increment in metres with three decimals, a correction or a
+// closure in millimetres with `decimals` decimals (default 1), seconds likewise.
+std::string MetresText(double metres);
+std::string MillimetresText(double mm, int decimals = 1);
+std::string SecondsText(double seconds, int decimals = 1);
+
+// "1/∞" or "1/" and M as a whole number; "1/55000" for a limit.
+std::string RelativeText(double m);
+
+// "合格" or "超限".
+const char* VerdictText(bool ok);
+
+}  // namespace traverse
