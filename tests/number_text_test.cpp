@@ -1,6 +1,7 @@
 #include "base/number_text.h"
 
 #include <gtest/gtest.h>
+#include <locale.h>
 
 #include <cmath>
 #include <limits>
@@ -10,6 +11,31 @@
 
 namespace traverse {
 namespace {
+
+// The tables run in the C locale and again in one that writes a decimal
+// comma, as a desktop's number format can make it: QApplication adopts the
+// user's locale, and every text must stay the same.
+class NumberTexts : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    saved_ = setlocale(LC_ALL, nullptr);
+    ASSERT_NE(setlocale(LC_ALL, GetParam()), nullptr)
+        << "locale " << GetParam() << " is missing; scripts/setup.sh generates it";
+    // Else the second run of the tables would prove nothing.
+    if (std::string(GetParam()) != "C") {
+      ASSERT_STREQ(localeconv()->decimal_point, ",");
+    }
+  }
+  void TearDown() override { setlocale(LC_ALL, saved_.c_str()); }
+
+ private:
+  std::string saved_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Locales, NumberTexts, ::testing::Values("C", "de_DE.UTF-8"),
+                         [](const auto& locale) {
+                           return std::string(locale.index == 0 ? "C" : "DecimalComma");
+                         });
 
 struct ReadRow {
   const char* text;
@@ -60,7 +86,7 @@ const ReadRow kReadRows[] = {
     {"1\n", TextKind::kNotANumber, 0},
 };
 
-TEST(ReadNumber, TableOfTexts) {
+TEST_P(NumberTexts, ReadNumberTable) {
   for (const ReadRow& row : kReadRows) {
     SCOPED_TRACE(std::string("text: [") + row.text + "]");
     const NumberReading r = ReadNumber(row.text);
@@ -139,7 +165,7 @@ struct FixedRow {
   const char* expected;
 };
 
-TEST(FixedText, TypedTexts) {
+TEST_P(NumberTexts, FixedTextOfTypedTexts) {
   const FixedRow rows[] = {
       {"1234.5", 3, "1234.500"},
       {"35.12", 5, "35.12000"},
@@ -174,7 +200,7 @@ TEST(FixedText, TypedTexts) {
   }
 }
 
-TEST(FixedText, ComputedValuesKeepTheirDecimals) {
+TEST_P(NumberTexts, FixedTextOfComputedValuesKeepsTheirDecimals) {
   EXPECT_EQ(FixedText(RoundHalfEven(18.29999999, 2), 2), "18.30");
   EXPECT_EQ(FixedText(RoundHalfEven(-23.6249, 2), 2), "-23.62");
   EXPECT_EQ(FixedText(RoundHalfEven(1000.0625, 3), 3), "1000.062");
@@ -186,7 +212,7 @@ struct GeneralRow {
   const char* expected;
 };
 
-TEST(GeneralText, PlainAndScientificForms) {
+TEST_P(NumberTexts, GeneralTextPlainAndScientificForms) {
   const GeneralRow rows[] = {
       {1200, "1200"},
       {24.6, "24.6"},

@@ -2,8 +2,8 @@
 
 #include <locale.h>
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 #include "base/run_failure.h"
@@ -116,16 +116,21 @@ struct Decimal15 {
   int exponent = 0;
 };
 
+// std::to_chars writes "." whatever the process locale; the window adopts the
+// user's, which may write a decimal comma. Precision 14 gives the digits of
+// printf's "%.14e": d.dddddddddddddde[+-]XX[X].
 Decimal15 ToDecimal15(double x) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.14e", std::fabs(x));
+  char buf[32];
+  const char* end =
+      std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, 14).ptr;
   Decimal15 d;
-  d.digits.reserve(15);
-  const char* p = buf;
-  for (; *p != 'e'; ++p) {
-    if (*p != '.') d.digits += *p;
-  }
-  d.exponent = std::atoi(p + 1);
+  d.digits.assign(1, buf[0]);
+  d.digits.append(buf + 2, 14);
+  const char* p = buf + 16;  // 'e'
+  const bool negative = p[1] == '-';
+  int exponent = 0;
+  for (p += 2; p < end; ++p) exponent = exponent * 10 + (*p - '0');
+  d.exponent = negative ? -exponent : exponent;
   return d;
 }
 
@@ -246,9 +251,13 @@ std::string GeneralText(double x) {
     out += '.';
     out.append(sig, 1, std::string::npos);
   }
-  char exponent[16];
-  std::snprintf(exponent, sizeof exponent, "E%c%02d", e < 0 ? '-' : '+', e < 0 ? -e : e);
-  return out + exponent;
+  // At least two exponent digits: 1E+15, 1.5E-05, 1E+100.
+  const int magnitude = e < 0 ? -e : e;
+  out += e < 0 ? "E-" : "E+";
+  if (magnitude >= 100) out += static_cast<char>('0' + magnitude / 100);
+  out += static_cast<char>('0' + magnitude / 10 % 10);
+  out += static_cast<char>('0' + magnitude % 10);
+  return out;
 }
 
 }  // namespace traverse
