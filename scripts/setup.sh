@@ -6,11 +6,11 @@ packages=(
   cmake g++ make pkg-config
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev  # one version: libFuzzer and the sanitizer runtimes of that clang
   fonts-arphic-uming
   xvfb xauth x11-utils xdotool
   locales qt6-translations-l10n
-  dpkg-dev file time desktop-file-utils
+  dpkg-dev file time desktop-file-utils lintian appstream
 )
 
 sudo_cmd=()
