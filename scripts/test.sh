@@ -17,10 +17,13 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRAVERSE_SANITI
 cmake --build build-sanitize -j"$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
 
-for extra in fuzz/ci.sh tests/display/ci.sh tests/install/ci.sh; do
-  if [ -f "$extra" ]; then
-    echo "== $extra"
-    bash "$extra"
+# A suite whose script is missing is a failure, never a suite skipped.
+for suite in fuzz/ci.sh tests/display/ci.sh tests/install/ci.sh; do
+  if [ ! -f "$suite" ]; then
+    echo "Missing test suite: $suite" >&2
+    exit 1
   fi
+  echo "== $suite"
+  bash "$suite"
 done
 echo "All tests passed."
