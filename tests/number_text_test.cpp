@@ -50,6 +50,18 @@ const ReadRow kReadRows[] = {
     {" 12.5 ", TextKind::kNumber, 12.5},
     {"\t12.5\t", TextKind::kNumber, 12.5},
     {"\xE3\x80\x80" "12.5\xE3\x80\x80", TextKind::kNumber, 12.5},  // U+3000 blanks
+    // Pasted from a web page or a spreadsheet: no-break spaces and invisible
+    // marks around the number.
+    {"\xC2\xA0" "12.5\xC2\xA0", TextKind::kNumber, 12.5},                // U+00A0
+    {"\xE2\x80\xAF" "-3\xE2\x80\x87", TextKind::kNumber, -3.0},        // U+202F, U+2007
+    {"\xE2\x80\x8B" "7\xE2\x80\x8F", TextKind::kNumber, 7.0},          // U+200B, U+200F
+    {"\xE2\x80\x8C\xE2\x80\x8D\xE2\x80\x8E" "7", TextKind::kNumber, 7.0},  // U+200C..U+200E
+    {"\xEF\xBB\xBF" "1e3\xE2\x81\xA0", TextKind::kNumber, 1000.0},     // U+FEFF, U+2060
+    {"\xC2\xA0 \xE3\x80\x80\t\xE2\x80\x8B" "5 \xC2\xA0", TextKind::kNumber, 5.0},  // mixed
+    {"1\xC2\xA0" "000", TextKind::kNotANumber, 0},  // a blank inside is no digit grouping
+    {"\xC2\xA0\xE2\x80\x8B", TextKind::kNotANumber, 0},  // blanks only
+    {"12\xC2", TextKind::kNotANumber, 0},                  // a cut no-break space
+    {"\xE2\x80\x90" "5", TextKind::kNotANumber, 0},      // U+2010 hyphen is no blank
     {"-0", TextKind::kNumber, 0.0},
     {"0.0", TextKind::kNumber, 0.0},
     {"1e3", TextKind::kNumber, 1000.0},

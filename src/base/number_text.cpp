@@ -22,12 +22,41 @@ bool StartsWith(std::string_view s, std::size_t i, std::string_view prefix) {
   return s.compare(i, prefix.size(), prefix) == 0;
 }
 
-constexpr std::string_view kIdeographicSpace = "\xE3\x80\x80";  // U+3000
+// What a Chinese input method, a web page or a spreadsheet puts around a
+// number: the ideographic space, the no-break spaces and the invisible marks
+// (zero-width spaces and joiners, direction marks, the byte-order mark), in
+// UTF-8.
+constexpr std::string_view kWideBlanks[] = {
+    "\xE3\x80\x80",  // U+3000 ideographic space
+    "\xC2\xA0",      // U+00A0 no-break space
+    "\xE2\x80\xAF",  // U+202F narrow no-break space
+    "\xE2\x80\x87",  // U+2007 figure space
+    "\xE2\x80\x8B",  // U+200B zero width space
+    "\xE2\x80\x8C",  // U+200C zero width non-joiner
+    "\xE2\x80\x8D",  // U+200D zero width joiner
+    "\xE2\x80\x8E",  // U+200E left-to-right mark
+    "\xE2\x80\x8F",  // U+200F right-to-left mark
+    "\xE2\x81\xA0",  // U+2060 word joiner
+    "\xEF\xBB\xBF",  // U+FEFF zero width no-break space, byte-order mark
+};
 
-// Length of the blank at position i, or 0.
+// Length of the blank that starts at position i, or 0.
 std::size_t BlankAt(std::string_view s, std::size_t i) {
   if (s[i] == ' ' || s[i] == '\t') return 1;
-  if (StartsWith(s, i, kIdeographicSpace)) return kIdeographicSpace.size();
+  if (static_cast<unsigned char>(s[i]) < 0x80) return 0;
+  for (std::string_view blank : kWideBlanks) {
+    if (StartsWith(s, i, blank)) return blank.size();
+  }
+  return 0;
+}
+
+// Length of the blank that ends just before position e, or 0.
+std::size_t BlankBefore(std::string_view s, std::size_t e) {
+  if (s[e - 1] == ' ' || s[e - 1] == '\t') return 1;
+  if (static_cast<unsigned char>(s[e - 1]) < 0x80) return 0;
+  for (std::string_view blank : kWideBlanks) {
+    if (e >= blank.size() && StartsWith(s, e - blank.size(), blank)) return blank.size();
+  }
   return 0;
 }
 
@@ -40,14 +69,9 @@ std::string_view TrimBlanks(std::string_view s) {
   }
   std::size_t e = s.size();
   while (e > b) {
-    if (s[e - 1] == ' ' || s[e - 1] == '\t') {
-      --e;
-    } else if (e - b >= kIdeographicSpace.size() &&
-               StartsWith(s, e - kIdeographicSpace.size(), kIdeographicSpace)) {
-      e -= kIdeographicSpace.size();
-    } else {
-      break;
-    }
+    std::size_t n = BlankBefore(s, e);
+    if (n == 0 || n > e - b) break;
+    e -= n;
   }
   return s.substr(b, e - b);
 }

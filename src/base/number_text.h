@@ -1,12 +1,14 @@
 #pragma once
 // The only conversions between numbers and texts in the program.
 //
-// A text reads as a number when, with blanks (space, tab, U+3000) around it
-// ignored, it is an optional sign, digits with an optional fraction after "."
-// (".5" and "5." included) and an optional exponent ("e" or "E", optional sign,
+// A text reads as a number when, with blanks around it ignored, it is an
+// optional sign, digits with an optional fraction after "." (".5" and "5."
+// included) and an optional exponent ("e" or "E", optional sign,
 // digits). The full-width twins that a Chinese input method types (０-９ ．
 // －＋ｅＥ) read like their ASCII forms. Nothing else reads as a number: no digit
-// grouping, decimal comma, hexadecimal, inf or nan.
+// grouping, decimal comma, hexadecimal, inf or nan. Blanks are the space, the
+// tab, U+3000, the no-break spaces U+00A0, U+202F, U+2007 and the invisible
+// marks U+200B..U+200F, U+2060, U+FEFF that pasted text carries.
 
 #include <string>
 #include <string_view>
