@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <locale.h>
 #include <string>
 #include <string_view>
 
@@ -213,6 +214,18 @@ void CheckPackedAngle(const std::uint8_t* data, std::size_t size) {
 }
 
 }  // namespace
+
+// The process locale of the environment, as the window adopts it: fuzz/ci.sh
+// runs this target a second time where the number format writes a decimal
+// comma, and every text must stay the same.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  if (setlocale(LC_ALL, "") == nullptr) {
+    std::fprintf(stderr, "the locale of the environment is missing (LC_ALL=%s)\n",
+                 std::getenv("LC_ALL") ? std::getenv("LC_ALL") : "");
+    std::abort();
+  }
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
