@@ -10,8 +10,16 @@ endif()
 include(GNUInstallDirs)
 
 set(TRAVERSE_PACKAGING_DIR ${CMAKE_CURRENT_LIST_DIR})
+set(TRAVERSE_APPSTREAM_ID org.traverse_adjust.traverse_adjust)
+# Every program installed, each with its manual page in man/.
+set(TRAVERSE_PROGRAMS traverse-adjust traverse-replay)
 
-install(TARGETS traverse-adjust RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Directories the install creates are 0755 whatever the umask of the build.
+set(TRAVERSE_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${TRAVERSE_DIRECTORY_PERMISSIONS})
+
+install(TARGETS ${TRAVERSE_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${TRAVERSE_PACKAGING_DIR}/traverse-adjust.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 foreach(size 16 24 32 48 64 128 256)
@@ -20,9 +28,38 @@ foreach(size 16 24 32 48 64 128 256)
 endforeach()
 install(FILES ${TRAVERSE_PACKAGING_DIR}/icons/scalable/traverse-adjust.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES ${TRAVERSE_PACKAGING_DIR}/${TRAVERSE_APPSTREAM_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${TRAVERSE_PACKAGING_DIR}/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-set(TRAVERSE_PACKAGE_MAINTAINER "traverse-adjust maintainers <maintainers@traverse-adjust.invalid>"
-    CACHE STRING "Maintainer field of the Debian package")
+# Manual pages and the changelog go compressed, as Debian wants them; -n
+# keeps the name and time out so the same sources give the same bytes.
+set(TRAVERSE_GZIPPED_DIR ${PROJECT_BINARY_DIR}/packaging)
+set(TRAVERSE_GZIPPED)
+set(TRAVERSE_GZIPPED_SOURCES)
+foreach(program IN LISTS TRAVERSE_PROGRAMS)
+  list(APPEND TRAVERSE_GZIPPED_SOURCES man/${program}.1)
+endforeach()
+list(APPEND TRAVERSE_GZIPPED_SOURCES debian/changelog)
+foreach(source IN LISTS TRAVERSE_GZIPPED_SOURCES)
+  get_filename_component(name ${source} NAME)
+  set(output ${TRAVERSE_GZIPPED_DIR}/${name}.gz)
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${TRAVERSE_GZIPPED_DIR}
+    COMMAND gzip -9 -n -c ${TRAVERSE_PACKAGING_DIR}/${source} > ${output}
+    DEPENDS ${TRAVERSE_PACKAGING_DIR}/${source}
+    VERBATIM)
+  list(APPEND TRAVERSE_GZIPPED ${output})
+  if(name STREQUAL "changelog")
+    install(FILES ${output} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  else()
+    install(FILES ${output} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
+endforeach()
+add_custom_target(traverse_gzipped_docs ALL DEPENDS ${TRAVERSE_GZIPPED})
+
+set(TRAVERSE_PACKAGE_MAINTAINER "traverse-adjust developers <developers@traverse-adjust.org>")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME traverse-adjust)
@@ -31,6 +68,7 @@ set(CPACK_PACKAGE_CONTACT ${TRAVERSE_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "approximate adjustment of a connecting traverse")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${TRAVERSE_DIRECTORY_PERMISSIONS})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -43,16 +81,18 @@ interface.")
 # Every text on screen is Chinese: without a CJK font it shows as boxes. No
 # linked library asks for one, so it is named here.
 set(TRAVERSE_CJK_FONT "fonts-arphic-uming | fonts-noto-cjk")
+# The dialogs' own buttons (OK, Cancel) in Chinese come from Qt's translations.
+set(TRAVERSE_RUNTIME_DATA "${TRAVERSE_CJK_FONT}, qt6-translations-l10n")
 find_program(TRAVERSE_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(TRAVERSE_DPKG_SHLIBDEPS)
   # The Qt, C++ and C runtime packages with the versions the binary needs.
   # libqt6widgets6 brings libqt6gui6, whose X11 platform plugin shows the window.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "${TRAVERSE_CJK_FONT}")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "${TRAVERSE_RUNTIME_DATA}")
 else()
   find_package(Qt6 REQUIRED COMPONENTS Core)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "libqt6widgets6 (>= ${Qt6_VERSION}), libqt6gui6 (>= ${Qt6_VERSION}), libqt6core6 (>= ${Qt6_VERSION}), libstdc++6, libc6, ${TRAVERSE_CJK_FONT}")
+      "libqt6widgets6 (>= ${Qt6_VERSION}), libqt6gui6 (>= ${Qt6_VERSION}), libqt6core6 (>= ${Qt6_VERSION}), libstdc++6, libc6, ${TRAVERSE_RUNTIME_DATA}")
 endif()
 
 include(CPack)

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Release build into a temporary prefix and packs it as a .deb,
-# then checks what a desktop user gets: the program, its menu entry and its
-# icons, in both. Usage: bash tests/install/ci.sh [BUILD_DIR]  (default build)
+# then checks what a desktop user gets: the programs, their manual pages, the
+# menu entry, the icons, the AppStream metadata, the copyright file and the
+# changelog, in both; the .deb has to pass lintian without error or warning.
+# Usage: bash tests/install/ci.sh [BUILD_DIR]  (default build)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -26,9 +28,18 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
 arch=$(dpkg --print-architecture)
 
 sizes=(16 24 32 48 64 128 256)
+programs=(traverse-adjust traverse-replay)
+metainfo=share/metainfo/org.traverse_adjust.traverse_adjust.metainfo.xml
 expected_files() {  # relative to the prefix
-  echo bin/traverse-adjust
+  local p
+  for p in "${programs[@]}"; do
+    echo "bin/$p"
+    echo "share/man/man1/$p.1.gz"
+  done
   echo share/applications/traverse-adjust.desktop
+  echo share/doc/traverse-adjust/changelog.gz
+  echo share/doc/traverse-adjust/copyright
+  echo "$metainfo"
   for s in "${sizes[@]}"; do echo "share/icons/hicolor/${s}x${s}/apps/traverse-adjust.png"; done
   echo share/icons/hicolor/scalable/apps/traverse-adjust.svg
 }
@@ -46,20 +57,43 @@ check_file_list() {  # what, actual list
 check_desktop_entry() {  # file
   local line
   for line in 'Type=Application' 'Name=附合导线平差' 'Name[zh_CN]=附合导线平差' \
-      'Exec=traverse-adjust' 'Icon=traverse-adjust' 'Categories=Education;Science;Geoscience;'; do
+      'Exec=traverse-adjust' 'Icon=traverse-adjust' 'Categories=Science;Geoscience;'; do
     grep -Fqx -- "$line" "$1" || fail "$1 lacks the line: $line"
   done
   if command -v desktop-file-validate >/dev/null; then
     local report
     report=$(desktop-file-validate "$1" 2>&1) || { echo "$report" >&2; fail "desktop-file-validate rejects $1"; }
-    # Hints pass; the one expected says Education and Science are both main categories.
-    if grep -Eq ': (error|warning):' <<<"$report"; then
+    if [ -n "$report" ]; then
       echo "$report" >&2
       fail "desktop-file-validate warns about $1"
     fi
   else
     echo "tests/install: NOTE: desktop-file-validate not installed, entry not validated" >&2
   fi
+}
+
+check_metainfo() {  # file
+  local report
+  command -v appstreamcli >/dev/null || fail "appstreamcli missing (apt-get install appstream)"
+  report=$(appstreamcli validate --no-net --pedantic "$1" 2>&1) ||
+    { echo "$report" >&2; fail "appstreamcli rejects $1"; }
+  grep -Fq '<launchable type="desktop-id">traverse-adjust.desktop</launchable>' "$1" ||
+    fail "$1 does not launch traverse-adjust.desktop"
+}
+
+# The licence in the copyright file is the one in LICENSE, word for word, and
+# the changelog's latest entry is this version.
+check_documents() {  # doc folder
+  local licence
+  head -n1 "$1/copyright" | grep -Fqx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "$1/copyright is not machine-readable"
+  licence=$(awk '/^License: Expat$/ { n++; next } n == 2 && /^ / { sub(/^ \.?/, ""); print }' "$1/copyright")
+  diff <(echo "$licence") <(sed -n '/^Permission/,$p' "$root/LICENSE") >&2 ||
+    fail "$1/copyright and LICENSE differ in the licence text"
+  grep -Fq 'Copyright (c) 2026 the traverse-adjust developers' "$root/LICENSE" || fail "LICENSE names another holder"
+  zcat "$1/changelog.gz" >"$tmp/changelog"
+  [ "$(dpkg-parsechangelog -l "$tmp/changelog" -S Version)" = "$version" ] ||
+    fail "the changelog's latest entry is not version $version"
 }
 
 check_icons() {  # icon root (…/share/icons/hicolor)
@@ -95,6 +129,16 @@ if grep -q 'not found' <<<"$libraries"; then
 fi
 check_desktop_entry "$prefix/share/applications/traverse-adjust.desktop"
 check_icons "$prefix/share/icons/hicolor"
+check_metainfo "$prefix/$metainfo"
+check_documents "$prefix/share/doc/traverse-adjust"
+
+# The scripted run, installed, writes the golden transcript of its answers.
+for answers in "$root"/tests/data/*.answers; do
+  "$prefix/bin/traverse-replay" "$answers" >"$tmp/replay.transcript" ||
+    fail "the installed traverse-replay failed on $(basename "$answers")"
+  cmp -s "$tmp/replay.transcript" "${answers%.answers}.transcript" ||
+    fail "the installed traverse-replay does not reproduce ${answers%.answers}.transcript"
+done
 
 # The installed program must start and wait for its commands. With the
 # benchmarks' quit-after-first-paint plugin it also has to paint and end
@@ -122,9 +166,10 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture is '$(field Architecture)', not $arch"
 [ "$(field Section)" = science ] || fail "Section is '$(field Section)'"
 [[ "$(field Maintainer)" =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] || fail "Maintainer '$(field Maintainer)' is not 'Name <address>'"
+[[ "$(field Maintainer)" =~ \.(invalid|example|localhost|test)\>$ ]] && fail "Maintainer '$(field Maintainer)' is a placeholder"
 [ -n "$(field Description | head -n1)" ] || fail "no Description"
 depends=", $(field Depends),"
-for package in libqt6widgets6 libqt6gui6 libqt6core6; do
+for package in libqt6widgets6 libqt6gui6 libqt6core6 qt6-translations-l10n; do
   [[ "$depends" =~ ,\ $package[\ ,] ]] || fail "Depends lacks $package: $depends"
 done
 [[ "$depends" == *", fonts-arphic-uming | fonts-noto-cjk,"* ]] || fail "Depends lacks the CJK font: $depends"
@@ -136,7 +181,7 @@ files=$(awk '$1 ~ /^-/ { sub(/^\.\/usr\//, "", $6); print $6 }' <<<"$contents" |
 check_file_list "the .deb" "$files"
 while read -r mode owner _ _ _ path; do
   case "$path" in
-    ./usr/bin/traverse-adjust) want=-rwxr-xr-x ;;
+    ./usr/bin/*) want=-rwxr-xr-x ;;
     *) want=-rw-r--r-- ;;
   esac
   [ "$mode" = "$want" ] && [ "$owner" = root/root ] || fail "$path in the .deb is $mode $owner, not $want root/root"
@@ -146,7 +191,18 @@ unpacked="$tmp/unpacked"
 dpkg-deb -x "$deb" "$unpacked"
 check_desktop_entry "$unpacked/usr/share/applications/traverse-adjust.desktop"
 check_icons "$unpacked/usr/share/icons/hicolor"
+check_metainfo "$unpacked/usr/$metainfo"
+check_documents "$unpacked/usr/share/doc/traverse-adjust"
 cmp -s "$unpacked/usr/share/applications/traverse-adjust.desktop" "$root/packaging/traverse-adjust.desktop" ||
   fail "the .deb's desktop entry differs from packaging/traverse-adjust.desktop"
+
+# lintian judges the rest: stripped programs, manual pages, permissions, the
+# changelog's compression. No override file: a tag is fixed, not silenced.
+command -v lintian >/dev/null || fail "lintian missing (apt-get install lintian)"
+status=0
+report=$(lintian --fail-on error,warning "$deb" 2>&1) || status=$?
+report=$(grep -v '^running with root privileges' <<<"$report" || true)
+[ "$status" -eq 0 ] || { echo "$report" >&2; fail "lintian finds errors or warnings in $(basename "$deb") (status $status)"; }
+[ -z "$report" ] || echo "$report" >&2
 
 echo "tests/install: ok (prefix install, program start, $(basename "$deb"))"

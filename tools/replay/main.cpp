@@ -10,13 +10,13 @@
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   if (argc > 2) {
-    std::cerr << "usage: traverse-replay [FILE]\n";
+    std::cerr << "用法：traverse-replay [文件]\n";
     return 2;
   }
   if (argc == 2) {
     std::ifstream file(argv[1], std::ios::binary);
     if (!file) {
-      std::cerr << "traverse-replay: cannot read " << argv[1] << '\n';
+      std::cerr << "traverse-replay：无法读取 " << argv[1] << '\n';
       return 2;
     }
     return traverse::ExitStatus(traverse::Replay(file, std::cout));
