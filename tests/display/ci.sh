@@ -65,4 +65,22 @@ run() {  # scale, screenshot
 }
 run 1 "$shots/window.png"
 run 2 "$shots/window-scaled.png"
+
+# The user guide's pictures, made afresh into docs/guide (or TRAVERSE_GUIDE_DIR):
+# exactly the pictures the guide shows, each one new.
+guide_dir=${TRAVERSE_GUIDE_DIR:-docs/guide}
+[ -x "$build/guide-pictures" ] || fail "$build/guide-pictures is missing"
+mkdir -p "$guide_dir"
+rm -f "$guide_dir"/*.png
+env -u QT_SCREEN_SCALE_FACTORS -u QT_AUTO_SCREEN_SCALE_FACTOR -u QT_ENABLE_HIGHDPI_SCALING \
+  -u QT_FONT_DPI -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE -u QT_SCALE_FACTOR \
+  DISPLAY="$display" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$tmp/runtime" \
+  TRAVERSE_GUIDE_PICTURES="$guide_dir" timeout 60 "$build/guide-pictures" >"$tmp/guide.log" 2>&1 ||
+  { cat "$tmp/guide.log" >&2; fail "guide-pictures failed"; }
+shown=$(grep -o 'guide/[0-9a-z-]*\.png' docs/user-guide.zh-CN.md | sed 's#^guide/##' | sort -u)
+made=$(cd "$guide_dir" && find . -maxdepth 1 -name '*.png' -size +0 -printf '%f\n' | sort)
+[ -n "$shown" ] || fail "docs/user-guide.zh-CN.md shows no picture"
+[ "$shown" = "$made" ] ||
+  fail "the guide shows [$(echo $shown)] but guide-pictures made [$(echo $made)]"
+echo "tests/display: guide pictures: $(echo "$made" | wc -l) in $guide_dir"
 echo "tests/display: ok (Xvfb $display)"
