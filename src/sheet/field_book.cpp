@@ -130,9 +130,9 @@ class Reader {
     pos_ = 0;
     end_ = got;
     bytes_ += got;
-    if (progress_ && bytes_ - reported_ >= (1u << 22)) {
+    if (progress_ && bytes_ - reported_ >= (1u << 20)) {
       reported_ = bytes_;
-      progress_(bytes_);
+      progress_(bytes_, book_.stations.size());
     }
     return got > 0;
   }

@@ -35,8 +35,8 @@ class FieldBookError : public std::runtime_error {
 // The longest line read; a longer one is an error, not a memory exhaustion.
 constexpr std::size_t kMaxLineBytes = 1000000;
 
-// Called now and then while reading with the bytes read so far.
-using ReadProgress = std::function<void(std::size_t bytes)>;
+// Called now and then while reading with the bytes and station rows so far.
+using ReadProgress = std::function<void(std::size_t bytes, std::size_t stations)>;
 
 // Reads a whole field book. `file_name` names the input in messages ("-" is
 // shown as 标准输入). Throws FieldBookError.

@@ -70,8 +70,8 @@ void FillTable(TraverseRecord& r, const std::vector<double>& observed, FieldCapt
   s.azimuth_out_of_b_deg = r.Azimuth[n + 1];
   s.xa_m = r.CoordX[0];
   s.ya_m = r.CoordY[0];
-  s.xb_m = NumberOfText(r.Xb, "闭合点 B 的纵座标 Xb");
-  s.yb_m = NumberOfText(r.Yb, "闭合点 B 的横座标 Yb");
+  s.xb_m = NumberOfText(r.Xb, kXbName);
+  s.yb_m = NumberOfText(r.Yb, kYbName);
 
   table.points.resize(n + 1);
   for (std::size_t k = 0; k <= n; ++k) {
@@ -159,9 +159,9 @@ SheetTable ComputeSheet(FieldBook&& book, const SheetOptions& options) {
   r.Xb = std::move(book.xb);
   r.Yb = std::move(book.yb);
   r.TaTyped = std::move(book.ta);
-  r.Ta = ToDecimalDegrees(r.TaTyped, "起始点 A 的外方位角 Ta");
+  r.Ta = ToDecimalDegrees(r.TaTyped, kTaName);
   r.TbTyped = std::move(book.tb);
-  r.Tb = ToDecimalDegrees(r.TbTyped, "闭合点 B 的外方位角 Tb");
+  r.Tb = ToDecimalDegrees(r.TbTyped, kTbName);
   StartCoordinates(r);
   SetStartAzimuth(r);
   for (std::size_t k = 1; k <= n; ++k) {

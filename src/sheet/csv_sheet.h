@@ -1,0 +1,20 @@
+#pragma once
+// One row per point, for spreadsheets and scripts: numbers in the shortest
+// form that reads back as the same double, empty where a value does not exist.
+
+#include <ostream>
+
+#include "sheet/sheet_table.h"
+#include "sheet/text_sheet.h"
+
+namespace traverse {
+
+// The header row's names: the classical columns, then the 严密平差 ones when
+// the table has that block (or its failure).
+extern const char* const kCsvClassicalColumns;
+extern const char* const kCsvRigorousColumns;
+
+void WriteCsvSheet(const SheetTable& table, std::ostream& out,
+                   const WriteProgress& progress = nullptr);
+
+}  // namespace traverse

@@ -1,0 +1,161 @@
+#include "sheet/json_sheet.h"
+
+#include <cmath>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace traverse {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Names come checked as UTF-8 from the field book; a table built otherwise
+// still never makes the writer throw.
+std::string Dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+Json NumberOrNull(double x) { return std::isfinite(x) ? Json(x) : Json(nullptr); }
+
+Json RigorousSummary(const SheetTable& table) {
+  if (!table.rigorous) {
+    if (table.rigorous_failure.empty()) return nullptr;
+    return Json{{"failure", table.rigorous_failure}};
+  }
+  const RigorousBlock& r = *table.rigorous;
+  const auto name = [&](std::size_t k) { return table.points[k].name; };
+  Json j;
+  j["sigma_angle_sec"] = r.sigma_angle_sec;
+  j["sigma_distance_mm"] = r.sigma_distance.a_mm;
+  j["sigma_distance_ppm"] = r.sigma_distance.b_ppm;
+  j["vtpv"] = NumberOrNull(r.vtpv);
+  j["sigma0"] = NumberOrNull(r.sigma0);
+  j["degrees_of_freedom"] = r.degrees_of_freedom;
+  j["chi2"] = NumberOrNull(r.chi2);
+  j["chi2_lower"] = r.chi2_lower;
+  j["chi2_upper"] = r.chi2_upper;
+  j["chi2_test"] = r.chi2_ok ? "通过" : "未通过";
+  const bool unknowns = table.points.size() > 2;
+  j["weakest_point"] = unknowns ? Json(name(r.weakest_point)) : Json(nullptr);
+  j["weakest_sp_mm"] = unknowns ? NumberOrNull(r.points[r.weakest_point].sp_mm) : Json(nullptr);
+  j["largest_diff_point"] = unknowns ? Json(name(r.largest_diff_point)) : Json(nullptr);
+  j["largest_diff_mm"] = unknowns ? NumberOrNull(r.largest_diff_mm) : Json(nullptr);
+  j["iterations"] = r.iterations;
+  return j;
+}
+
+Json Summary(const SheetTable& table) {
+  const SheetSummary& s = table.summary;
+  Json j;
+  j["n"] = s.n;
+  j["fb_sec"] = s.fb_sec;
+  j["fx_before_mm"] = NumberOrNull(s.fx_before_mm);
+  j["fy_before_mm"] = NumberOrNull(s.fy_before_mm);
+  j["fx_after_mm"] = NumberOrNull(s.fx_after_mm);
+  j["fy_after_mm"] = NumberOrNull(s.fy_after_mm);
+  j["total_length_m"] = s.total_length_m;
+  j["m"] = NumberOrNull(s.m);
+  if (table.verdict) {
+    const SheetVerdict& v = *table.verdict;
+    const GradeSpec& spec = SpecOf(v.grade);
+    j["grade"] = spec.option;
+    j["limits"] = {{"fb_sec", v.fb_limit_sec},
+                   {"relative_closure", v.relative_limit},
+                   {"angle_sigma_sec", spec.angle_sigma_sec}};
+    j["verdict"] = {{"fb", VerdictText(v.fb_ok)},
+                    {"relative_closure", VerdictText(v.relative_ok)},
+                    {"overall", VerdictText(v.ok())}};
+  } else {
+    j["grade"] = nullptr;
+    j["limits"] = nullptr;
+    j["verdict"] = nullptr;
+  }
+  j["f_mm"] = NumberOrNull(s.f_mm);
+  j["angle_correction_sec"] =
+      table.points.empty() ? Json(nullptr) : Json(table.points[0].angle_correction_sec);
+  j["sum_angles_observed_deg"] = NumberOrNull(s.sum_angles_observed_deg);
+  j["sum_angles_adjusted_deg"] = NumberOrNull(s.sum_angles_adjusted_deg);
+  j["sum_dx_m"] = s.sum_dx_m;
+  j["sum_dy_m"] = s.sum_dy_m;
+  j["sum_dx_adjusted_m"] = NumberOrNull(s.sum_dx_adjusted_m);
+  j["sum_dy_adjusted_m"] = NumberOrNull(s.sum_dy_adjusted_m);
+  j["ta_deg"] = s.ta_deg;
+  j["tb_deg"] = s.tb_deg;
+  j["azimuth_into_a_deg"] = s.azimuth_into_a_deg;
+  j["azimuth_out_of_b_deg"] = s.azimuth_out_of_b_deg;
+  j["xa_m"] = s.xa_m;
+  j["ya_m"] = s.ya_m;
+  j["xb_m"] = s.xb_m;
+  j["yb_m"] = s.yb_m;
+  j["window_texts"] = {{"fb", s.fb_text},
+                       {"fx_before", s.fx_before_text},
+                       {"fy_before", s.fy_before_text},
+                       {"fx_after", s.fx_after_text},
+                       {"fy_after", s.fy_after_text},
+                       {"total_length", s.total_length_text},
+                       {"relative_closure", s.relative_text}};
+  j["rigorous"] = RigorousSummary(table);
+  return j;
+}
+
+}  // namespace
+
+void WriteJsonSheet(const SheetTable& table, std::ostream& out, const WriteProgress& progress) {
+  std::string text = "{\"summary\":" + Dump(Summary(table)) + ",\n\"points\":[";
+  const bool rigorous = table.rigorous.has_value();
+  const bool rigorousKeys = rigorous || !table.rigorous_failure.empty();
+  // One object, its values replaced point by point: its keys keep their order.
+  Json point;
+  const std::size_t total = table.points.size();
+  for (std::size_t k = 0; k < total; ++k) {
+    const SheetPoint& p = table.points[k];
+    point["point"] = p.name;
+    point["angle_observed_deg"] = NumberOrNull(p.angle_observed_deg);
+    point["angle_correction_sec"] = NumberOrNull(p.angle_correction_sec);
+    point["angle_adjusted_deg"] = NumberOrNull(p.angle_adjusted_deg);
+    const auto side = [&](const char* key, double v) {
+      point[key] = p.has_side ? NumberOrNull(v) : Json(nullptr);
+    };
+    side("azimuth_deg", p.azimuth_deg);
+    side("side_m", p.side_m);
+    side("dx_m", p.dx_m);
+    side("dy_m", p.dy_m);
+    side("vx_mm", p.vx_mm);
+    side("vy_mm", p.vy_mm);
+    side("dx_adjusted_m", p.dx_adjusted_m);
+    side("dy_adjusted_m", p.dy_adjusted_m);
+    point["x_m"] = p.x_m;
+    point["y_m"] = p.y_m;
+    if (rigorousKeys) {
+      const RigorousPoint empty;
+      const RigorousPoint& q = rigorous ? table.rigorous->points[k] : empty;
+      const auto value = [&](const char* key, double v) {
+        point[key] = rigorous ? NumberOrNull(v) : Json(nullptr);
+      };
+      value("x_rigorous_m", q.x_m);
+      value("y_rigorous_m", q.y_m);
+      value("diff_x_mm", q.diff_x_mm);
+      value("diff_y_mm", q.diff_y_mm);
+      value("sx_mm", q.sx_mm);
+      value("sy_mm", q.sy_mm);
+      value("sp_mm", q.sp_mm);
+      value("ellipse_a_mm", q.ellipse_a_mm);
+      value("ellipse_b_mm", q.ellipse_b_mm);
+      value("ellipse_azimuth_deg", q.ellipse_azimuth_deg);
+      value("angle_residual_sec", q.angle_residual_sec);
+      point["side_residual_mm"] =
+          rigorous && p.has_side ? NumberOrNull(q.side_residual_mm) : Json(nullptr);
+    }
+    text += k == 0 ? "\n" : ",\n";
+    text += Dump(point);
+    if (text.size() >= (1u << 16)) {
+      out.write(text.data(), static_cast<std::streamsize>(text.size()));
+      text.clear();
+      if (progress) progress(k + 1, total);
+    }
+  }
+  text += "\n]}\n";
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  if (progress) progress(total, total);
+}
+
+}  // namespace traverse

@@ -1,0 +1,152 @@
+#include "sheet/sheet_main.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <new>
+
+#include "base/number_text.h"
+#include "base/run_failure.h"
+#include "sheet/command_line.h"
+#include "sheet/field_book.h"
+
+namespace traverse {
+namespace {
+
+constexpr const char* kProgram = "traverse-sheet：";
+
+// One line on a terminal, rewritten at most ten times a second.
+class ProgressLine {
+ public:
+  ProgressLine(std::ostream& err, bool terminal) : err_(err), terminal_(terminal) {}
+  ~ProgressLine() { Clear(); }
+
+  void Show(const std::string& text) {
+    if (!terminal_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (shown_ && now - last_ < std::chrono::milliseconds(100)) return;
+    last_ = now;
+    shown_ = true;
+    err_ << "\r\033[K" << text << std::flush;
+  }
+
+  void Clear() {
+    if (!shown_) return;
+    err_ << "\r\033[K" << std::flush;
+    shown_ = false;
+  }
+
+ private:
+  std::ostream& err_;
+  bool terminal_;
+  bool shown_ = false;
+  std::chrono::steady_clock::time_point last_;
+};
+
+std::string Percent(std::size_t done, std::size_t total) {
+  return GeneralText(total == 0 ? 100.0 : static_cast<double>(done * 100 / total)) + "%";
+}
+
+std::string OpenReason(int error) {
+  switch (error) {
+    case ENOENT: return "文件不存在";
+    case EACCES:
+    case EPERM: return "没有读取权限";
+    default: return "系统错误 " + GeneralText(error);
+  }
+}
+
+FieldBook Read(const CommandLine& line, std::istream& in, ProgressLine& progress) {
+  const ReadProgress report = [&](std::size_t bytes, std::size_t stations) {
+    if (stations < kProgressStations) return;
+    progress.Show("读取外业记录簿：已读 " + GeneralText(static_cast<double>(stations)) +
+                  " 个测站（" + GeneralText(static_cast<double>(bytes >> 20)) + " MB）");
+  };
+  if (line.input == "-") return ReadFieldBook(in, line.input, report);
+  struct stat st {};
+  if (stat(line.input.c_str(), &st) != 0) {
+    throw FieldBookError("无法打开输入文件 " + line.input + "：" + OpenReason(errno) + "。");
+  }
+  if (S_ISDIR(st.st_mode)) throw FieldBookError("输入文件 " + line.input + " 是一个目录。");
+  std::ifstream file(line.input, std::ios::binary);
+  if (!file) throw FieldBookError("无法打开输入文件 " + line.input + "：" + OpenReason(errno) + "。");
+  return ReadFieldBook(file, line.input, report);
+}
+
+int Run(const CommandLine& line, std::istream& in, std::ostream& out, std::ostream& err,
+        const PdfWriter& pdf, ProgressLine& progress) {
+  for (const std::string& path : line.outputs) {
+    if (FormatOfPath(path) == OutputFormat::kPdf && !pdf) {
+      err << kProgram << "这个版本的 traverse-sheet 构建时没有 Qt，不能写出 PDF 文件 " << path
+          << "；请改用 .html 或 .txt。\n";
+      return kExitFailure;
+    }
+  }
+  FieldBook book = Read(line, in, progress);
+  const std::size_t stations = book.stations.size();
+  if (stations > kProgressStations) progress.Show("计算中…");
+  const SheetTable table = ComputeSheet(std::move(book), line.options);
+  if (!table.rigorous_failure.empty()) {
+    progress.Clear();
+    err << kProgram << "严密平差未能进行：" << table.rigorous_failure << "（经典平差的计算表照常写出）\n";
+  }
+  const bool showProgress = stations > kProgressStations;
+  if (line.outputs.empty()) {
+    WriteTextSheet(table, out);
+    out.flush();
+    if (!out) {
+      err << kProgram << "无法写出到标准输出。\n";
+      return kExitFailure;
+    }
+    return kExitOk;
+  }
+  const OutputProgress outputProgress = [&](const std::string& path) -> WriteProgress {
+    if (!showProgress) return nullptr;
+    return [&progress, path](std::size_t done, std::size_t total) {
+      progress.Show("写出 " + path + "：" + Percent(done, total));
+    };
+  };
+  WriteOutputs(table, line.outputs, pdf, outputProgress);
+  return kExitOk;
+}
+
+}  // namespace
+
+int SheetMain(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+              std::ostream& err, const PdfWriter& pdf, bool terminal) {
+  CommandLine line;
+  try {
+    line = ParseCommandLine(args);
+  } catch (const UsageError& e) {
+    err << kProgram << e.what() << "。\n" << kUsage << "\n详见 traverse-sheet --help。\n";
+    return kExitUsage;
+  }
+  if (line.help) {
+    out << HelpText() << std::flush;
+    return kExitOk;
+  }
+  ProgressLine progress(err, terminal);
+  try {
+    return Run(line, in, out, err, pdf, progress);
+  } catch (const FieldBookError& e) {
+    progress.Clear();
+    err << kProgram << e.what() << "\n";
+  } catch (const RunFailure& e) {
+    progress.Clear();
+    err << kProgram << "计算无法进行：" << e.what() << "\n";
+  } catch (const OutputError& e) {
+    progress.Clear();
+    err << kProgram << e.what() << "。\n";
+  } catch (const std::bad_alloc&) {
+    progress.Clear();
+    err << kProgram << OutOfMemory().what() << "\n";
+  } catch (const std::exception&) {
+    progress.Clear();
+    err << kProgram << InternalFailure().what() << "\n";
+  }
+  return kExitFailure;
+}
+
+}  // namespace traverse
