@@ -9,8 +9,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
-#include <QStyle>
 #include <algorithm>
 #include <array>
 #include <exception>
@@ -145,12 +145,29 @@ void ShowWholeLinesOnly(QLabel* label) {
   label->setContentsMargins(0, 0, 0, std::max(0, box - lines * line_height));
 }
 
-QIcon GenericWindowIcon(const QStyle* style) {
-  const QIcon source = style->standardIcon(QStyle::SP_TitleBarMaxButton);
+// The menu entry's icon (packaging/icons/make_icons.py): a frame, a title bar
+// and an empty client area. Drawn rather than taken from the style, whose
+// icons cost a PNG decoding at every start.
+QPixmap GenericWindowPixmap(int size) {
+  const int margin = std::max(1, size / 16);
+  const int border = std::max(1, size / 32);
+  const int title = std::max(3, size / 5);
+  const QRect outer(margin, margin, size - 2 * margin, size - 2 * margin);
+  const QRect inner = outer.adjusted(border, border, -border, -border);
+  QPixmap pixmap(size, size);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.fillRect(outer, QColor(0x3C, 0x3C, 0x3C));
+  painter.fillRect(inner.adjusted(0, title + border, 0, 0), QColor(0xF4, 0xF4, 0xF4));
+  painter.fillRect(QRect(inner.topLeft(), QSize(inner.width(), title)), QColor(0x6B, 0x7B, 0x8C));
+  return pixmap;
+}
+
+QIcon GenericWindowIcon() {
   QIcon icon;
   // Both sizes in pixels of their own, whatever the screen's scale.
-  icon.addPixmap(source.pixmap(QSize(32, 32), 1.0));
-  icon.addPixmap(source.pixmap(QSize(16, 16), 1.0));
+  icon.addPixmap(GenericWindowPixmap(32));
+  icon.addPixmap(GenericWindowPixmap(16));
   return icon;
 }
 
@@ -159,7 +176,7 @@ QIcon GenericWindowIcon(const QStyle* style) {
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   setObjectName("MainWindow");
   setWindowTitle(QString::fromUtf8(kWindowCaption));
-  setWindowIcon(GenericWindowIcon(style()));
+  setWindowIcon(GenericWindowIcon());
   const Fonts fonts;
 
   // Lines first: the controls stand above the frame, as on a form.
