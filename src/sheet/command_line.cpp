@@ -3,6 +3,7 @@
 #include <set>
 
 #include "base/number_text.h"
+#include "base/run_failure.h"
 #include "sheet/sheet_output.h"
 
 namespace traverse {
@@ -13,7 +14,7 @@ const char* const kUsage =
 
 namespace {
 
-std::string Quoted(const std::string& s) { return "「" + s + "」"; }
+std::string Quoted(const std::string& s) { return QuoteTyped(s); }
 
 // A positive number by the window's reading rules (full-width digits too).
 double PositiveNumber(const std::string& text, const std::string& option, bool zeroAllowed) {

@@ -23,7 +23,7 @@ std::string Count(std::size_t k) { return GeneralText(static_cast<double>(k)); }
 
 // At most 40 characters of a cell, so that a huge field gives a short message.
 std::string Quote(std::string_view text) {
-  return text.empty() ? std::string("空白") : "「" + QuoteTyped(text) + "」";
+  return text.empty() ? std::string("空白") : QuoteTyped(text);
 }
 
 bool ValidUtf8(std::string_view s) {

@@ -135,7 +135,9 @@ int SheetMain(const std::vector<std::string>& args, std::istream& in, std::ostre
     err << kProgram << e.what() << "\n";
   } catch (const RunFailure& e) {
     progress.Clear();
-    err << kProgram << "计算无法进行：" << e.what() << "\n";
+    // The window's words; its last line tells how to start again in the window.
+    const std::string message = e.what();
+    err << kProgram << message.substr(0, message.find('\n')) << "\n";
   } catch (const OutputError& e) {
     progress.Clear();
     err << kProgram << e.what() << "。\n";

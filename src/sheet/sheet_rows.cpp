@@ -1,0 +1,183 @@
+#include "sheet/sheet_rows.h"
+
+#include <cmath>
+
+#include "base/number_text.h"
+
+namespace traverse {
+namespace {
+
+std::string Trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  return first == std::string::npos ? std::string() : text.substr(first);
+}
+
+std::string Count(std::size_t n) { return std::to_string(n); }
+
+}  // namespace
+
+const std::vector<HeadingGroup>& SheetHeadingGroups() {
+  static const std::vector<HeadingGroup> groups = {
+      {"点号", 1},          {"观测角(左角)", 1},   {"改正数(″)", 1},   {"改正后角值", 1},
+      {"坐标方位角", 1},    {"边长(m)", 1},        {"增量计算值(m)", 2}, {"改正数(mm)", 2},
+      {"改正后增量(m)", 2}, {"坐标(m)", 2},
+  };
+  return groups;
+}
+
+const std::array<const char*, kSheetColumns>& SheetSubHeadings() {
+  static const std::array<const char*, kSheetColumns> sub = {
+      "", "", "", "", "", "", "Δx", "Δy", "vΔx", "vΔy", "Δx", "Δy", "X", "Y"};
+  return sub;
+}
+
+SheetRows::SheetRows(const SheetTable& table) : table_(table) {
+  for (const SheetPoint& p : table.points) {
+    if (!p.has_side) continue;
+    sum_vx_mm_ += p.vx_mm;
+    sum_vy_mm_ += p.vy_mm;
+  }
+}
+
+std::size_t SheetRows::size() const {
+  return table_.points.empty() ? 0 : 2 * table_.points.size() + 2;
+}
+
+SheetRowKind SheetRows::Fill(std::size_t r, SheetRow& row) const {
+  for (std::string& cell : row) cell.clear();
+  const std::size_t n = table_.points.size() - 1;
+  const SheetSummary& s = table_.summary;
+  if (r == 0 || r == 2 * n + 2) {
+    row[4] = DmsText(r == 0 ? s.azimuth_into_a_deg : s.tb_deg);
+    return SheetRowKind::kDirection;
+  }
+  if (r == 2 * n + 3) {
+    row[0] = "Σ";
+    row[1] = DmsText(s.sum_angles_observed_deg);
+    row[2] = SecondsText(table_.points[0].angle_correction_sec * static_cast<double>(n + 1), 1);
+    row[3] = DmsText(s.sum_angles_adjusted_deg);
+    row[5] = MetresText(s.total_length_m);
+    row[6] = MetresText(s.sum_dx_m);
+    row[7] = MetresText(s.sum_dy_m);
+    row[8] = MillimetresText(sum_vx_mm_, 1);
+    row[9] = MillimetresText(sum_vy_mm_, 1);
+    row[10] = MetresText(s.sum_dx_adjusted_m);
+    row[11] = MetresText(s.sum_dy_adjusted_m);
+    return SheetRowKind::kSum;
+  }
+  if (r % 2 == 1) {
+    const SheetPoint& p = table_.points[(r - 1) / 2];
+    row[0] = p.name;
+    row[1] = DmsText(p.angle_observed_deg);
+    row[2] = SecondsText(p.angle_correction_sec, 1);
+    row[3] = DmsText(p.angle_adjusted_deg);
+    row[12] = CoordinateText(p.x_m);
+    row[13] = CoordinateText(p.y_m);
+    return SheetRowKind::kPoint;
+  }
+  const SheetPoint& p = table_.points[r / 2];
+  row[4] = DmsText(p.azimuth_deg);
+  row[5] = MetresText(p.side_m);
+  row[6] = MetresText(p.dx_m);
+  row[7] = MetresText(p.dy_m);
+  row[8] = MillimetresText(p.vx_mm, 1);
+  row[9] = MillimetresText(p.vy_mm, 1);
+  row[10] = MetresText(p.dx_adjusted_m);
+  row[11] = MetresText(p.dy_adjusted_m);
+  return SheetRowKind::kSide;
+}
+
+std::vector<SheetLine> AuxiliaryLines(const SheetTable& t) {
+  const SheetSummary& s = t.summary;
+  std::vector<SheetLine> lines = {
+      {"角度闭合差 fβ", Trimmed(s.fb_text), ""},
+      {"角度改正前 fx, fy", Trimmed(s.fx_before_text) + "，" + Trimmed(s.fy_before_text), ""},
+      {"角度改正后 fx, fy", Trimmed(s.fx_after_text) + "，" + Trimmed(s.fy_after_text), ""},
+      {"导线全长闭合差 f = √(fx² + fy²)", MillimetresText(s.f_mm, 2) + "毫米", ""},
+      {"导线全长 [S]", Trimmed(s.total_length_text), ""},
+      {"相对闭合差 K = f/[S] = 1/M", Trimmed(s.relative_text), ""},
+  };
+  if (t.verdict) {
+    const SheetVerdict& v = *t.verdict;
+    const GradeSpec& spec = SpecOf(v.grade);
+    lines.push_back({std::string("容许角度闭合差 fβ容（") + spec.name + "导线）",
+                     "±" + GeneralText(spec.angle_closure_sec) + "″√n = ±" +
+                         SecondsText(v.fb_limit_sec, 1) + "″（n = " + Count(s.n + 1) + "）",
+                     VerdictText(v.fb_ok)});
+    lines.push_back({std::string("容许相对闭合差 K容（") + spec.name + "导线）",
+                     RelativeText(v.relative_limit), VerdictText(v.relative_ok)});
+    lines.push_back({"测角中误差（等级规定）", GeneralText(spec.angle_sigma_sec) + "″", ""});
+  }
+  return lines;
+}
+
+std::string OverallVerdict(const SheetTable& t) {
+  if (!t.verdict) return "";
+  return std::string("结论：按") + SpecOf(t.verdict->grade).name + "导线限差，" +
+         VerdictText(t.verdict->ok());
+}
+
+const std::vector<HeadingGroup>& RigorousHeadingGroups() {
+  static const std::vector<HeadingGroup> groups = {
+      {"点号", 1},         {"严密平差坐标(m)", 2}, {"严密−近似(mm)", 2}, {"中误差(mm)", 3},
+      {"误差椭圆", 3},     {"角度残差(″)", 1},     {"边长残差(mm)", 1},
+  };
+  return groups;
+}
+
+const std::array<const char*, kRigorousColumns>& RigorousSubHeadings() {
+  static const std::array<const char*, kRigorousColumns> sub = {
+      "", "X", "Y", "ΔX", "ΔY", "mX", "mY", "M", "a(mm)", "b(mm)", "长轴方位角", "", ""};
+  return sub;
+}
+
+void FillRigorousRow(const SheetTable& t, std::size_t k, RigorousRow& row) {
+  const RigorousPoint& r = t.rigorous->points[k];
+  const bool known = k == 0 || k + 1 == t.points.size();
+  row[0] = t.points[k].name;
+  row[1] = CoordinateText(r.x_m);
+  row[2] = CoordinateText(r.y_m);
+  row[3] = MillimetresText(r.diff_x_mm, 2);
+  row[4] = MillimetresText(r.diff_y_mm, 2);
+  row[5] = MillimetresText(r.sx_mm, 2);
+  row[6] = MillimetresText(r.sy_mm, 2);
+  row[7] = MillimetresText(r.sp_mm, 2);
+  // A known point has no ellipse.
+  row[8] = known ? "" : MillimetresText(r.ellipse_a_mm, 2);
+  row[9] = known ? "" : MillimetresText(r.ellipse_b_mm, 2);
+  row[10] = known ? "" : DmsText(r.ellipse_azimuth_deg, 0);
+  row[11] = SecondsText(r.angle_residual_sec, 2);
+  row[12] = k == 0 ? "" : MillimetresText(r.side_residual_mm, 2);
+}
+
+std::vector<SheetLine> RigorousLines(const SheetTable& t) {
+  const RigorousBlock& b = *t.rigorous;
+  std::vector<SheetLine> lines = {
+      {"先验中误差", "测角 " + GeneralText(b.sigma_angle_sec) + "″，测距 " +
+                         GeneralText(b.sigma_distance.a_mm) + " mm + " +
+                         GeneralText(b.sigma_distance.b_ppm) + " ppm × 边长",
+       ""},
+      {"vᵀPv", GeneralText(b.vtpv), ""},
+      {"验后单位权中误差 σ0", GeneralText(b.sigma0) + "（仅供参考，未用于缩放中误差）", ""},
+      {"χ² 检验（自由度 " + std::to_string(b.degrees_of_freedom) + "，95 %）",
+       GeneralText(b.chi2) + "，接受区间 [" + GeneralText(b.chi2_lower) + ", " +
+           GeneralText(b.chi2_upper) + "]",
+       b.chi2_ok ? "通过" : "未通过"},
+  };
+  if (t.points.size() > 2 && b.weakest_point < t.points.size()) {
+    lines.push_back({"最弱点", t.points[b.weakest_point].name + "（M = " +
+                                   MillimetresText(b.points[b.weakest_point].sp_mm, 2) + " mm）",
+                     ""});
+  } else {
+    lines.push_back({"最弱点", "无（N = 1，没有待定点）", ""});
+  }
+  if (b.largest_diff_point < t.points.size()) {
+    lines.push_back({"严密与近似平差的最大点位差", MillimetresText(b.largest_diff_mm, 2) +
+                                                     " mm（" +
+                                                     t.points[b.largest_diff_point].name + "）",
+                     ""});
+  }
+  return lines;
+}
+
+}  // namespace traverse

@@ -1,0 +1,68 @@
+#pragma once
+// The cells of the printed sheet (HTML and PDF): the same texts in both.
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "sheet/sheet_table.h"
+
+namespace traverse {
+
+// ---- The classical table ----------------------------------------------------
+
+constexpr std::size_t kSheetColumns = 14;
+using SheetRow = std::array<std::string, kSheetColumns>;
+
+// The heading in two rows: a group spans `span` columns of the second row;
+// a group with span 1 and no sub-heading fills both rows.
+struct HeadingGroup {
+  const char* text;
+  std::size_t span;
+};
+const std::vector<HeadingGroup>& SheetHeadingGroups();
+const std::array<const char*, kSheetColumns>& SheetSubHeadings();  // "" under a lone group
+
+enum class SheetRowKind { kDirection, kPoint, kSide, kSum };
+
+// The rows in the order of the paper form: the known direction into A, then
+// point, side, point, …, point B, the known direction out of B, the Σ row.
+// The sides' values sit between the points they join.
+class SheetRows {
+ public:
+  explicit SheetRows(const SheetTable& table);
+  std::size_t size() const;
+  SheetRowKind Fill(std::size_t r, SheetRow& row) const;
+
+ private:
+  const SheetTable& table_;
+  double sum_vx_mm_ = 0, sum_vy_mm_ = 0;
+};
+
+// ---- Lines of text under a table ---------------------------------------------
+
+struct SheetLine {
+  std::string label;
+  std::string value;
+  std::string verdict;  // "合格", "超限", "通过", "未通过" or empty
+};
+
+// 辅助计算: fβ, fx and fy before and after the angle correction, f, [S], K,
+// and with a grade its limits and verdicts.
+std::vector<SheetLine> AuxiliaryLines(const SheetTable& table);
+// The grade's overall verdict line, empty without a grade.
+std::string OverallVerdict(const SheetTable& table);
+
+// ---- The 严密平差 block ----------------------------------------------------
+
+constexpr std::size_t kRigorousColumns = 13;
+using RigorousRow = std::array<std::string, kRigorousColumns>;
+const std::vector<HeadingGroup>& RigorousHeadingGroups();
+const std::array<const char*, kRigorousColumns>& RigorousSubHeadings();
+// Point k's row (0..N); the table must have the block.
+void FillRigorousRow(const SheetTable& table, std::size_t k, RigorousRow& row);
+// vᵀPv, σ0, the χ² test, the weakest point, the largest difference, the σ used.
+std::vector<SheetLine> RigorousLines(const SheetTable& table);
+
+}  // namespace traverse

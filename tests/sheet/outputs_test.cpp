@@ -1,0 +1,205 @@
+// The outputs: the hand-checked field book to the byte, then what each
+// format promises (exact doubles, nulls, 1/∞, alignment).
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "sheet/csv_sheet.h"
+#include "sheet/field_book.h"
+#include "sheet/json_sheet.h"
+#include "sheet/sheet_main.h"
+#include "sheet/sheet_table.h"
+#include "sheet/text_sheet.h"
+#include "sheet_test_support.h"
+
+namespace traverse::test {
+namespace {
+
+SheetTable TableOf(const std::string& fieldBookText, const SheetOptions& options = {}) {
+  std::istringstream in(fieldBookText);
+  return ComputeSheet(ReadFieldBook(in, "book.csv"), options);
+}
+
+std::string Written(const SheetTable& table, void (*write)(const SheetTable&, std::ostream&,
+                                                           const WriteProgress&)) {
+  std::ostringstream out;
+  write(table, out, nullptr);
+  return out.str();
+}
+
+TEST(SheetOutputs, SmallFieldBookToTheByte) {
+  std::istringstream in(ReadFile(DataPath("sheet-small.csv")));
+  const SheetTable table = ComputeSheet(ReadFieldBook(in, "sheet-small.csv"),
+                                        SheetOptions{Grade::kClass2, {}, {}, true});
+  EXPECT_EQ(Written(table, WriteTextSheet), ReadFile(DataPath("sheet-small.txt")));
+  EXPECT_EQ(Written(table, WriteCsvSheet), ReadFile(DataPath("sheet-small.expected.csv")));
+  EXPECT_EQ(Written(table, WriteJsonSheet), ReadFile(DataPath("sheet-small.json")));
+}
+
+std::vector<std::string> Split(const std::string& line) {
+  std::vector<std::string> cells;
+  std::stringstream in(line);
+  for (std::string cell; std::getline(in, cell, ',');) cells.push_back(cell);
+  if (!line.empty() && line.back() == ',') cells.push_back("");
+  return cells;
+}
+
+double Parse(const std::string& cell) {
+  double v = 0;
+  const auto result = std::from_chars(cell.data(), cell.data() + cell.size(), v);
+  EXPECT_EQ(result.ptr, cell.data() + cell.size()) << cell;
+  return v;
+}
+
+// A script reads back the very doubles of the table.
+TEST(SheetOutputs, CsvReadsBackTheExactDoubles) {
+  const SheetTable table = TableOf(ReadFile(DataPath("station-example.csv")));
+  const std::vector<std::string> lines = Lines(Written(table, WriteCsvSheet));
+  ASSERT_EQ(lines.size(), table.points.size() + 1);
+  EXPECT_EQ(lines[0].rfind(std::string(kCsvClassicalColumns), 0), 0u);
+  for (std::size_t k = 0; k < table.points.size(); ++k) {
+    const SheetPoint& p = table.points[k];
+    const std::vector<std::string> c = Split(lines[k + 1]);
+    ASSERT_GE(c.size(), 14u) << lines[k + 1];
+    EXPECT_EQ(c[0], p.name);
+    EXPECT_EQ(Parse(c[1]), p.angle_observed_deg);
+    EXPECT_EQ(Parse(c[3]), p.angle_adjusted_deg);
+    EXPECT_EQ(Parse(c[12]), p.x_m);
+    EXPECT_EQ(Parse(c[13]), p.y_m);
+    if (k == 0) {
+      for (std::size_t i = 4; i < 12; ++i) EXPECT_EQ(c[i], "") << i;
+    } else {
+      EXPECT_EQ(Parse(c[4]), p.azimuth_deg);
+      EXPECT_EQ(Parse(c[6]), p.dx_m);
+      EXPECT_EQ(Parse(c[8]), p.vx_mm);
+      EXPECT_EQ(Parse(c[11]), p.dy_adjusted_m);
+    }
+  }
+}
+
+TEST(SheetOutputs, CsvQuotesNamesThatNeedIt) {
+  const SheetTable table = TableOf(
+      "start,0,0,0\nend,0,20,0\nstation,\"A,1\",270,10\nstation,\"P \"\"2\"\"\",180,10\nstation,B,90\n");
+  const std::vector<std::string> lines = Lines(Written(table, WriteCsvSheet));
+  EXPECT_EQ(lines[1].rfind("\"A,1\",", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[2].rfind("\"P \"\"2\"\"\",", 0), 0u) << lines[2];
+}
+
+// Closes exactly when B is where the corrected increments lead.
+std::string ExactlyClosingBook() {
+  const SheetTable first = TableOf(ReadFile(DataPath("station-example.csv")));
+  const auto shortest = [](double v) {
+    char buffer[32];
+    return std::string(buffer, std::to_chars(buffer, buffer + 32, v).ptr);
+  };
+  return "start,1000,2000,45.3000\nend," + shortest(1000 + first.summary.sum_dx_m) + "," +
+         shortest(2000 + first.summary.sum_dy_m) +
+         ",186.4530\nstation,A,150.2000,300\nstation,P1,200.1015,250.5\n"
+         "station,P2,170.4530,280.25\nstation,B,160.0010\n";
+}
+
+TEST(SheetOutputs, ExactClosureIsInfinityEverywhere) {
+  const SheetTable table = TableOf(ExactlyClosingBook());
+  ASSERT_TRUE(std::isinf(table.summary.m));
+  EXPECT_EQ(table.summary.relative_text, "1/∞");
+  EXPECT_NE(Written(table, WriteTextSheet).find("K = f/[S] = 1/∞"), std::string::npos);
+  const nlohmann::json j = nlohmann::json::parse(Written(table, WriteJsonSheet));
+  EXPECT_TRUE(j["summary"]["m"].is_null());
+}
+
+TEST(SheetOutputs, JsonCarriesSummaryAndPointsAsNumbers) {
+  SheetOptions options;
+  const SheetTable plain = TableOf(ReadFile(DataPath("station-example.csv")), options);
+  options.grade = Grade::kThird;
+  const SheetTable graded = TableOf(ReadFile(DataPath("station-example.csv")), options);
+
+  const nlohmann::json p = nlohmann::json::parse(Written(plain, WriteJsonSheet));
+  for (const char* key : {"n", "fb_sec", "fx_before_mm", "fy_before_mm", "fx_after_mm",
+                          "fy_after_mm", "total_length_m", "m", "grade", "limits", "verdict"}) {
+    EXPECT_TRUE(p["summary"].contains(key)) << key;
+  }
+  EXPECT_EQ(p["summary"]["n"], 3);
+  EXPECT_EQ(p["summary"]["m"], 40207);
+  EXPECT_TRUE(p["summary"]["grade"].is_null());
+  EXPECT_TRUE(p["summary"]["verdict"].is_null());
+  ASSERT_EQ(p["points"].size(), 4u);
+  EXPECT_TRUE(p["points"][0]["side_m"].is_null());
+  EXPECT_EQ(p["points"][1]["side_m"].get<double>(), 300);
+  EXPECT_EQ(p["points"][3]["x_m"].get<double>(), plain.points[3].x_m);
+
+  const nlohmann::json g = nlohmann::json::parse(Written(graded, WriteJsonSheet));
+  EXPECT_EQ(g["summary"]["grade"], "third");
+  EXPECT_EQ(g["summary"]["limits"]["relative_closure"].get<double>(), 55000);
+  EXPECT_EQ(g["summary"]["verdict"]["fb"], "超限");                // 25″ > 3.6″ × 2
+  EXPECT_EQ(g["summary"]["verdict"]["relative_closure"], "超限");  // 1/40207 > 1/55000
+}
+
+// The limits of every grade and both verdicts at their edges.
+TEST(SheetOutputs, VerdictPerGrade) {
+  const struct {
+    Grade grade;
+    double fbLimit;
+    bool fbOk, relativeOk;
+  } cases[] = {
+      {Grade::kThird, 7.2, false, false},  {Grade::kFourth, 10, false, true},
+      {Grade::kClass1, 20, false, true},   {Grade::kClass2, 32, true, true},
+      {Grade::kClass3, 48, true, true},    {Grade::kMapping, 120, true, true},
+  };
+  for (const auto& c : cases) {
+    SheetOptions options;
+    options.grade = c.grade;
+    const SheetTable t = TableOf(ReadFile(DataPath("station-example.csv")), options);
+    ASSERT_TRUE(t.verdict);
+    EXPECT_NEAR(t.verdict->fb_limit_sec, c.fbLimit, 1e-12) << SpecOf(c.grade).name;
+    EXPECT_EQ(t.verdict->fb_ok, c.fbOk) << SpecOf(c.grade).name;
+    EXPECT_EQ(t.verdict->relative_ok, c.relativeOk) << SpecOf(c.grade).name;
+  }
+}
+
+TEST(SheetText, DisplayWidthOfUtf8) {
+  const struct {
+    const char* text;
+    std::size_t width;
+  } cases[] = {{"", 0},       {"P12", 3},       {"导线点", 6}, {"Ａ１", 4},
+               {"e\xCC\x81", 1}, {"150°20′00.0″", 12}, {"한", 2},     {"\xF0\xA0\x80\x80", 2}};
+  for (const auto& c : cases) EXPECT_EQ(DisplayWidth(c.text), c.width) << c.text;
+}
+
+TEST(SheetText, DegreesMinutesSeconds) {
+  const struct {
+    double degrees;
+    const char* text;
+  } cases[] = {
+      {150.33333333333334, "150°20′00.0″"}, {359.99999999, "360°00′00.0″"},
+      {-0.5, "-0°30′00.0″"},                {0.0000001, "0°00′00.0″"},
+      {45.508333333333333, "45°30′30.0″"},  {1e20, "1E+20°"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DmsText(c.degrees), c.text) << c.degrees;
+}
+
+// Point rows end with the Y column: with wide and long names they still end
+// in the same column.
+TEST(SheetText, ColumnsAlignWithWideNames) {
+  const SheetTable table = TableOf(
+      "start,1000,2000,45.3000\nend,258.486,1644.722,186.4530\nstation,起始点甲,150.2000,300\n"
+      "station,ＰＱ,200.1015,250.5\nstation,一个非常非常非常非常非常长的点名字,170.4530,280.25\n"
+      "station,B,160.0010\n");
+  std::vector<std::size_t> widths;
+  for (const std::string& line : Lines(Written(table, WriteTextSheet))) {
+    if (line.find("1644.722") != std::string::npos || line.find("1000.000") != std::string::npos ||
+        line.find("ＰＱ") != std::string::npos || line.find("…") != std::string::npos) {
+      widths.push_back(DisplayWidth(line));
+    }
+  }
+  ASSERT_EQ(widths.size(), 4u);
+  for (const std::size_t w : widths) EXPECT_EQ(w, widths[0]);
+}
+
+}  // namespace
+}  // namespace traverse::test

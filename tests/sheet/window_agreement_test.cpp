@@ -1,0 +1,169 @@
+// The sheet's numbers are the window's: the same texts in the same fields,
+// the same failure in the same words.
+#include <dirent.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/run_failure.h"
+#include "sheet/field_book.h"
+#include "sheet/sheet_table.h"
+#include "sheet_test_support.h"
+
+namespace traverse::test {
+namespace {
+
+void ExpectSameAsWindow(const FieldBook& book, const WindowResult& window, const std::string& what) {
+  SCOPED_TRACE(what);
+  if (!window.failure.empty()) {
+    try {
+      ComputeSheet(book, SheetOptions{});
+      ADD_FAILURE() << "the window failed, the sheet did not: " << window.failure;
+    } catch (const RunFailure& failure) {
+      EXPECT_EQ(failure.what(), window.failure);
+    }
+    return;
+  }
+  ASSERT_TRUE(window.ended);
+  const SheetTable table = ComputeSheet(book, SheetOptions{});
+  // A listing the user ended early shows a prefix of the points.
+  ASSERT_LE(window.x.size(), table.points.size());
+  ASSERT_EQ(window.x.size(), window.y.size());
+  for (std::size_t k = 0; k < window.x.size(); ++k) {
+    EXPECT_EQ(CoordinateText(table.points[k].x_m), window.x[k]) << "X of point " << k;
+    EXPECT_EQ(CoordinateText(table.points[k].y_m), window.y[k]) << "Y of point " << k;
+  }
+  const SheetSummary& s = table.summary;
+  const std::map<std::string, std::string> sheet = {
+      {"Text13", s.fb_text},         {"Text18", s.fx_before_text}, {"Text19", s.fy_before_text},
+      {"Text14", s.fx_after_text},   {"Text15", s.fy_after_text},
+      {"Text16", s.total_length_text}, {"Text17", s.relative_text}};
+  for (const auto& [field, text] : sheet) {
+    EXPECT_EQ(text, window.fields.at(field)) << field;
+  }
+}
+
+TEST(WindowAgreement, EveryGoldenTranscript) {
+  DIR* dir = opendir(TRAVERSE_DATA_DIR);
+  ASSERT_NE(dir, nullptr);
+  std::vector<std::string> names;
+  while (const dirent* e = readdir(dir)) {
+    const std::string name = e->d_name;
+    const std::string suffix = ".answers";
+    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      names.push_back(name.substr(0, name.size() - suffix.size()));
+    }
+  }
+  closedir(dir);
+  ASSERT_FALSE(names.empty());
+  bool sawStationExample = false;
+  for (const std::string& name : names) {
+    sawStationExample = sawStationExample || name == "station-example";
+    const FieldBook book = FieldBookOfAnswers(Lines(ReadFile(DataPath(name + ".answers"))));
+    ExpectSameAsWindow(book, ReadTranscript(ReadFile(DataPath(name + ".transcript"))), name);
+  }
+  EXPECT_TRUE(sawStationExample);
+}
+
+// The field book of the station example says what the answers say.
+TEST(WindowAgreement, StationExampleFieldBookFile) {
+  std::ifstream in(DataPath("station-example.csv"));
+  const FieldBook fromFile = ReadFieldBook(in, "station-example.csv");
+  const FieldBook fromAnswers =
+      FieldBookOfAnswers(Lines(ReadFile(DataPath("station-example.answers"))));
+  EXPECT_EQ(fromFile.xa, fromAnswers.xa);
+  EXPECT_EQ(fromFile.tb, fromAnswers.tb);
+  ASSERT_EQ(fromFile.stations.size(), fromAnswers.stations.size());
+  for (std::size_t k = 0; k < fromFile.stations.size(); ++k) {
+    EXPECT_EQ(fromFile.stations[k].name, fromAnswers.stations[k].name);
+    EXPECT_EQ(fromFile.stations[k].angle, fromAnswers.stations[k].angle);
+    EXPECT_EQ(fromFile.stations[k].side, fromAnswers.stations[k].side);
+  }
+}
+
+// Every way of writing a number the window reads, random traverses of every
+// shape; the window runs in the process on the same texts.
+std::string Written(double value, int decimals, std::mt19937& rng) {
+  std::string text = std::to_string(value);
+  text = text.substr(0, text.find('.') + 1 + static_cast<std::size_t>(decimals));
+  switch (rng() % 6) {
+    case 0: return " " + text + " ";
+    case 1: {  // full-width digits and point
+      std::string wide;
+      for (const char c : text) {
+        if (c >= '0' && c <= '9') wide += std::string("\xEF\xBC") + static_cast<char>('\x90' + (c - '0'));
+        else if (c == '.') wide += "\xEF\xBC\x8E";
+        else wide += c;
+      }
+      return wide;
+    }
+    case 2: return text.rfind("0.", 0) == 0 ? text.substr(1) : text;
+    default: return text;
+  }
+}
+
+TEST(WindowAgreement, RandomTraversesAgreeToTheLastDigit) {
+  std::mt19937 rng(20261212);
+  std::uniform_real_distribution<double> coordinate(-50000, 50000);
+  for (int c = 0; c < 300; ++c) {
+    const std::size_t n = 1 + rng() % (c < 250 ? 12 : 200);
+    FieldBook book;
+    book.xa = Written(coordinate(rng), 3, rng);
+    book.ya = Written(coordinate(rng), 3, rng);
+    book.xb = Written(coordinate(rng), 3, rng);
+    book.yb = Written(coordinate(rng), 3, rng);
+    const auto angle = [&]() {
+      const int d = static_cast<int>(rng() % 360), m = static_cast<int>(rng() % 60);
+      const int s = static_cast<int>(rng() % 600);
+      char text[32];
+      std::snprintf(text, sizeof text, "%d.%02d%02d%d", d, m, s / 10, s % 10);
+      return std::string(text);
+    };
+    book.ta = angle();
+    book.tb = angle();
+    for (std::size_t k = 0; k <= n; ++k) {
+      FieldBookStation s{"P" + std::to_string(k), angle(), ""};
+      if (k < n) s.side = Written(std::uniform_real_distribution<double>(0.5, 3000)(rng), 3, rng);
+      book.stations.push_back(s);
+    }
+    ExpectSameAsWindow(book, RunWindow(AnswersOfFieldBook(book)), "case " + std::to_string(c));
+  }
+}
+
+TEST(WindowAgreement, FailuresInTheWindowsWords) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> sides;
+    const char* xa;
+  };
+  const Case cases[] = {
+      {"zero total length", {"0", "0"}, "1000"},
+      {"total length beyond a double", {"1.7e308", "1.7e308"}, "1000"},
+      {"coordinate beyond a double", {"1e308", "5"}, "1.7e308"},
+  };
+  for (const Case& c : cases) {
+    FieldBook book;
+    book.xa = c.xa;
+    book.ya = "2000";
+    book.xb = "1000";
+    book.yb = "2000";
+    book.ta = "45.3000";
+    book.tb = "186.4530";
+    for (std::size_t k = 0; k <= c.sides.size(); ++k) {
+      book.stations.push_back({"P" + std::to_string(k), "180.0000",
+                               k < c.sides.size() ? c.sides[k] : std::string()});
+    }
+    const WindowResult window = RunWindow(AnswersOfFieldBook(book));
+    ASSERT_FALSE(window.failure.empty()) << c.what;
+    ExpectSameAsWindow(book, window, c.what);
+  }
+}
+
+}  // namespace
+}  // namespace traverse::test
