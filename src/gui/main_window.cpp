@@ -5,12 +5,15 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <algorithm>
 #include <array>
 #include <exception>
@@ -38,17 +41,36 @@ constexpr char kButtonStyle[] =
     " border-color: white rgb(64, 64, 64) rgb(64, 64, 64) white; }"
     "QPushButton:pressed { border-color: rgb(64, 64, 64) white white rgb(64, 64, 64); }";
 
-// A style sheet leaves a button without a focus mark; the dotted rectangle
-// inside the border shows which one Space or Enter would press.
+// A command button as the keyboard presses it: Space, Return or keypad Enter
+// while it has the focus. Its face stays light red whatever has the focus;
+// only the dotted rectangle inside the border shows the focus.
 class CommandButton : public QPushButton {
  public:
   using QPushButton::QPushButton;
 
  protected:
-  void paintEvent(QPaintEvent* event) override {
-    QPushButton::paintEvent(event);
+  // Qt leaves Enter to a button only when it is a dialog's default, and the
+  // window has no default button.
+  void keyPressEvent(QKeyEvent* event) override {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!enter || event->isAutoRepeat()) {
+      QPushButton::keyPressEvent(event);
+      return;
+    }
+    event->accept();
+    click();
+  }
+
+  // The style tints the whole face with its focus colour once the focus came
+  // by the keyboard; painted without the focus state, the face keeps its
+  // colour and the style sheet's plain border.
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.state &= ~(QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange);
+    painter.drawControl(QStyle::CE_PushButton, option);
     if (!hasFocus()) return;
-    QPainter painter(this);
     painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
     painter.drawRect(rect().adjusted(4, 4, -5, -5));
   }
@@ -114,21 +136,6 @@ QFont MakeFont(FontKind kind) {
   return font;
 }
 
-// Each font is matched once, not once per control.
-class Fonts {
- public:
-  Fonts() {
-    for (FontKind kind : {FontKind::Song9, FontKind::Song10_5, FontKind::Song12,
-                          FontKind::Song15_75, FontKind::Sans8_25}) {
-      fonts_[static_cast<std::size_t>(kind)] = MakeFont(kind);
-    }
-  }
-  const QFont& Of(FontKind kind) const { return fonts_[static_cast<std::size_t>(kind)]; }
-
- private:
-  std::array<QFont, 5> fonts_;
-};
-
 // A label shows as many whole lines as its box holds (one in a box 255 twips
 // high, two in one of 375) and nothing of the lines wrapped below them. QLabel
 // clips its text to the contents rectangle, so a bottom margin ends it at the
@@ -173,6 +180,21 @@ QIcon GenericWindowIcon() {
 
 }  // namespace
 
+// Each font is matched once, not once per control.
+class MainWindow::Fonts {
+ public:
+  Fonts() {
+    for (FontKind kind : {FontKind::Song9, FontKind::Song10_5, FontKind::Song12,
+                          FontKind::Song15_75, FontKind::Sans8_25}) {
+      fonts_[static_cast<std::size_t>(kind)] = MakeFont(kind);
+    }
+  }
+  const QFont& Of(FontKind kind) const { return fonts_[static_cast<std::size_t>(kind)]; }
+
+ private:
+  std::array<QFont, 5> fonts_;
+};
+
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   setObjectName("MainWindow");
   setWindowTitle(QString::fromUtf8(kWindowCaption));
@@ -180,6 +202,17 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   const Fonts fonts;
 
   // Lines first: the controls stand above the frame, as on a form.
+  CreateFrameLines();
+  CreateLabels(fonts);
+  CreateFields(fonts);
+  CreateButtons(fonts);
+  SetTabOrder();
+  fields_[0]->setFocus();
+
+  resize(kOpeningWidthTwips / kTwipsPerPixel, kOpeningHeightTwips / kTwipsPerPixel);
+}
+
+void MainWindow::CreateFrameLines() {
   QPalette line_palette = palette();
   line_palette.setColor(QPalette::Window, kLineColour);
   for (const LinePlace& place : kLines) {
@@ -190,7 +223,9 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     line->setAutoFillBackground(true);
     line->setGeometry(LinePixels(place));
   }
+}
 
+void MainWindow::CreateLabels(const Fonts& fonts) {
   QPalette label_palette = palette();
   label_palette.setColor(QPalette::Window, kBackground);
   label_palette.setColor(QPalette::WindowText, Qt::black);
@@ -206,7 +241,10 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     label->setGeometry(Pixels(place.place));
     ShowWholeLinesOnly(label);
   }
+}
 
+// Needs the labels: each field is named after its own.
+void MainWindow::CreateFields(const Fonts& fonts) {
   for (std::size_t i = 0; i < fields_.size(); ++i) {
     const FieldPlace& place = kFields[i];
     auto* field = new QLineEdit(this);
@@ -223,7 +261,9 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     field->setAccessibleName(name);
     fields_[i] = field;
   }
+}
 
+void MainWindow::CreateButtons(const Fonts& fonts) {
   for (const ButtonPlace* place : {&kComputeButton, &kStopButton}) {
     auto* button = new CommandButton(QString::fromUtf8(place->caption), this);
     button->setObjectName(place->name);
@@ -235,16 +275,15 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     connect(button, &QPushButton::clicked, this,
             place == &kComputeButton ? &MainWindow::Compute : &MainWindow::Stop);
   }
+}
 
+void MainWindow::SetTabOrder() {
   QWidget* previous = nullptr;
   for (const char* name : kTabOrder) {
     auto* next = findChild<QWidget*>(name);
     if (previous) setTabOrder(previous, next);
     previous = next;
   }
-  fields_[0]->setFocus();
-
-  resize(kOpeningWidthTwips / kTwipsPerPixel, kOpeningHeightTwips / kTwipsPerPixel);
 }
 
 std::string MainWindow::PromptDialog(const std::string& message) {

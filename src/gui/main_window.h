@@ -35,6 +35,15 @@ class MainWindow : public QWidget, public UserInterface {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  class Fonts;
+
+  // The areas the constructor builds, in this order.
+  void CreateFrameLines();
+  void CreateLabels(const Fonts& fonts);
+  void CreateFields(const Fonts& fonts);
+  void CreateButtons(const Fonts& fonts);
+  void SetTabOrder();
+
   void Compute();
   void Stop();
 
