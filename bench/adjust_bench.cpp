@@ -8,15 +8,15 @@
 
 #include "adjust/azimuth.h"
 #include "adjust/coordinates.h"
-#include "generated_traverse.h"
 #include "per_side.h"
+#include "support/typed_record.h"
 
 namespace traverse::bench {
 namespace {
 
 void BM_AdjustmentCore(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
-  TraverseRecord record = PreparedRecord(n);
+  TraverseRecord record = test::PreparedRecord(n);
   const std::vector<double> typedAngles = record.TurnAngle;
 
   for (auto _ : state) {

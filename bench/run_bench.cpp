@@ -9,9 +9,9 @@
 #include <streambuf>
 #include <string>
 
-#include "generated_traverse.h"
 #include "per_side.h"
 #include "script/scripted_run.h"
+#include "support/generated_traverse.h"
 
 namespace traverse::bench {
 namespace {
@@ -45,7 +45,7 @@ class DiscardingBuffer : public std::streambuf {
 
 void BM_ScriptedRun(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
-  const std::string script = AnswerScript(n);
+  const std::string script = test::AnswerScript(n);
   DiscardingBuffer discard;
   std::ostream transcript(&discard);
 

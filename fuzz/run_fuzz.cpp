@@ -17,9 +17,11 @@
 #include <vector>
 
 #include "base/number_text.h"
-#include "run/run_computation.h"
 #include "base/user_interface.h"
+#include "run/run_computation.h"
 #include "script/scripted_run.h"
+#include "support/answers.h"
+#include "support/transcript.h"
 
 namespace {
 
@@ -168,36 +170,16 @@ class CheckingInterface : public traverse::UserInterface {
   std::optional<Field> lastField_;
 };
 
-std::vector<std::string> SplitAnswers(std::string_view input) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < input.size()) {
-    std::size_t end = input.find('\n', start);
-    if (end == std::string_view::npos) end = input.size();
-    std::string line(input.substr(start, end - start));
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    start = end + 1;
-  }
-  return lines;
-}
-
-// One event per line: the escaping leaves no raw newline inside a text, and
-// every line is one of the five kinds.
+// One event per line: the escaping leaves no raw newline, tab or carriage
+// return inside a text, so every line reads back as one event.
 void CheckTranscript(const std::string& transcript) {
   std::size_t start = 0;
   while (start < transcript.size()) {
     const std::size_t end = transcript.find('\n', start);
     Require(end != std::string::npos, "the transcript ends with a newline", transcript);
     const std::string_view line(transcript.data() + start, end - start);
-    Require(line.find('\r') == std::string_view::npos, "no raw carriage return", line);
-    std::size_t tabs = 0;
-    for (char c : line) tabs += c == '\t' ? 1 : 0;
-    const bool ok = line == "end" || (StartsWith(line, "prompt\t") && tabs == 1) ||
-                    (StartsWith(line, "answer\t") && tabs == 1) ||
-                    (StartsWith(line, "failure\t") && tabs == 1) ||
-                    (StartsWith(line, "field\tText") && tabs == 2);
-    Require(ok, "every transcript line is one event", line);
+    Require(traverse::test::ReadTranscriptLine(line).has_value(),
+            "every transcript line is one event", line);
     start = end + 1;
   }
 }
@@ -206,7 +188,7 @@ void CheckTranscript(const std::string& transcript) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  const std::vector<std::string> answers = SplitAnswers(input);
+  const std::vector<std::string> answers = traverse::test::ReadAnswers(input);
   std::size_t next = 0;
   traverse::AnswerSource source = [&]() -> std::optional<std::string> {
     if (next == answers.size()) return std::nullopt;

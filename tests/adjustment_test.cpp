@@ -1,7 +1,7 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -10,35 +10,18 @@
 #include "adjust/coordinates.h"
 #include "adjust/traverse_record.h"
 #include "base/run_failure.h"
+#include "support/answers.h"
+#include "support/typed_record.h"
 
 namespace traverse {
 namespace {
 
-// A record with every observation typed, ready for the arithmetic.
-struct Traverse {
-  std::string xa = "1000", ya = "2000", xb = "258.486", yb = "1644.722";
-  std::string ta = "45.3000", tb = "186.4530";
-  std::vector<std::string> angles = {"150.2000", "200.1015", "170.4530", "160.0010"};
-  std::vector<std::string> sides = {"300", "250.5", "280.25"};
-};
-
-TraverseRecord Prepare(const Traverse& t) {
-  if (t.angles.size() != t.sides.size() + 1) throw std::logic_error("one angle more than sides");
-  TraverseRecord r;
-  SetConstants(r);
-  r.PointCount = t.sides.size();
-  r.N = std::to_string(r.PointCount);
-  CreateArrays(r);
-  r.Xa = t.xa;
-  r.Ya = t.ya;
-  r.Xb = t.xb;
-  r.Yb = t.yb;
-  r.Ta = ToDecimalDegrees(t.ta, "Ta");
-  r.Tb = ToDecimalDegrees(t.tb, "Tb");
-  for (std::size_t k = 0; k < t.angles.size(); ++k) r.TurnAngleTyped[k] = t.angles[k];
-  for (std::size_t k = 0; k < t.sides.size(); ++k) r.SideLength[k + 1] = t.sides[k];
-  return r;
-}
+using ::testing::AllOf;
+using ::testing::HasSubstr;
+using ::testing::ThrowsMessage;
+using test::StationExample;
+using test::TraverseAnswers;
+using test::TypedRecord;
 
 // The run's arithmetic in its order, the displays left out.
 void FirstPass(TraverseRecord& r) {
@@ -73,7 +56,7 @@ TEST(TraverseRecord, ConstantsAreTheTenDecimalPi) {
 
 // Every value of the worked example of the azimuths, bit for bit.
 TEST(Adjustment, WorkedExampleBitForBit) {
-  TraverseRecord r = Prepare(Traverse{});
+  TraverseRecord r = TypedRecord(StationExample());
   FirstPass(r);
   EXPECT_EQ(r.Ta, 45.5);
   EXPECT_EQ(r.Tb, 186.75833333333333);
@@ -99,7 +82,7 @@ TEST(Adjustment, WorkedExampleBitForBit) {
 }
 
 TEST(Adjustment, AdjustedTraverseStartsAtAAndEndsAtB) {
-  TraverseRecord r = Prepare(Traverse{});
+  TraverseRecord r = TypedRecord(StationExample());
   Adjust(r);
   EXPECT_EQ(r.CoordX[0], 1000.0);  // A exactly as typed
   EXPECT_EQ(r.CoordY[0], 2000.0);
@@ -112,12 +95,14 @@ TEST(Adjustment, AdjustedTraverseStartsAtAAndEndsAtB) {
 // Closures are computed minus known; the corrections carry the opposite sign,
 // and each side gets its share in proportion to its length.
 TEST(Adjustment, ClosureSignsAndProportionalCorrections) {
-  Traverse t;
+  TraverseAnswers t;
+  t.n = "2";
   t.xa = "0", t.ya = "0", t.ta = "180", t.tb = "0";  // arrives heading north
-  t.angles = {"180", "180", "180"};                   // straight on, due north
-  t.sides = {"100", "200"};
+  // Straight on, due north.
+  t.stations = {{"A", "180", "100"}, {"P", "180", "200"}};
+  t.closingAngle = "180";
   t.xb = "299.97", t.yb = "0.06";  // measured 300 north: X long, Y short
-  TraverseRecord r = Prepare(t);
+  TraverseRecord r = TypedRecord(t);
   Adjust(r);
   EXPECT_EQ(r.fb, 0);
   EXPECT_NEAR(r.FxBefore, 0.03, 1e-9);
@@ -137,12 +122,12 @@ TEST(Adjustment, ClosureSignsAndProportionalCorrections) {
 }
 
 TEST(Adjustment, SingleSideTraverse) {
-  Traverse t;
+  TraverseAnswers t;
   t.ta = "0", t.tb = "90";
-  t.angles = {"90", "180"};  // A: turn to east; B: straight on
-  t.sides = {"100"};
+  t.stations = {{"A", "90", "100"}};  // A: turn to east
+  t.closingAngle = "180";             // B: straight on
   t.xa = "10", t.ya = "20", t.xb = "10.01", t.yb = "120.02";
-  TraverseRecord r = Prepare(t);
+  TraverseRecord r = TypedRecord(t);
   Adjust(r);
   EXPECT_NEAR(r.Azimuth[1], 90, 1e-12);
   EXPECT_NEAR(r.FxBefore, 10 + 100 * std::cos(90 * r.DegToRad) - 10.01, 1e-12);
@@ -165,7 +150,7 @@ TEST(SetStartAzimuth, ReversesTa) {
   const NormalizeRow rows[] = {{45.5, 225.5}, {200, 20}, {180, 0}, {179.9999, 359.9999},
                                {-200, -20}};
   for (const NormalizeRow& row : rows) {
-    TraverseRecord r = Prepare(Traverse{});
+    TraverseRecord r = TypedRecord(StationExample());
     r.Ta = row.in;
     SetStartAzimuth(r);
     EXPECT_EQ(r.Azimuth[0], row.out) << row.in;
@@ -173,7 +158,7 @@ TEST(SetStartAzimuth, ReversesTa) {
 }
 
 TEST(Adjustment, StraightAngleContinuesTheDirection) {
-  TraverseRecord r = Prepare(Traverse{});
+  TraverseRecord r = TypedRecord(StationExample());
   r.Azimuth[0] = 37.123456789;
   r.TurnAngle[0] = 180;
   PropagateAzimuth(r, 1);
@@ -183,7 +168,7 @@ TEST(Adjustment, StraightAngleContinuesTheDirection) {
 // A closing direction just past north against a Tb just before it is a few
 // seconds off, not a full turn; that once corrected every angle by ~100°.
 TEST(ComputeAzimuthClosure, ClosureAcrossNorthWraps) {
-  TraverseRecord r = Prepare(Traverse{});
+  TraverseRecord r = TypedRecord(StationExample());
   r.Azimuth[3] = 0.0005 + 180 - 90;
   r.TurnAngle[3] = 90;
   r.Tb = 359.9995;
@@ -198,16 +183,17 @@ TEST(ComputeAzimuthClosure, ClosureAcrossNorthWraps) {
 }
 
 TEST(ComputeAzimuthClosure, OrdinaryClosureUnchanged) {
-  TraverseRecord r = Prepare(Traverse{});
+  TraverseRecord r = TypedRecord(StationExample());
   FirstPass(r);
   EXPECT_EQ(r.fb, 24.999999999636202);
 }
 
 TEST(CorrectAngles, EqualShareOverAllAngles) {
-  Traverse t;
-  t.sides = {"1", "1"};
-  t.angles = {"1", "2", "3"};
-  TraverseRecord r = Prepare(t);
+  TraverseAnswers t;
+  t.n = "2";
+  t.stations = {{"A", "1", "1"}, {"P1", "2", "1"}};
+  t.closingAngle = "3";
+  TraverseRecord r = TypedRecord(t);
   r.fb = 10;
   for (int k = 0; k < 3; ++k) r.TurnAngle[k] = k;
   CorrectAngles(r);
@@ -217,7 +203,7 @@ TEST(CorrectAngles, EqualShareOverAllAngles) {
 
 // An exact closure is a result, not a division by zero.
 TEST(ComputeRelativeClosure, ExactClosureHasInfiniteM) {
-  TraverseRecord r = Prepare(Traverse{});
+  TraverseRecord r = TypedRecord(StationExample());
   r.TotalLength = 500;
   r.FxAfter = 0;
   r.FyAfter = 0;
@@ -229,7 +215,7 @@ TEST(ComputeRelativeClosure, ExactClosureHasInfiniteM) {
 }
 
 TEST(ComputeRelativeClosure, MIsTruncated) {
-  TraverseRecord r = Prepare(Traverse{});
+  TraverseRecord r = TypedRecord(StationExample());
   r.TotalLength = 1234.567;
   r.FxAfter = 0.0205;
   r.FyAfter = 0;
@@ -238,58 +224,39 @@ TEST(ComputeRelativeClosure, MIsTruncated) {
 }
 
 TEST(ComputeCorrectionsPerMetre, ZeroTotalLengthIsDivisionByZero) {
-  TraverseRecord r = Prepare(Traverse{});
+  TraverseRecord r = TypedRecord(StationExample());
   r.TotalLength = 0;
-  try {
-    ComputeCorrectionsPerMetre(r);
-    FAIL();
-  } catch (const RunFailure& f) {
-    EXPECT_NE(std::string(f.what()).find("除数为零"), std::string::npos);
-    EXPECT_NE(std::string(f.what()).find("导线全长"), std::string::npos);
-  }
+  EXPECT_THAT([&r] { ComputeCorrectionsPerMetre(r); },
+              ThrowsMessage<RunFailure>(AllOf(HasSubstr("除数为零"), HasSubstr("导线全长"))));
 }
 
 // The side is read before A's coordinate, and Xa/Ya only at side 1.
 TEST(AdvanceFirstPass, FirstNumericUseOfTypedValues) {
-  Traverse t;
+  TraverseAnswers t = StationExample();
   t.xa = "x?";
-  TraverseRecord r = Prepare(t);
+  TraverseRecord r = TypedRecord(t);
   StartCoordinates(r);  // does not read Xa
   SetStartAzimuth(r);
   r.TurnAngle[0] = 150;
   PropagateAzimuth(r, 1);
-  try {
-    AdvanceFirstPass(r, 1);
-    FAIL();
-  } catch (const RunFailure& f) {
-    EXPECT_NE(std::string(f.what()).find("Xa"), std::string::npos) << f.what();
-  }
+  EXPECT_THAT([&r] { AdvanceFirstPass(r, 1); }, ThrowsMessage<RunFailure>(HasSubstr("Xa")));
   r.SideLength[1] = "abc";
-  try {
-    AdvanceFirstPass(r, 1);
-    FAIL();
-  } catch (const RunFailure& f) {
-    EXPECT_NE(std::string(f.what()).find("S1"), std::string::npos) << f.what();
-  }
+  EXPECT_THAT([&r] { AdvanceFirstPass(r, 1); }, ThrowsMessage<RunFailure>(HasSubstr("S1")));
 }
 
 TEST(AdvanceFirstPass, HugeSidesAreTheOverflowFailure) {
-  Traverse t;
-  t.sides = {"1e308", "1e308"};
-  t.angles = {"180", "180", "180"};
-  TraverseRecord r = Prepare(t);
+  TraverseAnswers t = StationExample();
+  t.n = "2";
+  t.stations = {{"A", "180", "1e308"}, {"P1", "180", "1e308"}};
+  t.closingAngle = "180";
+  TraverseRecord r = TypedRecord(t);
   StartCoordinates(r);
   SetStartAzimuth(r);
   r.TurnAngle[0] = r.TurnAngle[1] = 180;
   PropagateAzimuth(r, 1);
   AdvanceFirstPass(r, 1);
   PropagateAzimuth(r, 2);
-  try {
-    AdvanceFirstPass(r, 2);
-    FAIL();
-  } catch (const RunFailure& f) {
-    EXPECT_NE(std::string(f.what()).find("溢出"), std::string::npos) << f.what();
-  }
+  EXPECT_THAT([&r] { AdvanceFirstPass(r, 2); }, ThrowsMessage<RunFailure>(HasSubstr("溢出")));
 }
 
 TEST(PointCountOfText, WholeNumbersFromOneToAMillion) {

@@ -6,22 +6,24 @@
 #include <string>
 #include <vector>
 
-#include "support/script_support.h"
+#include "support/answers.h"
+#include "support/recorder.h"
 
 namespace traverse {
 namespace {
 
-using test::RunScript;
-using test::ScriptRun;
-using test::TraverseAnswers;
+using test::AngleAnswer;
+using test::Confirmation;
+using test::RecordedRun;
+using test::RunAnswers;
+using test::RunEnd;
+using test::SideAnswer;
+using test::StartAnswer;
+using test::StartValue;
+using test::StationExample;
 
-// Index of the confirmation answer of a value in TraverseAnswers::Answers()
-// for N = 3: start values 0..5, then per station name, angle, confirmation,
-// side, confirmation, then B's name, angle, confirmation.
-constexpr std::size_t StartConfirmation(std::size_t value) { return 2 + 2 * value; }
-constexpr std::size_t AngleConfirmation(std::size_t k) { return 13 + 5 * (k - 1) + 2; }
-constexpr std::size_t SideConfirmation(std::size_t k) { return 13 + 5 * (k - 1) + 4; }
-constexpr std::size_t kClosingAngleConfirmation = 13 + 5 * 3 + 2;
+// The station example has three sides: point 3 is B.
+constexpr std::size_t kClosingPoint = 3;
 
 struct ReentryRow {
   const char* value;
@@ -31,30 +33,30 @@ struct ReentryRow {
 };
 
 const ReentryRow kReentryRows[] = {
-    {"Xa", StartConfirmation(0), "输入起始点 A 正确的纵座标 Xa ",
+    {"Xa", Confirmation(StartAnswer(StartValue::kXa)), "输入起始点 A 正确的纵座标 Xa ",
      "这次 A 点的纵座标 Xa 输入是否正确?   输入正确按输入键(即为:Enter键 );  输入错误按零(即为:0 )"},
-    {"Ya", StartConfirmation(1), "输入起始点 A 正确的横座标 Ya ",
+    {"Ya", Confirmation(StartAnswer(StartValue::kYa)), "输入起始点 A 正确的横座标 Ya ",
      "这次 A 点的横座标 Ya 输入是否正确?   输入正确按输入键(即为:Enter键 );  输入错误按零(即为:0 )"},
-    {"Xb", StartConfirmation(2), "输入起始点 B 正确的纵座标 Xb ",
+    {"Xb", Confirmation(StartAnswer(StartValue::kXb)), "输入起始点 B 正确的纵座标 Xb ",
      "这次 B 点的纵座标 Xb 输入是否正确?   输入正确按输入键(即为:Enter键 );  输入错误按零(即为:0 )"},
-    {"Yb", StartConfirmation(3), "请输入闭合点 B 正确的横座标 Yb ",
+    {"Yb", Confirmation(StartAnswer(StartValue::kYb)), "请输入闭合点 B 正确的横座标 Yb ",
      "这次 B 点横座标 Yb 输入是否正确?   输入正确按输入键(即为:Enter键 );  输入错误按零(即为:0 )"},
-    {"Ta", StartConfirmation(4), "输入起始点 A 正确的外方位角 Ta ",
+    {"Ta", Confirmation(StartAnswer(StartValue::kTa)), "输入起始点 A 正确的外方位角 Ta ",
      "这次起始点 A 的外方位角 Ta 输入是否正确?   输入正确按输入键(即为:Enter键 );  输入错误按零(即为:0 )"},
-    {"Tb", StartConfirmation(5), "输入闭合点 B 正确的外方位角 Tb ",
+    {"Tb", Confirmation(StartAnswer(StartValue::kTb)), "输入闭合点 B 正确的外方位角 Tb ",
      "这次闭合点 B 的外方位角 Tb 输入是否正确?   输入正确按输入键(即为:Enter键 );  输入错误按零(即为:0 )"},
-    {"A's angle", AngleConfirmation(1), "输入位于 A 点的第 1 个转角正确的数值( 转角为左角 ) :",
+    {"A's angle", Confirmation(AngleAnswer(0)), "输入位于 A 点的第 1 个转角正确的数值( 转角为左角 ) :",
      "这次 A 点的转角输入是否正确?   输入正确按输入键(即为:Enter键 );  输入错误按零(即为:0 )"},
-    {"side 1", SideConfirmation(1), "输入第 1 条观测边长正确的数值 (以米为单位) :",
+    {"side 1", Confirmation(SideAnswer(1)), "输入第 1 条观测边长正确的数值 (以米为单位) :",
      "确认这次第 1 条观测边长输入的数值是否正确?   输入正确按输入键(即为:Enter键 );  输入错误按零(即为:0 )"},
-    {"angle 2", AngleConfirmation(2), "输入导线第 2 个转角正确的数值 :",
+    {"angle 2", Confirmation(AngleAnswer(1)), "输入导线第 2 个转角正确的数值 :",
      "确认这次第 2 个转角的数值输入是否正确?   输入正确按输入键(即为:Enter键 );  输入错误按零(即为:0 )"},
-    {"side 2", SideConfirmation(2), "输入第 2 条观测边长正确的数值 (以米为单位) :",
+    {"side 2", Confirmation(SideAnswer(2)), "输入第 2 条观测边长正确的数值 (以米为单位) :",
      "确认这次第 2 条观测边长的数值输入是否正确?   输入正确按输入键(即为:Enter键 );  输入错误按零(即为:0 )"},
-    {"angle 3", AngleConfirmation(3), "输入导线第 3 个转角正确的数值 :",
+    {"angle 3", Confirmation(AngleAnswer(2)), "输入导线第 3 个转角正确的数值 :",
      "确认这次第 3 个转角的数值输入是否正确?   输入正确按输入键(即为:Enter键 );  输入错误按零(即为:0 )"},
     // B has no re-confirmation of its own: the same question again.
-    {"B's angle", kClosingAngleConfirmation,
+    {"B's angle", Confirmation(AngleAnswer(kClosingPoint)),
      "请输入导线位于闭合点 B 点的第 4 个转角正确的数值 ( 转角为左角 )",
      "确认闭合点 B 点的转角输入是否正确?   输入正确按输入键(即为:Enter键 );  输入错误按零(即为:0 )"},
 };
@@ -62,67 +64,64 @@ const ReentryRow kReentryRows[] = {
 TEST(ConfirmedEntry, ZeroLeadsToTheReentryAndReconfirmationTexts) {
   for (const ReentryRow& row : kReentryRows) {
     SCOPED_TRACE(row.value);
-    std::vector<std::string> answers = TraverseAnswers{}.Answers();
+    std::vector<std::string> answers = StationExample().Answers();
     const std::string typed = answers[row.confirmation - 1];
     answers[row.confirmation] = "0";
     answers.insert(answers.begin() + static_cast<long>(row.confirmation) + 1, {typed, ""});
-    const ScriptRun run = RunScript(answers);
-    ASSERT_EQ(run.end, ReplayEnd::kEnd) << run.Failure();
+    const RecordedRun run = RunAnswers(answers);
+    ASSERT_EQ(run.end, RunEnd::kEnd) << run.Failure();
     const std::vector<std::string> prompts = run.Prompts();
     ASSERT_GT(prompts.size(), row.confirmation + 2);
     EXPECT_EQ(prompts[row.confirmation + 1], row.reentry);
     EXPECT_EQ(prompts[row.confirmation + 2], row.reconfirmation);
     // The same data again: the same results.
-    EXPECT_EQ(run.Fields().at("Text17"), "1/40207");
+    EXPECT_EQ(run.Last(Field::Text17), "1/40207");
   }
 }
 
 TEST(ConfirmedEntry, ThreeZerosInARowAskFourTimes) {
-  std::vector<std::string> answers = TraverseAnswers{}.Answers();
-  const std::size_t c = AngleConfirmation(1);
+  std::vector<std::string> answers = StationExample().Answers();
+  const std::size_t c = Confirmation(AngleAnswer(0));
   answers[c - 1] = "1.0000";
   answers[c] = "0";
   answers.insert(answers.begin() + static_cast<long>(c) + 1,
                  {"2.0000", " 0 ", "3.0000", "-0", "150.2000", ""});
-  const ScriptRun run = RunScript(answers);
-  ASSERT_EQ(run.end, ReplayEnd::kEnd) << run.Failure();
-  std::vector<std::string> text8;
-  for (const std::string& l : run.lines) {
-    if (l.rfind("field\tText8\t", 0) == 0 && text8.size() < 5) text8.push_back(l.substr(12));
-  }
+  const RecordedRun run = RunAnswers(answers);
+  ASSERT_EQ(run.end, RunEnd::kEnd) << run.Failure();
+  std::vector<std::string> text8 = run.History(Field::Text8);
+  text8.resize(5);
   const std::vector<std::string> expected = {"B0=1.00000", "B0=2.00000", "B0=3.00000",
                                              "B0=150.20000", "B0=150.2000"};
   EXPECT_EQ(text8, expected);
   const std::vector<std::string> prompts = run.Prompts();
   EXPECT_EQ(prompts[c + 1], prompts[c + 3]);  // re-entry, never the first prompt again
   EXPECT_EQ(prompts[c + 2], prompts[c + 4]);
-  EXPECT_EQ(run.Fields().at("Text17"), "1/40207");  // the fourth value counts
+  EXPECT_EQ(run.Last(Field::Text17), "1/40207");  // the fourth value counts
 }
 
 TEST(ConfirmedEntry, NonZeroAnswersAndCancelConfirm) {
   for (const char* answer : {"1", "5", "-3", "0.5", "1e3", "", "１"}) {
-    std::vector<std::string> answers = TraverseAnswers{}.Answers();
-    answers[StartConfirmation(0)] = answer;
-    const ScriptRun run = RunScript(answers);
-    EXPECT_EQ(run.end, ReplayEnd::kEnd) << answer << ": " << run.Failure();
+    std::vector<std::string> answers = StationExample().Answers();
+    answers[Confirmation(StartAnswer(StartValue::kXa))] = answer;
+    const RecordedRun run = RunAnswers(answers);
+    EXPECT_EQ(run.end, RunEnd::kEnd) << answer << ": " << run.Failure();
     EXPECT_EQ(run.Prompts().size(), 35u) << answer;
   }
 }
 
 TEST(ConfirmedEntry, TypedTextIsEchoedAsTyped) {
-  TraverseAnswers t;
+  test::TraverseAnswers t = StationExample();
   t.xa = "1234.0625";
   t.ya = "abc";
   t.xb = "";
   std::vector<std::string> answers = t.Answers();
-  const ScriptRun run = RunScript(answers);
-  const auto fields = run.Fields();
-  EXPECT_EQ(fields.at("Text2"), " 1234.063");
-  EXPECT_EQ(fields.at("Text3"), " abc");
-  EXPECT_EQ(fields.at("Text4"), " ");
+  const RecordedRun run = RunAnswers(answers);
+  EXPECT_EQ(run.Last(Field::Text2), " 1234.063");
+  EXPECT_EQ(run.Last(Field::Text3), " abc");
+  EXPECT_EQ(run.Last(Field::Text4), " ");
   // Ya is first read as a number in side 1's coordinates, after its side.
-  ASSERT_EQ(run.end, ReplayEnd::kFailure);
-  EXPECT_EQ(run.lines[run.lines.size() - 2], "field\tText9\tS1=300.000");
+  ASSERT_EQ(run.end, RunEnd::kFailure);
+  EXPECT_EQ(run.Lines()[run.Lines().size() - 2], "field\tText9\tS1=300.000");
   EXPECT_NE(run.Failure().find("Ya"), std::string::npos) << run.Failure();
 }
 
@@ -141,36 +140,36 @@ const FailureRow kFailureRows[] = {
     {"N zero", 0, "0", "answer\t0", "N"},
     {"N negative", 0, "-3", "answer\t-3", "N"},
     {"N beyond memory", 0, "1e12", "answer\t1e12", "N"},
-    {"Ta", StartConfirmation(4) - 1, "x", "field\tText6\t x", "Ta"},
-    {"Tb", StartConfirmation(5) - 1, "x", "field\tText7\t x", "Tb"},
-    {"angle at A", AngleConfirmation(1) - 1, "q", "field\tText9\tS1=300.000", "B0"},
-    {"angle 2", AngleConfirmation(2) - 1, "q", "field\tText9\tS2=250.500", "B1"},
-    {"side 2", SideConfirmation(2) - 1, "s", "field\tText9\tS2=s", "S2"},
-    {"B's angle", kClosingAngleConfirmation - 1, "", "field\tText8\tb3=", "b3"},
-    {"Xb", StartConfirmation(2) - 1, "?", "field\tText13\t  25秒", "Xb"},
-    {"confirmation y", StartConfirmation(0), "y", "answer\ty", "A 点纵座标 Xa 输入是否正确?"},
-    {"confirmation of blanks", SideConfirmation(3), "  ", "answer\t  ", "“  ”"},
-    {"confirmation 1e400", StartConfirmation(3), "1e400", "answer\t1e400", "溢出"},
+    {"Ta", StartAnswer(StartValue::kTa), "x", "field\tText6\t x", "Ta"},
+    {"Tb", StartAnswer(StartValue::kTb), "x", "field\tText7\t x", "Tb"},
+    {"angle at A", AngleAnswer(0), "q", "field\tText9\tS1=300.000", "B0"},
+    {"angle 2", AngleAnswer(1), "q", "field\tText9\tS2=250.500", "B1"},
+    {"side 2", SideAnswer(2), "s", "field\tText9\tS2=s", "S2"},
+    {"B's angle", AngleAnswer(kClosingPoint), "", "field\tText8\tb3=", "b3"},
+    {"Xb", StartAnswer(StartValue::kXb), "?", "field\tText13\t  25秒", "Xb"},
+    {"confirmation y", Confirmation(StartAnswer(StartValue::kXa)), "y", "answer\ty", "A 点纵座标 Xa 输入是否正确?"},
+    {"confirmation of blanks", Confirmation(SideAnswer(3)), "  ", "answer\t  ", "“  ”"},
+    {"confirmation 1e400", Confirmation(StartAnswer(StartValue::kYb)), "1e400", "answer\t1e400", "溢出"},
 };
 
 TEST(FailureRule, EachBadValueFailsWhereItIsFirstUsed) {
   for (const FailureRow& row : kFailureRows) {
     SCOPED_TRACE(row.name);
-    std::vector<std::string> answers = TraverseAnswers{}.Answers();
+    std::vector<std::string> answers = StationExample().Answers();
     answers[row.answer] = row.typed;
-    const ScriptRun run = RunScript(answers);
-    ASSERT_EQ(run.end, ReplayEnd::kFailure);
-    ASSERT_GE(run.lines.size(), 2u);
-    EXPECT_EQ(run.lines.back().rfind("failure\t", 0), 0u);
-    EXPECT_EQ(run.lines[run.lines.size() - 2], row.lineBefore);
+    const RecordedRun run = RunAnswers(answers);
+    ASSERT_EQ(run.end, RunEnd::kFailure);
+    ASSERT_GE(run.Lines().size(), 2u);
+    EXPECT_EQ(run.Lines().back().rfind("failure\t", 0), 0u);
+    EXPECT_EQ(run.Lines()[run.Lines().size() - 2], row.lineBefore);
     EXPECT_NE(run.Failure().find(row.named), std::string::npos) << run.Failure();
   }
 }
 
 TEST(FailureRule, BadPointCountWritesNothing) {
   for (const char* n : {"abc", "", "2.5", "0", "-3", "1e12", "1000001"}) {
-    const ScriptRun run = RunScript({n});
-    ASSERT_EQ(run.lines.size(), 3u) << n;  // prompt, answer, failure
+    const RecordedRun run = RunAnswers({n});
+    ASSERT_EQ(run.Lines().size(), 3u) << n;  // prompt, answer, failure
     EXPECT_NE(run.Failure().find("1 到 1000000 之间的整数"), std::string::npos) << run.Failure();
   }
 }
@@ -186,12 +185,12 @@ TEST(StartData, WholePointCountsInAnyForm) {
                       {" 3 ", "本导线含已知点共有4个导线点", "b 3 ="},
                       {"３", "本导线含已知点共有4个导线点", "b３="}};
   for (const Row& row : rows) {
-    TraverseAnswers t;
+    test::TraverseAnswers t = StationExample();
     t.n = row.n;
-    const ScriptRun run = RunScript(t.Answers());
-    ASSERT_EQ(run.end, ReplayEnd::kEnd) << row.n << run.Failure();
-    EXPECT_EQ(run.lines[2], std::string("field\tText1\t") + row.text1);
-    EXPECT_EQ(run.Fields().at("Text8"), std::string(row.closingLabel) + "160.00100");
+    const RecordedRun run = RunAnswers(t.Answers());
+    ASSERT_EQ(run.end, RunEnd::kEnd) << row.n << run.Failure();
+    EXPECT_EQ(run.Lines()[2], std::string("field\tText1\t") + row.text1);
+    EXPECT_EQ(run.Last(Field::Text8), std::string(row.closingLabel) + "160.00100");
   }
 }
 
@@ -199,32 +198,30 @@ TEST(StartData, WholePointCountsInAnyForm) {
 // five per station, three for B, one per listed point.
 TEST(StartData, PromptCountGrowsWithN) {
   for (std::size_t n : {1u, 2u, 5u}) {
-    TraverseAnswers t;
+    test::TraverseAnswers t = StationExample();
     t.n = std::to_string(n);
-    t.names.assign(n + 1, "P");
-    t.angles.assign(n + 1, "180");
-    t.sides.assign(n, "100");
+    t.stations.assign(n, {"P", "180", "100"});
+    t.closingName = "P";
+    t.closingAngle = "180";
     t.xb = std::to_string(1000 - 100 * static_cast<int>(n));
     t.ta = "0";
     t.tb = "180";
-    const ScriptRun run = RunScript(t.Answers());
-    ASSERT_EQ(run.end, ReplayEnd::kEnd) << n << run.Failure();
+    const RecordedRun run = RunAnswers(t.Answers());
+    ASSERT_EQ(run.end, RunEnd::kEnd) << n << run.Failure();
     EXPECT_EQ(run.Prompts().size(), 13 + 5 * n + 3 + (n + 1)) << n;
   }
 }
 
 TEST(ObservationEntry, PointNamesAreKeptAsTyped) {
-  TraverseAnswers t;
-  t.names = {"007", "", " P 7 ", "B"};
-  const ScriptRun run = RunScript(t.Answers());
-  ASSERT_EQ(run.end, ReplayEnd::kEnd);
-  std::vector<std::string> text10;
-  for (const std::string& l : run.lines) {
-    if (l.rfind("field\tText10\t", 0) == 0) text10.push_back(l.substr(13));
-  }
+  test::TraverseAnswers t = StationExample();
+  t.stations[0].name = "007";
+  t.stations[1].name = "";
+  t.stations[2].name = " P 7 ";
+  const RecordedRun run = RunAnswers(t.Answers());
+  ASSERT_EQ(run.end, RunEnd::kEnd);
   const std::vector<std::string> expected = {"  007", "  ", "   P 7 ", "  B", "",
                                              "  007", "  ", "   P 7 ", "  B"};
-  EXPECT_EQ(text10, expected);
+  EXPECT_EQ(run.History(Field::Text10), expected);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "base/number_text.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <locale.h>
 
@@ -11,6 +12,12 @@
 
 namespace traverse {
 namespace {
+
+using ::testing::AllOf;
+using ::testing::HasSubstr;
+using ::testing::Lt;
+using ::testing::SizeIs;
+using ::testing::ThrowsMessage;
 
 // The tables run in the C locale and again in one that writes a decimal
 // comma, as a desktop's number format can make it: QApplication adopts the
@@ -117,33 +124,17 @@ TEST(ReadNumber, NearestDoubleOfLongDecimals) {
 }
 
 TEST(NumberOfText, FailuresNameTheValueAndQuoteTheText) {
-  try {
-    NumberOfText("12a", "第 2 条观测边长 S2");
-    FAIL() << "12a read as a number";
-  } catch (const RunFailure& f) {
-    const std::string m = f.what();
-    EXPECT_NE(m.find("类型不匹配"), std::string::npos) << m;
-    EXPECT_NE(m.find("第 2 条观测边长 S2"), std::string::npos) << m;
-    EXPECT_NE(m.find("“12a”"), std::string::npos) << m;
-  }
-  try {
-    NumberOfText("1e400", "起始点 A 的纵座标 Xa");
-    FAIL() << "1e400 read as a double";
-  } catch (const RunFailure& f) {
-    const std::string m = f.what();
-    EXPECT_NE(m.find("溢出"), std::string::npos) << m;
-    EXPECT_NE(m.find("“1e400”"), std::string::npos) << m;
-  }
+  EXPECT_THAT([] { NumberOfText("12a", "第 2 条观测边长 S2"); },
+              ThrowsMessage<RunFailure>(
+                  AllOf(HasSubstr("类型不匹配"), HasSubstr("第 2 条观测边长 S2"), HasSubstr("“12a”"))));
+  EXPECT_THAT([] { NumberOfText("1e400", "起始点 A 的纵座标 Xa"); },
+              ThrowsMessage<RunFailure>(AllOf(HasSubstr("溢出"), HasSubstr("“1e400”"))));
   EXPECT_THROW(NumberOfText("", "Xa"), RunFailure);
 }
 
 TEST(NumberOfText, LongTypedTextIsQuotedShort) {
-  try {
-    NumberOfText(std::string(5000, 'x'), "Xa");
-    FAIL();
-  } catch (const RunFailure& f) {
-    EXPECT_LT(std::string(f.what()).size(), 400u);
-  }
+  EXPECT_THAT([] { NumberOfText(std::string(5000, 'x'), "Xa"); },
+              ThrowsMessage<RunFailure>(SizeIs(Lt(400u))));
 }
 
 struct RoundRow {

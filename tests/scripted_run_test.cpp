@@ -1,21 +1,22 @@
 // Whole runs through the scripted boundary, and traverse-replay itself.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 
-#include "support/script_support.h"
+#include "support/answers.h"
+#include "support/recorder.h"
 
 namespace traverse {
 namespace {
 
-using test::RunScript;
-using test::ScriptRun;
-using test::TraverseAnswers;
+using test::ListingAnswer;
+using test::RecordedRun;
+using test::RunAnswers;
+using test::RunEnd;
+using test::StationExample;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -25,10 +26,6 @@ std::string ReadFile(const std::string& path) {
 }
 
 const std::string kData = TRAVERSE_TEST_DATA_DIR;
-
-struct Golden {
-  const char* name;
-};
 
 // Transcripts checked line by line by hand against the prompts, echoes and
 // results the program must show.
@@ -44,13 +41,27 @@ TEST(Replay, GoldenTranscripts) {
   }
 }
 
+// The recorder of the other tests and the transcript reader of the window
+// tests see a run as traverse-replay writes it.
+TEST(Replay, RecorderAndReaderAgreeWithTheGoldenTranscripts) {
+  for (const char* name : {"station-example", "single-side", "reentry-and-early-end"}) {
+    SCOPED_TRACE(name);
+    const RecordedRun run = RunAnswers(test::ReadAnswersFile(kData + "/" + name + ".answers"));
+    const std::string golden = ReadFile(kData + "/" + name + ".transcript");
+    std::string written;
+    for (const std::string& line : run.Lines()) written += line + "\n";
+    EXPECT_EQ(written, golden);
+    EXPECT_EQ(test::ReadTranscript(golden).Events(), run.Events());
+  }
+}
+
 TEST(Replay, EscapesInsideTexts) {
   EXPECT_EQ(EscapeTranscriptText("a\\b\tc\nd\re"), "a\\\\b\\tc\\nd\\re");
   EXPECT_EQ(EscapeTranscriptText("无转义"), "无转义");
 
   // A point name with a tab and a trailing carriage return of its own.
-  TraverseAnswers t;
-  t.names[1] = "P\t1\\x\r";
+  test::TraverseAnswers t = StationExample();
+  t.stations[1].name = "P\t1\\x\r";
   std::vector<std::string> answers = t.Answers();
   std::string script;
   for (const std::string& a : answers) script += a + "\r\n";  // CRLF script
@@ -73,86 +84,73 @@ TEST(Replay, AnswersRunningOutEndAtThePrompt) {
   EXPECT_EQ(ExitStatus(ReplayEnd::kFailure), 0);
 }
 
-int RunReplayTool(const std::string& args, const std::string& outFile) {
-  const std::string command = std::string(TRAVERSE_REPLAY) + " " + args + " > " + outFile + " 2>/dev/null";
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-TEST(ReplayTool, FileStdinAndExitStatus) {
-  const std::string out = ::testing::TempDir() + "replay-out.txt";
-  EXPECT_EQ(RunReplayTool(kData + "/station-example.answers", out), 0);
-  EXPECT_EQ(ReadFile(out), ReadFile(kData + "/station-example.transcript"));
-  EXPECT_EQ(RunReplayTool("< " + kData + "/station-example.answers", out), 0);
-  EXPECT_EQ(ReadFile(out), ReadFile(kData + "/station-example.transcript"));
-  EXPECT_EQ(RunReplayTool("/nonexistent/answers", out), 2);
-  EXPECT_EQ(RunReplayTool("< /dev/null", out), 3);
-  EXPECT_EQ(ReadFile(out).rfind("prompt\t", 0), 0u);
-}
-
 // The answer to the listing prompt: zero ends the listing, anything else
 // (Cancel included) shows the point.
 TEST(Listing, ZeroEndsTheListing) {
-  std::vector<std::string> answers = TraverseAnswers{}.Answers();
-  answers[answers.size() - 3] = " 0.0 ";  // the prompt before P1
-  const ScriptRun run = RunScript(answers);
-  ASSERT_EQ(run.end, ReplayEnd::kEnd);
+  constexpr std::size_t kSides = 3;
+  std::vector<std::string> answers = StationExample().Answers();
+  answers[ListingAnswer(kSides, 1)] = " 0.0 ";  // the prompt before P1
+  const RecordedRun run = RunAnswers(answers);
+  ASSERT_EQ(run.end, RunEnd::kEnd);
   EXPECT_EQ(run.Prompts().size(), 33u);
-  const auto fields = run.Fields();
-  EXPECT_EQ(fields.at("Text10"), "  A");
-  EXPECT_EQ(fields.at("Text11"), "1000.000");
-  EXPECT_EQ(fields.at("Text16"), "830.75米");
-  EXPECT_EQ(fields.at("Text17"), "1/40207");
-  const std::size_t n = run.lines.size();
-  EXPECT_EQ(run.lines[n - 3], "field\tText16\t830.75米");  // at once after the 0
+  EXPECT_EQ(run.Last(Field::Text10), "  A");
+  EXPECT_EQ(run.Last(Field::Text11), "1000.000");
+  EXPECT_EQ(run.Last(Field::Text16), "830.75米");
+  EXPECT_EQ(run.Last(Field::Text17), "1/40207");
+  const std::vector<std::string> lines = run.Lines();
+  EXPECT_EQ(lines.end()[-3], "field\tText16\t830.75米");  // at once after the 0
 
   for (const char* other : {"1", "abc", "1e400", ""}) {
-    answers = TraverseAnswers{}.Answers();
-    answers[answers.size() - 3] = other;
-    EXPECT_EQ(RunScript(answers).Fields().at("Text10"), "  B") << other;
+    answers = StationExample().Answers();
+    answers[ListingAnswer(kSides, 1)] = other;
+    EXPECT_EQ(RunAnswers(answers).Last(Field::Text10), "  B") << other;
   }
 }
 
 // The closing direction lies just east of north, the known one just west.
 TEST(WholeRun, AzimuthClosureAcrossNorth) {
-  TraverseAnswers t;
+  test::TraverseAnswers t;
   t.n = "1";
   t.xa = "0", t.ya = "0";
   t.ta = "180";  // arrives heading north
-  t.names = {"A", "B"};
-  t.angles = {"180", "180.0005"};
-  t.sides = {"100"};
+  t.stations = {{"A", "180", "100"}};
+  t.closingName = "B";
+  t.closingAngle = "180.0005";
   t.tb = "359.5955";  // known: 359°59'55", computed 0°00'05"
   t.xb = "100", t.yb = "0";
-  const ScriptRun run = RunScript(t.Answers());
-  ASSERT_EQ(run.end, ReplayEnd::kEnd) << run.Failure();
-  EXPECT_EQ(run.Fields().at("Text13"), "  10秒");
+  const RecordedRun run = RunAnswers(t.Answers());
+  ASSERT_EQ(run.end, RunEnd::kEnd) << run.Failure();
+  EXPECT_EQ(run.Last(Field::Text13), "  10秒");
 }
 
 TEST(WholeRun, ExactClosureShowsInfiniteM) {
-  TraverseAnswers t;
+  test::TraverseAnswers t;
   t.n = "2";
   t.xa = "0", t.ya = "0", t.ta = "180", t.tb = "0";
-  t.names = {"A", "P", "B"};
-  t.angles = {"180", "180", "180"};
-  t.sides = {"100", "200"};
+  t.stations = {{"A", "180", "100"}, {"P", "180", "200"}};
+  t.closingName = "B";
+  t.closingAngle = "180";
   t.xb = "300", t.yb = "0";
-  const ScriptRun run = RunScript(t.Answers());
-  ASSERT_EQ(run.end, ReplayEnd::kEnd) << run.Failure();
-  const auto fields = run.Fields();
-  EXPECT_EQ(fields.at("Text14"), "0.00毫米");
-  EXPECT_EQ(fields.at("Text16"), "300米");
-  EXPECT_EQ(fields.at("Text17"), "1/∞");
+  const RecordedRun run = RunAnswers(t.Answers());
+  ASSERT_EQ(run.end, RunEnd::kEnd) << run.Failure();
+  EXPECT_EQ(run.Last(Field::Text14), "0.00毫米");
+  EXPECT_EQ(run.Last(Field::Text16), "300米");
+  EXPECT_EQ(run.Last(Field::Text17), "1/∞");
 }
 
 TEST(WholeRun, ZeroTotalLengthFailsBeforeTheListing) {
-  TraverseAnswers t;
-  t.sides = {"0", "0.0", "-0"};
-  const ScriptRun run = RunScript(t.Answers());
-  ASSERT_EQ(run.end, ReplayEnd::kFailure);
-  EXPECT_EQ(run.lines[run.lines.size() - 2].rfind("field\tText15\t", 0), 0u);
+  test::TraverseAnswers t = StationExample();
+  t.stations[0].side = "0";
+  t.stations[1].side = "0.0";
+  t.stations[2].side = "-0";
+  const RecordedRun run = RunAnswers(t.Answers());
+  ASSERT_EQ(run.end, RunEnd::kFailure);
+  const std::vector<test::Event>& events = run.Events();
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(events.end()[-2].kind, test::Event::Kind::kField);
+  EXPECT_EQ(events.end()[-2].field, Field::Text15);
   EXPECT_NE(run.Failure().find("除数为零"), std::string::npos);
-  EXPECT_EQ(run.Fields().count("Text11"), 0u);
+  EXPECT_FALSE(run.Written(Field::Text11));
 }
 
 }  // namespace

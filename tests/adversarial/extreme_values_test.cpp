@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "adjust/angle_conversion.h"
-#include "support/recorded_run.h"
+#include "support/answers.h"
+#include "support/recorder.h"
 
 namespace traverse::test {
 namespace {
@@ -23,30 +24,29 @@ void ExpectNoInfinityOnScreen(const RecordedRun& run) {
   EXPECT_FALSE(run.AnyFieldShowed("inf"));
   EXPECT_FALSE(run.AnyFieldShowed("nan"));
   const std::regex negativeZero("(^|[^0-9])-0\\.0+($|[^0-9])");
-  for (const std::vector<std::string>& field : run.writes) {
-    for (const std::string& text : field) {
-      EXPECT_FALSE(std::regex_search(text, negativeZero)) << text;
-    }
+  for (const Event& event : run.Events()) {
+    if (event.kind != Event::Kind::kField) continue;
+    EXPECT_FALSE(std::regex_search(event.text, negativeZero)) << event.text;
   }
 }
 
 struct OverflowRow {
   const char* label;
-  Traverse traverse;
+  TraverseAnswers traverse;
   std::string failure;  // the whole message up to its last line
   Field lastWritten;    // the last field the run wrote before failing
   std::string lastText;
 };
 
-Traverse TwoSides(const std::string& secondAngle) {
-  Traverse t;
+TraverseAnswers TwoSides(const std::string& secondAngle) {
+  TraverseAnswers t;
   t.n = "2";
   t.stations = {{"A", "180", "1e308"}, {"P1", secondAngle, "1e308"}};
   return t;
 }
 
-Traverse OneSide(const std::string& side, const std::string& xb) {
-  Traverse t;
+TraverseAnswers OneSide(const std::string& side, const std::string& xb) {
+  TraverseAnswers t;
   t.stations[0].side = side;
   t.xb = xb;
   return t;
@@ -69,7 +69,7 @@ TEST(ExtremeSides, AResultBeyondADoubleIsTheOverflowFailureOfItsStep) {
     SCOPED_TRACE(row.label);
     const RecordedRun run = RunAnswers(row.traverse.Answers());
     EXPECT_EQ(run.end, RunEnd::kFailure);
-    EXPECT_EQ(run.failure.substr(0, run.failure.find('\n')), row.failure);
+    EXPECT_EQ(run.Failure().substr(0, run.Failure().find('\n')), row.failure);
     EXPECT_EQ(run.Last(row.lastWritten), row.lastText);
     ExpectNoInfinityOnScreen(run);
   }
@@ -77,7 +77,7 @@ TEST(ExtremeSides, AResultBeyondADoubleIsTheOverflowFailureOfItsStep) {
 
 TEST(ExtremeSides, ASideOf1e308ThatClosesIsShownInFull) {
   const RecordedRun run = RunAnswers(OneSide("1e308", "1e308").Answers());
-  ASSERT_EQ(run.end, RunEnd::kEnd) << run.failure;
+  ASSERT_EQ(run.end, RunEnd::kEnd) << run.Failure();
   EXPECT_EQ(run.Last(Field::Text9), "S1=" + k1e308Fixed3);
   EXPECT_EQ(run.Last(Field::Text11), k1e308Fixed3);  // B, to which 1000 m add nothing
   EXPECT_EQ(run.Last(Field::Text18), "0.00毫米");
@@ -124,10 +124,10 @@ const AngleRow kHugeAngles[] = {
 TEST(ExtremeAngles, AnglesFarBeyondAFullTurnAreCarriedThroughToTheEnd) {
   for (const AngleRow& row : kHugeAngles) {
     SCOPED_TRACE("angles typed as " + row.typed);
-    Traverse t;
+    TraverseAnswers t;
     t.ta = t.tb = t.stations[0].angle = t.closingAngle = row.typed;
     const RecordedRun run = RunAnswers(t.Answers());
-    ASSERT_EQ(run.end, RunEnd::kEnd) << run.failure;
+    ASSERT_EQ(run.end, RunEnd::kEnd) << run.Failure();
     EXPECT_EQ(run.Last(Field::Text6), " " + row.shown);
     EXPECT_EQ(run.Last(Field::Text7), " " + row.shown);
     EXPECT_EQ(run.Last(Field::Text8), "b1=" + row.shown);
@@ -138,25 +138,25 @@ TEST(ExtremeAngles, AnglesFarBeyondAFullTurnAreCarriedThroughToTheEnd) {
 }
 
 TEST(ExtremeAngles, AnAngleWhoseSecondsLeaveADoubleIsTheOverflowFailureOfItsConversion) {
-  Traverse t;
+  TraverseAnswers t;
   t.ta = "1e305";  // 10000 x is beyond a double
   const RecordedRun run = RunAnswers(t.Answers());
   EXPECT_EQ(run.end, RunEnd::kFailure);
   EXPECT_EQ(run.prompts, 11u);  // N and Xa..Ta, no prompt for Tb
-  EXPECT_EQ(run.failure.substr(0, run.failure.find('\n')),
+  EXPECT_EQ(run.Failure().substr(0, run.Failure().find('\n')),
             "溢出：计算起始点 A 的外方位角 Ta的度分秒换算" + kOverflowEnd);
   EXPECT_EQ(run.Last(Field::Text6), " 1" + std::string(305, '0') + ".00000");
 }
 
 TEST(TinyCoordinates, ValuesOf1e300thOfAMetreShowAsZeroWithoutASign) {
-  Traverse t;
+  TraverseAnswers t;
   t.xa = "1e-300";
   t.ya = "-1e-300";
   t.xb = "2e-300";
   t.yb = "-1e-300";
   t.stations[0].side = "1e-300";  // B lands exactly on (2e-300, -1e-300)
   const RecordedRun run = RunAnswers(t.Answers());
-  ASSERT_EQ(run.end, RunEnd::kEnd) << run.failure;
+  ASSERT_EQ(run.end, RunEnd::kEnd) << run.Failure();
   for (Field f : {Field::Text2, Field::Text3, Field::Text4, Field::Text5}) {
     EXPECT_EQ(run.Last(f), " 0.000") << FieldName(f);
   }
@@ -172,12 +172,12 @@ TEST(TinyCoordinates, ValuesOf1e300thOfAMetreShowAsZeroWithoutASign) {
 
 struct RelativeClosureRow {
   const char* label;
-  Traverse traverse;
+  TraverseAnswers traverse;
   std::string shown;  // Text17
 };
 
-Traverse FromOrigin(const std::string& side, const std::string& xb) {
-  Traverse t = OneSide(side, xb);
+TraverseAnswers FromOrigin(const std::string& side, const std::string& xb) {
+  TraverseAnswers t = OneSide(side, xb);
   t.xa = t.ya = t.yb = "0";
   return t;
 }
@@ -194,7 +194,7 @@ TEST(RelativeClosure, SquaresOfTheClosureBeyondADoubleStillGiveM) {
   for (const RelativeClosureRow& row : kRelativeClosures) {
     SCOPED_TRACE(row.label);
     const RecordedRun run = RunAnswers(row.traverse.Answers());
-    ASSERT_EQ(run.end, RunEnd::kEnd) << run.failure;
+    ASSERT_EQ(run.end, RunEnd::kEnd) << run.Failure();
     EXPECT_EQ(run.Last(Field::Text17), row.shown);
   }
 }
@@ -210,27 +210,27 @@ struct OutOfRangeRow {
 
 // "1e400" is accepted and echoed as typed, and fails at its first numeric use.
 const OutOfRangeRow kOutOfRange[] = {
-    {"Xa", kXaAnswer, Field::Text2, " 1e400", "起始点 A 的纵座标 Xa", 18},
-    {"Ya", kXaAnswer + 2, Field::Text3, " 1e400", "起始点 A 的横座标 Ya", 18},
-    {"Xb", kXaAnswer + 4, Field::Text4, " 1e400", "闭合点 B 的纵座标 Xb", 21},
-    {"Yb", kXaAnswer + 6, Field::Text5, " 1e400", "闭合点 B 的横座标 Yb", 21},
-    {"Ta", kXaAnswer + 8, Field::Text6, " 1e400", "起始点 A 的外方位角 Ta", 11},
-    {"Tb", kXaAnswer + 10, Field::Text7, " 1e400", "闭合点 B 的外方位角 Tb", 13},
-    {"angle at A", kFirstStationAnswer + 1, Field::Text8, "B0=1e400", "A 点的转角 B0", 18},
-    {"side 1", kFirstStationAnswer + 3, Field::Text9, "S1=1e400", "第 1 条观测边长 S1", 18},
-    {"angle at B", kFirstStationAnswer + kAnswersPerStation + 1, Field::Text8, "b1=1e400",
+    {"Xa", StartAnswer(StartValue::kXa), Field::Text2, " 1e400", "起始点 A 的纵座标 Xa", 18},
+    {"Ya", StartAnswer(StartValue::kYa), Field::Text3, " 1e400", "起始点 A 的横座标 Ya", 18},
+    {"Xb", StartAnswer(StartValue::kXb), Field::Text4, " 1e400", "闭合点 B 的纵座标 Xb", 21},
+    {"Yb", StartAnswer(StartValue::kYb), Field::Text5, " 1e400", "闭合点 B 的横座标 Yb", 21},
+    {"Ta", StartAnswer(StartValue::kTa), Field::Text6, " 1e400", "起始点 A 的外方位角 Ta", 11},
+    {"Tb", StartAnswer(StartValue::kTb), Field::Text7, " 1e400", "闭合点 B 的外方位角 Tb", 13},
+    {"angle at A", AngleAnswer(0), Field::Text8, "B0=1e400", "A 点的转角 B0", 18},
+    {"side 1", SideAnswer(1), Field::Text9, "S1=1e400", "第 1 条观测边长 S1", 18},
+    {"angle at B", AngleAnswer(1), Field::Text8, "b1=1e400",
      "闭合点 B 的转角 b1", 21},
 };
 
 TEST(OutOfRangeValues, ATypedValueBeyondADoubleFailsAtItsFirstNumericUse) {
   for (const OutOfRangeRow& row : kOutOfRange) {
     SCOPED_TRACE(row.label);
-    std::vector<std::string> answers = Traverse().Answers();
+    std::vector<std::string> answers = TraverseAnswers().Answers();
     answers[row.answer] = "1e400";
     const RecordedRun run = RunAnswers(answers);
     EXPECT_EQ(run.end, RunEnd::kFailure);
     EXPECT_EQ(run.prompts, row.promptsUntil);
-    EXPECT_EQ(run.failure.substr(0, run.failure.find('\n')),
+    EXPECT_EQ(run.Failure().substr(0, run.Failure().find('\n')),
               "溢出：" + row.what + "的输入“1e400”超出了双精度数的范围。");
     EXPECT_EQ(run.Last(row.echoField), row.echo);
     ExpectNoInfinityOnScreen(run);

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "adjust/traverse_record.h"
-#include "support/recorded_run.h"
+#include "support/answers.h"
+#include "support/expectations.h"
+#include "support/recorder.h"
 
 namespace traverse::test {
 namespace {
@@ -19,50 +21,25 @@ namespace {
 // A traverse of n sides of 1 m due north (Ta = 180 gives azimuth 0 and every
 // angle of 180 keeps it), every value confirmed at once and every point of
 // the listing shown; the answers are made one at a time, as they are asked.
-class StraightTraverse {
- public:
-  StraightTraverse(std::size_t n, std::string xb, std::size_t stopAfter)
-      : n_(n), start_{"0", "", "0", "", std::move(xb), "", "0", "", "180", "", "0", ""},
-        stopAfter_(stopAfter) {}
-
-  std::optional<std::string> operator()() {
-    if (next_ == stopAfter_) return std::nullopt;
-    std::size_t i = next_++;
-    if (i == 0) return std::to_string(n_);
-    i -= 1;
-    if (i < start_.size()) return start_[i];
-    i -= start_.size();
-    if (i < kAnswersPerStation * n_) {
-      const std::size_t station = i / kAnswersPerStation;
-      switch (i % kAnswersPerStation) {
-        case 0: return station == 0 ? "A" : "P" + std::to_string(station);
-        case 1: return std::string("180");
-        case 3: return std::string("1");
-        default: return std::string();
-      }
-    }
-    i -= kAnswersPerStation * n_;
-    static const char* const kClosing[] = {"B", "180", ""};
-    if (i < 3) return std::string(kClosing[i]);
-    i -= 3;
-    if (i < n_ + 1) return std::string();
-    return std::nullopt;
-  }
-
- private:
-  std::size_t n_;
-  std::vector<std::string> start_;
-  std::size_t stopAfter_;
-  std::size_t next_ = 0;
-};
-
-constexpr std::size_t kNoStop = static_cast<std::size_t>(-1);
+AnswerStream StraightTraverse(std::size_t n, std::string xb,
+                              std::size_t stopAfter = AnswerStream::kNoStop) {
+  StartAnswers start;
+  start.n = std::to_string(n);
+  start.xa = start.ya = start.yb = start.tb = "0";
+  start.xb = std::move(xb);
+  start.ta = "180";
+  const auto station = [n](std::size_t k) -> StationAnswers {
+    if (k == n) return {"B", "180", ""};
+    return {k == 0 ? "A" : "P" + std::to_string(k), "180", "1"};
+  };
+  return AnswerStream(start, n, station, stopAfter);
+}
 
 TEST(MillionPoints, TheLargestTraverseAnsweredInFullEndsWithItsResults) {
   constexpr std::size_t n = kMaxPointCount;
   // B 1 cm beyond the chain of 1,000,000 sides of 1 m.
-  const RecordedRun run = RunGenerated(StraightTraverse(n, "1000000.01", kNoStop));
-  ASSERT_EQ(run.end, RunEnd::kEnd) << run.failure;
+  const RecordedRun run = RunGenerated(StraightTraverse(n, "1000000.01"));
+  ASSERT_EQ(run.end, RunEnd::kEnd) << run.Failure();
   EXPECT_EQ(run.prompts, 6 * n + 17);  // N, 12 start, 5 per station, 3 for B, n + 1 listed
   EXPECT_EQ(run.Last(Field::Text1), "本导线含已知点共有1000001个导线点");
   EXPECT_EQ(run.Last(Field::Text21), "现在输入1000000边长");
@@ -99,14 +76,14 @@ struct ReentryRow {
 };
 
 const ReentryRow kReentries[] = {
-    {"Xa", kXaAnswer, "A 点纵座标 Xa 输入是否正确" + kOkOrZero, "输入起始点 A 正确的纵座标 Xa ",
+    {"Xa", StartAnswer(StartValue::kXa), "A 点纵座标 Xa 输入是否正确" + kOkOrZero, "输入起始点 A 正确的纵座标 Xa ",
      "这次 A 点的纵座标 Xa 输入是否正确" + kOkOrZero},
-    {"side 2", kFirstStationAnswer + kAnswersPerStation + 3,
+    {"side 2", SideAnswer(2),
      "确认第 2 条观测边长的数值输入是否正确" + kOkOrZero,
      "输入第 2 条观测边长正确的数值 (以米为单位) :",
      "确认这次第 2 条观测边长的数值输入是否正确" + kOkOrZero},
     // B asks its one confirmation again after every re-entry.
-    {"angle at B", kFirstStationAnswer + 3 * kAnswersPerStation + 1,
+    {"angle at B", AngleAnswer(3),
      "确认闭合点 B 点的转角输入是否正确" + kOkOrZero,
      "请输入导线位于闭合点 B 点的第 4 个转角正确的数值 ( 转角为左角 )",
      "确认闭合点 B 点的转角输入是否正确" + kOkOrZero},
@@ -128,8 +105,9 @@ TEST(TenThousandReentries, TheValueTypedLastCountsAndTheDialogueNeverFallsBack) 
     const RecordedRun run = RunAnswers(answers);
     ExpectStationExampleResults(run);
     EXPECT_EQ(run.prompts, 35 + 2 * kZeros);
-    auto count = [&run](const std::string& prompt) {
-      return static_cast<std::size_t>(std::count(run.promptLog.begin(), run.promptLog.end(), prompt));
+    const std::vector<std::string> prompts = run.Prompts();
+    auto count = [&prompts](const std::string& prompt) {
+      return static_cast<std::size_t>(std::count(prompts.begin(), prompts.end(), prompt));
     };
     EXPECT_EQ(count(row.reentry), kZeros);
     if (row.confirmation == row.reconfirmation) {
@@ -138,8 +116,8 @@ TEST(TenThousandReentries, TheValueTypedLastCountsAndTheDialogueNeverFallsBack) 
       EXPECT_EQ(count(row.confirmation), 1u);
       EXPECT_EQ(count(row.reconfirmation), kZeros);
     }
-    EXPECT_EQ(run.promptLog[row.entry + 2], row.reentry);
-    EXPECT_EQ(run.promptLog[row.entry + 2 * kZeros + 1], row.reconfirmation);
+    EXPECT_EQ(prompts[row.entry + 2], row.reentry);
+    EXPECT_EQ(prompts[row.entry + 2 * kZeros + 1], row.reconfirmation);
   }
 }
 

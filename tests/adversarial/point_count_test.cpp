@@ -5,7 +5,8 @@
 
 #include <string>
 
-#include "support/recorded_run.h"
+#include "support/answers.h"
+#include "support/recorder.h"
 
 namespace traverse::test {
 namespace {
@@ -43,12 +44,12 @@ TEST(PointCount, AnythingButAWholeNumberFromOneToAMillionFailsAtTheNPrompt) {
   for (const RejectedN& row : kRejected) {
     SCOPED_TRACE("N typed as [" + row.typed.substr(0, 60) + "]");
     // The rest of a whole run follows, so a run that went on would show it.
-    Traverse t;
+    TraverseAnswers t;
     t.n = row.typed;
     const RecordedRun run = RunAnswers(t.Answers());
     EXPECT_EQ(run.end, RunEnd::kFailure);
     EXPECT_EQ(run.prompts, 1u);
-    EXPECT_EQ(run.failure.rfind(kNMessage + row.quoted + "。", 0), 0u) << run.failure;
+    EXPECT_EQ(run.Failure().rfind(kNMessage + row.quoted + "。", 0), 0u) << run.Failure();
     for (int f = 1; f <= kFieldCount; ++f) {
       EXPECT_FALSE(run.Written(static_cast<Field>(f))) << FieldName(static_cast<Field>(f));
     }
@@ -61,10 +62,10 @@ const char* const kOne[] = {"1", " 1 ", "\t1\t", "1.0", "+1", "1e0", "0.1e1", "�
 TEST(PointCount, EveryWayOfTypingOneGivesTheSameTraverse) {
   for (const char* typed : kOne) {
     SCOPED_TRACE(std::string("N typed as [") + typed + "]");
-    Traverse t;
+    TraverseAnswers t;
     t.n = typed;
     const RecordedRun run = RunAnswers(t.Answers());
-    ASSERT_EQ(run.end, RunEnd::kEnd) << run.failure;
+    ASSERT_EQ(run.end, RunEnd::kEnd) << run.Failure();
     EXPECT_EQ(run.Last(Field::Text1), "本导线含已知点共有2个导线点");
     EXPECT_EQ(run.Last(Field::Text8), std::string("b") + typed + "=180.00000");
     EXPECT_EQ(run.Last(Field::Text16), "100.01米");

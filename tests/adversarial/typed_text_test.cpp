@@ -6,12 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "support/recorded_run.h"
+#include "support/answers.h"
+#include "support/expectations.h"
+#include "support/recorder.h"
 
 namespace traverse::test {
 namespace {
 
 using namespace std::string_literals;
+
+constexpr std::size_t kXa = StartAnswer(StartValue::kXa);
+constexpr std::size_t kXaConfirmation = Confirmation(kXa);
 
 struct NameRow {
   const char* label;
@@ -37,7 +42,7 @@ const NameRow kNames[] = {
 TEST(PointNames, AnyTextIsANameShownAsTypedAndTheResultsStand) {
   for (const NameRow& row : kNames) {
     SCOPED_TRACE(row.label);
-    Traverse t = StationExample();
+    TraverseAnswers t = StationExample();
     const std::vector<std::string> names = {row.name + "A", row.name, "1" + row.name,
                                             row.name + "B"};
     for (std::size_t k = 0; k < 3; ++k) t.stations[k].name = names[k];
@@ -54,15 +59,15 @@ TEST(PointNames, AnyTextIsANameShownAsTypedAndTheResultsStand) {
 }
 
 TEST(LongAnswers, NumbersOfThousandsOfCharactersCountAsTheirValue) {
-  Traverse t = StationExample();
+  TraverseAnswers t = StationExample();
   t.xa = "1000." + std::string(5000, '0');
   t.ya = std::string(5000, '0') + "2000";
   t.stations[0].side = "300." + std::string(5000, '0') + "1";  // the nearest double is 300
   t.stations[1].angle = "200.1015" + std::string(5000, '0');
   t.closingAngle = "１６０．００１０" + std::string(3000, '0');
   std::vector<std::string> answers = t.Answers();
-  answers[kXaAnswer + 1] = std::string(5000, '0');  // a long zero: Xa again
-  answers.insert(answers.begin() + kXaAnswer + 2, {t.xa, "1" + std::string(300, '0')});
+  answers[kXaConfirmation] = std::string(5000, '0');  // a long zero: Xa again
+  answers.insert(answers.begin() + kXaConfirmation + 1, {t.xa, "1" + std::string(300, '0')});
   const RecordedRun run = RunAnswers(answers);
   ExpectStationExampleResults(run);
   EXPECT_EQ(run.Last(Field::Text2), " 1000.000");
@@ -83,23 +88,23 @@ const std::string kForty(40, 'x');
 const std::string kTooLong = "1" + std::string(5000, '0');
 
 const LongFailureRow kLongFailures[] = {
-    {"Xa of letters", kXaAnswer, std::string(5000, 'x'), Field::Text2, " " + std::string(5000, 'x'),
+    {"Xa of letters", kXa, std::string(5000, 'x'), Field::Text2, " " + std::string(5000, 'x'),
      "类型不匹配：起始点 A 的纵座标 Xa应为数值，输入的却是“" + kForty + "…”。"},
-    {"side beyond a double", kFirstStationAnswer + 3, kTooLong, Field::Text9, "S1=" + kTooLong,
+    {"side beyond a double", SideAnswer(1), kTooLong, Field::Text9, "S1=" + kTooLong,
      "溢出：第 1 条观测边长 S1的输入“1" + std::string(39, '0') + "…”超出了双精度数的范围。"},
-    {"confirmation of letters", kXaAnswer + 1, std::string(5000, 'x'), Field::Text2, " 1000.000",
+    {"confirmation of letters", kXaConfirmation, std::string(5000, 'x'), Field::Text2, " 1000.000",
      "类型不匹配：对确认提示“A 点纵座标 Xa 输入是否正确?”的回答“" + kForty + "…”既不是空白也不是数值"},
 };
 
 TEST(LongAnswers, AFailureQuotesOnlyTheStartOfAnAnswerOfThousandsOfCharacters) {
   for (const LongFailureRow& row : kLongFailures) {
     SCOPED_TRACE(row.label);
-    std::vector<std::string> answers = Traverse().Answers();
+    std::vector<std::string> answers = TraverseAnswers().Answers();
     answers[row.answer] = row.typed;
     const RecordedRun run = RunAnswers(answers);
     EXPECT_EQ(run.end, RunEnd::kFailure);
-    EXPECT_EQ(run.failure.rfind(row.messageStart, 0), 0u) << run.failure;
-    EXPECT_LT(run.failure.size(), 600u);
+    EXPECT_EQ(run.Failure().rfind(row.messageStart, 0), 0u) << run.Failure();
+    EXPECT_LT(run.Failure().size(), 600u);
     EXPECT_EQ(run.Last(row.echoField), row.echo);
   }
 }
@@ -108,14 +113,14 @@ TEST(LongAnswers, AFailureQuotesOnlyTheStartOfAnAnswerOfThousandsOfCharacters) {
 // label keeps it as typed, but a failure message must stay readable.
 TEST(LongAnswers, AFailureAtBStaysShortWhenNWasTypedLong) {
   const std::string longOne = "1." + std::string(5000, '0');
-  Traverse t;
+  TraverseAnswers t;
   t.n = longOne;
   t.closingAngle = "abc";
   const RecordedRun run = RunAnswers(t.Answers());
   EXPECT_EQ(run.end, RunEnd::kFailure);
   EXPECT_EQ(run.Last(Field::Text8), "b" + longOne + "=abc");
-  EXPECT_EQ(run.failure.rfind("类型不匹配：闭合点 B 的转角 b1", 0), 0u) << run.failure.substr(0, 80);
-  EXPECT_LT(run.failure.size(), 600u);
+  EXPECT_EQ(run.Failure().rfind("类型不匹配：闭合点 B 的转角 b1", 0), 0u) << run.Failure().substr(0, 80);
+  EXPECT_LT(run.Failure().size(), 600u);
 }
 
 enum class Verdict { kConfirmed, kWrong, kTypeMismatch, kOverflow };
@@ -146,35 +151,35 @@ const ConfirmationRow kConfirmations[] = {
 TEST(ConfirmationAnswers, EachAnswerConfirmsAsksAgainOrEndsTheRun) {
   for (const ConfirmationRow& row : kConfirmations) {
     SCOPED_TRACE("confirmation answered [" + row.answer + "]");
-    std::vector<std::string> answers = Traverse().Answers();
-    answers[kXaAnswer + 1] = row.answer;
+    std::vector<std::string> answers = TraverseAnswers().Answers();
+    answers[kXaConfirmation] = row.answer;
     if (row.verdict == Verdict::kWrong) {
-      answers.insert(answers.begin() + kXaAnswer + 2, {"1000", ""});
+      answers.insert(answers.begin() + kXaConfirmation + 1, {"1000", ""});
     }
     const RecordedRun run = RunAnswers(answers);
     switch (row.verdict) {
       case Verdict::kConfirmed:
-        EXPECT_EQ(run.promptLog.at(kXaAnswer + 2), "请输入起始点 A 的横座标 Ya ");
-        EXPECT_EQ(run.end, RunEnd::kEnd) << run.failure;
+        EXPECT_EQ(run.Prompts().at(kXaConfirmation + 1), "请输入起始点 A 的横座标 Ya ");
+        EXPECT_EQ(run.end, RunEnd::kEnd) << run.Failure();
         break;
       case Verdict::kWrong:
-        EXPECT_EQ(run.promptLog.at(kXaAnswer + 2), "输入起始点 A 正确的纵座标 Xa ");
-        EXPECT_EQ(run.end, RunEnd::kEnd) << run.failure;
+        EXPECT_EQ(run.Prompts().at(kXaConfirmation + 1), "输入起始点 A 正确的纵座标 Xa ");
+        EXPECT_EQ(run.end, RunEnd::kEnd) << run.Failure();
         break;
       case Verdict::kTypeMismatch:
         EXPECT_EQ(run.end, RunEnd::kFailure);
-        EXPECT_EQ(run.prompts, kXaAnswer + 2);
-        EXPECT_EQ(run.failure.rfind("类型不匹配：对确认提示“A 点纵座标 Xa 输入是否正确?”的回答“" +
+        EXPECT_EQ(run.prompts, kXaConfirmation + 1);
+        EXPECT_EQ(run.Failure().rfind("类型不匹配：对确认提示“A 点纵座标 Xa 输入是否正确?”的回答“" +
                                         row.answer + "”",
                                     0),
                   0u)
-            << run.failure;
+            << run.Failure();
         break;
       case Verdict::kOverflow:
         EXPECT_EQ(run.end, RunEnd::kFailure);
-        EXPECT_EQ(run.prompts, kXaAnswer + 2);
-        EXPECT_EQ(run.failure.rfind("溢出：", 0), 0u) << run.failure;
-        EXPECT_NE(run.failure.find("“1e400”"), std::string::npos) << run.failure;
+        EXPECT_EQ(run.prompts, kXaConfirmation + 1);
+        EXPECT_EQ(run.Failure().rfind("溢出：", 0), 0u) << run.Failure();
+        EXPECT_NE(run.Failure().find("“1e400”"), std::string::npos) << run.Failure();
         break;
     }
     EXPECT_EQ(run.Last(Field::Text2), " 1000.000");
@@ -195,10 +200,10 @@ const ListingRow kListingAnswers[] = {
 TEST(ListingAnswers, OnlyZeroEndsTheListingAndTheTotalsFollow) {
   for (const ListingRow& row : kListingAnswers) {
     SCOPED_TRACE("listing answered [" + row.answer + "]");
-    std::vector<std::string> answers = Traverse().Answers();
-    for (std::size_t i = answers.size() - 2; i < answers.size(); ++i) answers[i] = row.answer;
+    std::vector<std::string> answers = TraverseAnswers().Answers();
+    for (std::size_t k = 0; k <= 1; ++k) answers[ListingAnswer(1, k)] = row.answer;
     const RecordedRun run = RunAnswers(answers);
-    ASSERT_EQ(run.end, RunEnd::kEnd) << run.failure;
+    ASSERT_EQ(run.end, RunEnd::kEnd) << run.Failure();
     EXPECT_EQ(run.History(Field::Text11).size(), row.pointsShown);
     EXPECT_EQ(run.Last(Field::Text16), "100.01米");
     EXPECT_EQ(run.Last(Field::Text17), "1/10001");

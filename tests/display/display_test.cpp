@@ -4,7 +4,6 @@
 // with QT_SCALE_FACTOR=2.
 
 #include <QApplication>
-#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,11 +16,13 @@
 #include "gui/main_window.h"
 #include "gui/prompt_box.h"
 #include "gui/window_layout.h"
+#include "support/answers.h"
 #include "support/modal_driver.h"
+#include "support/qt_texts.h"
+#include "support/transcript.h"
 
 using traverse::MainWindow;
 using traverse::PromptBox;
-using traverse::test::UnescapeTranscriptText;
 
 namespace {
 
@@ -41,14 +42,6 @@ QString DataFile(const char* name) {
   return QStringLiteral(TRAVERSE_TEST_DATA_DIR "/") + QString::fromLatin1(name);
 }
 
-QStringList ReadLines(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
-  if (lines.last().isEmpty()) lines.removeLast();  // after the last line's newline
-  return lines;
-}
-
 // What a transcript of the scripted run says: the prompts in order and the last
 // text written to each field.
 struct Transcript {
@@ -57,15 +50,8 @@ struct Transcript {
 };
 
 Transcript ReadTranscript(const QString& path) {
-  Transcript transcript;
-  for (const QString& line : ReadLines(path)) {
-    const QStringList parts = line.split('\t');
-    if (parts[0] == "prompt") transcript.prompts << UnescapeTranscriptText(parts.value(1));
-    if (parts[0] == "field") {
-      transcript.last_texts[parts.value(1).mid(4).toInt() - 1] = UnescapeTranscriptText(parts.value(2));
-    }
-  }
-  return transcript;
+  const traverse::test::Transcript read = traverse::test::ReadTranscriptFile(path.toStdString());
+  return {traverse::test::QStrings(read.Prompts()), traverse::test::LastFieldTexts(read)};
 }
 
 // Keys as typed on the keyboard: no widget named, so they go to the window
@@ -124,7 +110,8 @@ void DisplayTest::initTestCase() {
 }
 
 void DisplayTest::wholeRunTypedAtTheKeyboard() {
-  const QStringList answers = ReadLines(DataFile("station-example.answers"));
+  const QStringList answers = traverse::test::QStrings(
+      traverse::test::ReadAnswersFile(DataFile("station-example.answers").toStdString()));
   const Transcript transcript = ReadTranscript(DataFile("station-example.transcript"));
   QVERIFY(!answers.isEmpty());
   QCOMPARE(answers.size(), transcript.prompts.size());

@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,12 +19,14 @@
 #include "gui/prompt_box.h"
 #include "gui/window_layout.h"
 #include "report/listing.h"
+#include "support/answers.h"
 #include "support/modal_driver.h"
+#include "support/qt_texts.h"
+#include "support/transcript.h"
 
 using traverse::MainWindow;
 using traverse::PromptBox;
 using traverse::test::TypeInto;
-using traverse::test::UnescapeTranscriptText;
 
 namespace {
 
@@ -42,13 +43,6 @@ const QString kXbReconfirmationPrompt = QStringLiteral(
     "这次 B 点的纵座标 Xb 输入是否正确?   输入正确按输入键(即为:Enter键 );  输入错误按零(即为:0 )");
 const QString kListing = QString::fromUtf8(traverse::kListingPrompt);
 
-QStringList ReadLines(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
-  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-  return lines;
-}
 
 QString DataFile(const char* name) {
   return QStringLiteral(TRAVERSE_TEST_DATA_DIR "/") + QString::fromLatin1(name);
@@ -152,16 +146,12 @@ void GuidePictures::ClickCompute() {
 void GuidePictures::idleWindow() { Picture("01-idle.png"); }
 
 void GuidePictures::stationExampleWalkThrough() {
-  const QStringList answers = ReadLines(DataFile("station-example.answers"));
-  QStringList prompts;
-  QStringList lastTexts(traverse::kFieldCount);
-  for (const QString& line : ReadLines(DataFile("station-example.transcript"))) {
-    const QStringList parts = line.split('\t');
-    if (parts[0] == "prompt") prompts << UnescapeTranscriptText(parts.value(1));
-    if (parts[0] == "field") {
-      lastTexts[parts.value(1).mid(4).toInt() - 1] = UnescapeTranscriptText(parts.value(2));
-    }
-  }
+  const QStringList answers = traverse::test::QStrings(
+      traverse::test::ReadAnswersFile(DataFile("station-example.answers").toStdString()));
+  const traverse::test::Transcript transcript =
+      traverse::test::ReadTranscriptFile(DataFile("station-example.transcript").toStdString());
+  const QStringList prompts = traverse::test::QStrings(transcript.Prompts());
+  const QStringList lastTexts = traverse::test::LastFieldTexts(transcript);
   QVERIFY(!answers.isEmpty());
   QCOMPARE(answers.size(), prompts.size());
 

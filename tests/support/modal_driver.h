@@ -18,9 +18,6 @@ namespace traverse::test {
 // input method commits it.
 void TypeInto(QLineEdit* field, const QString& text);
 
-// A text of a replay transcript as it was: \\, \t, \n and \r undone.
-QString UnescapeTranscriptText(const QString& text);
-
 class ModalDriver : public QObject {
  public:
   using Step = std::function<void(QWidget* modal)>;
@@ -46,6 +43,5 @@ class ModalDriver : public QObject {
   QPointer<QWidget> handled_;
   int unexpected_ = 0;
 };
-
 
 }  // namespace traverse::test

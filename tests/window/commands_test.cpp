@@ -3,7 +3,6 @@
 // window idle with its fields, and a whole run shows what it writes.
 
 #include <QDialogButtonBox>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -15,10 +14,10 @@
 #include "gui/main_window.h"
 #include "gui/prompt_box.h"
 #include "support/modal_driver.h"
+#include "support/transcript.h"
 
 using traverse::MainWindow;
 using traverse::PromptBox;
-using traverse::test::UnescapeTranscriptText;
 using traverse::test::ModalDriver;
 
 namespace {
@@ -47,25 +46,6 @@ int RunEventLoopUntilQuit(const std::function<void()>& action) {
   QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
   guard.start(10000);
   return QApplication::exec();
-}
-
-// One line of a transcript of the scripted run.
-struct TranscriptEvent {
-  QString kind;  // "prompt", "answer", "field", "failure" or "end"
-  QString first;
-  QString second;
-};
-
-QList<TranscriptEvent> ReadTranscript(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  QList<TranscriptEvent> events;
-  for (const QByteArray& raw : file.readAll().split('\n')) {
-    if (raw.isEmpty()) continue;
-    const QStringList parts = QString::fromUtf8(raw).split('\t');
-    events.append({parts.value(0), UnescapeTranscriptText(parts.value(1)), UnescapeTranscriptText(parts.value(2))});
-  }
-  return events;
 }
 
 }  // namespace
@@ -287,25 +267,27 @@ void CommandsTest::failedRunLeavesTheWindowIdle() {
 void CommandsTest::wholeRunShowsEveryTextAsItIsWritten() {
   // The worked station example, answered through the dialogs. At every prompt
   // the window already shows each text written before it.
-  const QList<TranscriptEvent> events =
-      ReadTranscript(QStringLiteral(TRAVERSE_TEST_DATA_DIR "/station-example.transcript"));
-  QVERIFY(!events.isEmpty());
-  QCOMPARE(events.last().kind, QStringLiteral("end"));
+  using traverse::test::Event;
+  const std::vector<Event> events =
+      traverse::test::ReadTranscriptFile(TRAVERSE_TEST_DATA_DIR "/station-example.transcript").Events();
+  QVERIFY(!events.empty());
+  QVERIFY(events.back().kind == Event::Kind::kEnd);
 
   MainWindow window;
   window.show();
   QVERIFY(QTest::qWaitForWindowExposed(&window));
   QStringList shown(traverse::kFieldCount);
   ModalDriver driver;
-  for (int i = 0; i < events.size(); ++i) {
-    const TranscriptEvent& event = events[i];
-    if (event.kind == "field") {
-      shown[event.first.mid(4).toInt() - 1] = event.second;
-    } else if (event.kind == "prompt") {
-      const QString answer = events.value(i + 1).first;
-      driver.Then([&window, event, answer, expected = shown](QWidget* prompt) {
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    const Event& event = events[i];
+    if (event.kind == Event::Kind::kField) {
+      shown[static_cast<int>(event.field) - 1] = QString::fromStdString(event.text);
+    } else if (event.kind == Event::Kind::kPrompt) {
+      const QString message = QString::fromStdString(event.text);
+      const QString answer = QString::fromStdString(events.at(i + 1).text);
+      driver.Then([&window, message, answer, expected = shown](QWidget* prompt) {
         QVERIFY(qobject_cast<PromptBox*>(prompt));
-        QCOMPARE(prompt->findChild<QLabel*>()->text(), event.first);
+        QCOMPARE(prompt->findChild<QLabel*>()->text(), message);
         QCOMPARE(FieldTexts(window), expected);
         auto* field = prompt->findChild<QLineEdit*>();
         traverse::test::TypeInto(field, answer);
