@@ -1,6 +1,7 @@
 #include "script/scripted_run.h"
 
 #include <istream>
+#include <streambuf>
 #include <ostream>
 
 #include "run/run_computation.h"
@@ -42,11 +43,40 @@ void ScriptedInterface::ShowFailure(const std::string& message) {
   out_ << "failure\t" << EscapeTranscriptText(message) << '\n';
 }
 
-ReplayEnd Replay(std::istream& answers, std::ostream& transcript) {
-  AnswerSource next = [&answers]() -> std::optional<std::string> {
+namespace {
+
+// Thrown by the answer source at an over-long line; like AnswersExhausted it
+// is no failure of the run and passes through RunComputation.
+struct AnswerLineTooLong {};
+
+// One line without its "\n" and one "\r" before it, read byte by byte so that
+// an endless line (/dev/zero) costs no more than kMaxAnswerBytes + 1 bytes.
+// False at the end of the input when no byte is left.
+bool ReadAnswerLine(std::streambuf& in, std::string& line) {
+  line.clear();
+  for (;;) {
+    const int c = in.sbumpc();
+    if (c == std::char_traits<char>::eof()) {
+      if (line.empty()) return false;
+      break;
+    }
+    if (c == '\n') break;
+    if (line.size() > kMaxAnswerBytes) throw AnswerLineTooLong{};  // even with a "\r" dropped
+    line += static_cast<char>(c);
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.size() > kMaxAnswerBytes) throw AnswerLineTooLong{};
+  return true;
+}
+
+}  // namespace
+
+ReplayEnd Replay(std::istream& answers, std::ostream& transcript, std::size_t* line_number) {
+  std::size_t lines = 0;
+  AnswerSource next = [&answers, &lines]() -> std::optional<std::string> {
     std::string line;
-    if (!std::getline(answers, line)) return std::nullopt;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    ++lines;
+    if (!ReadAnswerLine(*answers.rdbuf(), line)) return std::nullopt;
     return line;
   };
   ScriptedInterface ui(next, transcript);
@@ -55,6 +85,10 @@ ReplayEnd Replay(std::istream& answers, std::ostream& transcript) {
   } catch (const AnswersExhausted&) {
     transcript.flush();
     return ReplayEnd::kAnswersRanOut;
+  } catch (const AnswerLineTooLong&) {
+    transcript.flush();
+    if (line_number) *line_number = lines;
+    return ReplayEnd::kLineTooLong;
   }
   if (ui.Failed()) {
     transcript.flush();
@@ -65,6 +99,17 @@ ReplayEnd Replay(std::istream& answers, std::ostream& transcript) {
   return ReplayEnd::kEnd;
 }
 
-int ExitStatus(ReplayEnd end) { return end == ReplayEnd::kAnswersRanOut ? 3 : 0; }
+int ExitStatus(ReplayEnd end) {
+  switch (end) {
+    case ReplayEnd::kEnd:
+    case ReplayEnd::kFailure:
+      return 0;
+    case ReplayEnd::kAnswersRanOut:
+      return 3;
+    case ReplayEnd::kLineTooLong:
+      return 2;
+  }
+  return 2;
+}
 
 }  // namespace traverse

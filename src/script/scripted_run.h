@@ -9,6 +9,7 @@
 // Inside every TEXT a backslash is written \\, a tab \t, a newline \n and a
 // carriage return \r.
 
+#include <cstddef>
 #include <functional>
 #include <iosfwd>
 #include <optional>
@@ -46,11 +47,18 @@ class ScriptedInterface : public UserInterface {
   bool failed_ = false;
 };
 
-enum class ReplayEnd { kEnd, kFailure, kAnswersRanOut };
+// The longest answer line Replay takes, in bytes without its line end. A
+// longer line is an input error, found without holding more than this.
+inline constexpr std::size_t kMaxAnswerBytes = 1000000;
+
+enum class ReplayEnd { kEnd, kFailure, kAnswersRanOut, kLineTooLong };
 
 // One RunComputation with answers read line by line from `answers` (split at
-// "\n", one trailing "\r" dropped); the transcript goes to `transcript`.
-ReplayEnd Replay(std::istream& answers, std::ostream& transcript);
+// "\n", one trailing "\r" dropped); the transcript goes to `transcript`. At a
+// line longer than kMaxAnswerBytes the run stops with kLineTooLong, and
+// `line_number`, if given, receives the number of that line (from 1).
+ReplayEnd Replay(std::istream& answers, std::ostream& transcript,
+                 std::size_t* line_number = nullptr);
 
 // Exit status of traverse-replay for the way the run ended.
 int ExitStatus(ReplayEnd end);

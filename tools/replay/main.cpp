@@ -1,7 +1,8 @@
 // traverse-replay [FILE]: one computation run with the answers of FILE (or of
 // standard input), its transcript on standard output.
 
-#include <cstdio>
+#include <cstddef>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 
@@ -13,13 +14,27 @@ int main(int argc, char** argv) {
     std::cerr << "用法：traverse-replay [文件]\n";
     return 2;
   }
+  std::ifstream file;
   if (argc == 2) {
-    std::ifstream file(argv[1], std::ios::binary);
+    // A directory opens as a file and then reads as empty.
+    std::error_code error;
+    if (std::filesystem::is_directory(argv[1], error)) {
+      std::cerr << "traverse-replay：无法读取 " << argv[1] << "：这是一个目录\n";
+      return 2;
+    }
+    file.open(argv[1], std::ios::binary);
     if (!file) {
       std::cerr << "traverse-replay：无法读取 " << argv[1] << '\n';
       return 2;
     }
-    return traverse::ExitStatus(traverse::Replay(file, std::cout));
   }
-  return traverse::ExitStatus(traverse::Replay(std::cin, std::cout));
+  std::size_t line = 0;
+  const traverse::ReplayEnd end =
+      traverse::Replay(argc == 2 ? static_cast<std::istream&>(file) : std::cin, std::cout, &line);
+  if (end == traverse::ReplayEnd::kLineTooLong) {
+    std::cout.flush();
+    std::cerr << "traverse-replay：第 " << line << " 行长于 " << traverse::kMaxAnswerBytes
+              << " 字节，不能作为回答\n";
+  }
+  return traverse::ExitStatus(end);
 }
