@@ -1,0 +1,481 @@
+#include "rigorous/least_squares.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "rigorous/rigorous_failure.h"
+
+namespace traverse {
+namespace {
+
+// Full precision here: the classical part keeps the window's ten-decimal PI.
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kTwoPi = 2 * kPi;
+constexpr double kRadPerDeg = kPi / 180;
+constexpr double kSecPerRad = 648000 / kPi;
+constexpr double kRedundancy = 3;
+
+constexpr double kConvergedM = 1e-10;
+// Rounding alone moves the closure of a traverse by about eps × its extent
+// each time it is recomputed; a traverse of thousands of kilometres cannot
+// settle to 1e-10 m. Below this many metres per metre of [S] the correction
+// is rounding noise and counts as converged.
+constexpr double kRoundingPerMetre = 1e-14;
+
+const std::string kPrefix = "严密平差无法进行：";
+
+// Into [-π, π] for a value within a few turns of it; cheaper than
+// std::remainder, which the observations' own reduction makes unnecessary.
+double Wrap(double a) {
+  if (!(std::fabs(a) < 8 * kPi)) return std::remainder(a, kTwoPi);
+  while (a > kPi) a -= kTwoPi;
+  while (a < -kPi) a += kTwoPi;
+  return a;
+}
+
+RigorousFailure Fail(const std::string& why) { return RigorousFailure(kPrefix + why); }
+
+std::string Num(std::size_t k) { return std::to_string(k); }
+
+RigorousFailure NotFinite(const std::string& what) {
+  return Fail(what + "不是有限的数值，请检查输入。");
+}
+
+void RequireFinite(double value, const char* what) {
+  if (!std::isfinite(value)) throw NotFinite(what);
+}
+
+// The same for value number i of a list; the message is built only on failure.
+void RequireFinite(double value, const char* before, std::size_t i, const char* after) {
+  if (!std::isfinite(value)) throw NotFinite(before + Num(i) + after);
+}
+
+// Sum with the rounding error carried (Neumaier), so that the closure of a
+// long traverse is not lost in the partial sums.
+struct CarriedSum {
+  double sum = 0, carry = 0;
+  void Add(double x) {
+    const double t = sum + x;
+    carry += std::fabs(sum) >= std::fabs(x) ? (sum - t) + x : (x - t) + sum;
+    sum = t;
+  }
+  double Value() const { return sum + carry; }
+};
+
+// Symmetric 3 × 3, stored as the upper triangle.
+struct Sym3 {
+  double a00 = 0, a01 = 0, a02 = 0, a11 = 0, a12 = 0, a22 = 0;
+  double At(int i, int j) const {
+    if (i > j) std::swap(i, j);
+    if (i == 0) return j == 0 ? a00 : (j == 1 ? a01 : a02);
+    if (i == 1) return j == 1 ? a11 : a12;
+    return a22;
+  }
+};
+
+using Mat3 = std::array<std::array<double, 3>, 3>;
+
+// The inverse of a positive definite 3 × 3, scaled to a unit diagonal first
+// so that metres² and radians² sit in one matrix. False when it is singular
+// within rounding or not positive definite.
+bool InvertSpd(const Sym3& s, Mat3& inverse) {
+  std::array<double, 3> d{};
+  for (int i = 0; i < 3; ++i) {
+    const double aii = s.At(i, i);
+    if (!(aii > 0) || !std::isfinite(aii)) return false;
+    d[i] = std::sqrt(aii);
+  }
+  double c[3][3] = {};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) c[i][j] = s.At(i, j) / (d[i] * d[j]);
+  // Cholesky of the scaled matrix; a pivot this small means the columns are
+  // dependent to about eight digits.
+  constexpr double kMinPivot = 1e-16;
+  double l[3][3] = {};
+  for (int j = 0; j < 3; ++j) {
+    double p = c[j][j];
+    for (int k = 0; k < j; ++k) p -= l[j][k] * l[j][k];
+    if (!(p > kMinPivot)) return false;
+    l[j][j] = std::sqrt(p);
+    for (int i = j + 1; i < 3; ++i) {
+      double q = c[i][j];
+      for (int k = 0; k < j; ++k) q -= l[i][k] * l[j][k];
+      l[i][j] = q / l[j][j];
+    }
+  }
+  // Columns of the inverse: solve L Lᵀ x = e.
+  for (int col = 0; col < 3; ++col) {
+    double y[3];
+    for (int i = 0; i < 3; ++i) {
+      double r = i == col ? 1.0 : 0.0;
+      for (int k = 0; k < i; ++k) r -= l[i][k] * y[k];
+      y[i] = r / l[i][i];
+    }
+    double x[3];
+    for (int i = 2; i >= 0; --i) {
+      double r = y[i];
+      for (int k = i + 1; k < 3; ++k) r -= l[k][i] * x[k];
+      x[i] = r / l[i][i];
+    }
+    for (int i = 0; i < 3; ++i) inverse[i][col] = x[i] / (d[i] * d[col]);
+  }
+  return true;
+}
+
+// The traverse as the adjusted observations l + v give it, relative to A.
+struct Geometry {
+  std::vector<double> cosAz, sinAz;  // [k - 1]: of side k's azimuth
+  std::vector<double> dx, dy;   // points 0..N relative to A
+  double outAzimuth = 0;        // computed outward direction at B
+};
+
+class Adjustment {
+ public:
+  explicit Adjustment(const RigorousInput& in) : in_(in), n_(in.SideM.size()) {}
+
+  RigorousResult Run();
+
+ private:
+  void Validate() const;
+  void Prepare();
+  void ComputeGeometry();
+  double Solve();  // one linearisation; returns the largest coordinate correction
+  void Precision(RigorousResult& result) const;
+
+  double AdjustedAngle(std::size_t i) const { return angle_[i] + vAngle_[i]; }
+  double AdjustedSide(std::size_t k) const { return in_.SideM[k - 1] + vSide_[k - 1]; }
+
+  const RigorousInput& in_;
+  const std::size_t n_;
+  double ta_ = 0, tb_ = 0;        // radians
+  double abX_ = 0, abY_ = 0;      // B - A
+  double qAngle_ = 0;             // rad²
+  std::vector<double> angle_;     // observed, radians
+  std::vector<double> qSide_;     // m², [k - 1]
+  std::vector<double> vAngle_, vSide_;
+  Geometry g_;
+};
+
+void Adjustment::Validate() const {
+  const std::size_t n = n_;
+  if (n < 1 || in_.AngleDeg.size() != n + 1 || in_.X0.size() != n + 1 || in_.Y0.size() != n + 1) {
+    throw Fail("观测值的个数不符：N 条边需要 N + 1 个转角和 N + 1 个点的坐标（N 至少为 1）。");
+  }
+  RequireFinite(in_.Xa, "起始点 A 的纵座标");
+  RequireFinite(in_.Ya, "起始点 A 的横座标");
+  RequireFinite(in_.Xb, "闭合点 B 的纵座标");
+  RequireFinite(in_.Yb, "闭合点 B 的横座标");
+  RequireFinite(in_.TaDeg, "起始点 A 的外方位角");
+  RequireFinite(in_.TbDeg, "闭合点 B 的外方位角");
+  for (std::size_t i = 0; i <= n; ++i) RequireFinite(in_.AngleDeg[i], "第 ", i + 1, " 个转角");
+  for (std::size_t k = 1; k <= n; ++k) {
+    RequireFinite(in_.SideM[k - 1], "第 ", k, " 条边长");
+    if (!(in_.SideM[k - 1] > 0)) {
+      throw Fail("第 " + Num(k) + " 条边长不大于 0，两个测站不能在同一位置。");
+    }
+  }
+  for (std::size_t i = 0; i <= n; ++i) {
+    RequireFinite(in_.X0[i], "第 ", i + 1, " 点的近似平差纵座标");
+    RequireFinite(in_.Y0[i], "第 ", i + 1, " 点的近似平差横座标");
+  }
+  for (std::size_t k = 1; k <= n; ++k) {
+    if (in_.X0[k] == in_.X0[k - 1] && in_.Y0[k] == in_.Y0[k - 1]) {
+      throw Fail("近似平差后第 " + Num(k) + " 点与第 " + Num(k + 1) + " 点重合（两个测站在同一位置）。");
+    }
+  }
+  if (n == 1 && in_.Xa == in_.Xb && in_.Ya == in_.Yb) {
+    throw Fail("起始点 A 与闭合点 B 重合，唯一的一条边无法附合。");
+  }
+  RequireFinite(in_.SigmaAngleSec, "测角中误差");
+  RequireFinite(in_.SigmaMm, "测距中误差的固定部分（毫米）");
+  RequireFinite(in_.SigmaPpm, "测距中误差的比例部分（ppm）");
+  if (!(in_.SigmaAngleSec > 0)) throw Fail("测角中误差必须大于 0。");
+  if (!(in_.SigmaMm >= 0) || !(in_.SigmaPpm >= 0)) {
+    throw Fail("测距中误差的固定部分和比例部分都不能小于 0。");
+  }
+}
+
+void Adjustment::Prepare() {
+  const std::size_t n = n_;
+  // fmod by 360 is exact: an angle of any size keeps all its digits below a turn.
+  const auto rad = [](double deg) { return std::fmod(deg, 360.0) * kRadPerDeg; };
+  ta_ = rad(in_.TaDeg);
+  tb_ = rad(in_.TbDeg);
+  abX_ = in_.Xb - in_.Xa;
+  abY_ = in_.Yb - in_.Ya;
+  RequireFinite(abX_, "闭合点与起始点的纵座标差");
+  RequireFinite(abY_, "闭合点与起始点的横座标差");
+  const double sigmaAngle = in_.SigmaAngleSec / kSecPerRad;
+  qAngle_ = sigmaAngle * sigmaAngle;
+  if (!(qAngle_ > 0)) throw Fail("测角中误差太小，无法定权。");
+  angle_.resize(n + 1);
+  for (std::size_t i = 0; i <= n; ++i) angle_[i] = rad(in_.AngleDeg[i]);
+  qSide_.resize(n);
+  for (std::size_t k = 1; k <= n; ++k) {
+    const double sigma = (in_.SigmaMm + in_.SigmaPpm * in_.SideM[k - 1] * 1e-3) * 1e-3;  // m
+    const double q = sigma * sigma;
+    if (!(q > 0)) throw Fail("第 " + Num(k) + " 条边长的中误差为 0，无法定权；测距中误差的两部分不能同时为 0。");
+    RequireFinite(q, "第 ", k, " 条边长的中误差");
+    qSide_[k - 1] = q;
+  }
+  vAngle_.assign(n + 1, 0.0);
+  vSide_.assign(n, 0.0);
+  g_.cosAz.resize(n);
+  g_.sinAz.resize(n);
+  g_.dx.resize(n + 1);
+  g_.dy.resize(n + 1);
+}
+
+void Adjustment::ComputeGeometry() {
+  const std::size_t n = n_;
+  // Brought back near [-π, π] at every side: the sum of a million angles
+  // would otherwise lose the last digits of every azimuth.
+  double a = Wrap(ta_ + AdjustedAngle(0));
+  CarriedSum x, y;
+  g_.dx[0] = 0;
+  g_.dy[0] = 0;
+  for (std::size_t k = 1; k <= n; ++k) {
+    if (k > 1) a = Wrap(a + (AdjustedAngle(k - 1) - kPi));
+    const double c = std::cos(a), sn = std::sin(a);
+    g_.cosAz[k - 1] = c;
+    g_.sinAz[k - 1] = sn;
+    const double s = AdjustedSide(k);
+    x.Add(s * c);
+    y.Add(s * sn);
+    g_.dx[k] = x.Value();
+    g_.dy[k] = y.Value();
+  }
+  g_.outAzimuth = std::remainder(a + AdjustedAngle(n) - kPi, kTwoPi);
+  RequireFinite(g_.dx[n] + g_.dy[n], "推算的闭合点坐标");
+}
+
+// Conditions f(l + v) = 0: the outward azimuth at B equals Tb, the computed
+// B equals the known one. Linearised at the current l + v0:
+//   B v = B v0 - f0, v = Q Bᵀ k, (B Q Bᵀ) k = B v0 - f0.
+// Row 1 of B is 1 for every angle; rows 2 and 3 are, for angle i,
+// -(Y_N - Y_i) and X_N - X_i, for side k, cos and sin of its azimuth.
+double Adjustment::Solve() {
+  const std::size_t n = n_;
+  const double xn = g_.dx[n], yn = g_.dy[n];
+  Sym3 nc;
+  double bv[3] = {0, 0, 0};
+  for (std::size_t i = 0; i <= n; ++i) {
+    const double b2 = -(yn - g_.dy[i]), b3 = xn - g_.dx[i];
+    nc.a00 += qAngle_;
+    nc.a01 += qAngle_ * b2;
+    nc.a02 += qAngle_ * b3;
+    nc.a11 += qAngle_ * b2 * b2;
+    nc.a12 += qAngle_ * b2 * b3;
+    nc.a22 += qAngle_ * b3 * b3;
+    bv[0] += vAngle_[i];
+    bv[1] += b2 * vAngle_[i];
+    bv[2] += b3 * vAngle_[i];
+  }
+  for (std::size_t k = 1; k <= n; ++k) {
+    const double c = g_.cosAz[k - 1], s = g_.sinAz[k - 1];
+    const double q = qSide_[k - 1];
+    nc.a11 += q * c * c;
+    nc.a12 += q * c * s;
+    nc.a22 += q * s * s;
+    bv[1] += c * vSide_[k - 1];
+    bv[2] += s * vSide_[k - 1];
+  }
+  const double f[3] = {std::remainder(g_.outAzimuth - tb_, kTwoPi), xn - abX_, yn - abY_};
+  Mat3 inv;
+  if (!InvertSpd(nc, inv)) {
+    throw Fail("法方程奇异：这条导线的几何形状无法确定各点坐标（例如所有测站在一条边上往返重合）。");
+  }
+  double w[3], kk[3];
+  for (int r = 0; r < 3; ++r) w[r] = bv[r] - f[r];
+  for (int r = 0; r < 3; ++r) kk[r] = inv[r][0] * w[0] + inv[r][1] * w[1] + inv[r][2] * w[2];
+  for (double v : kk) RequireFinite(v, "法方程的解");
+
+  // New corrections, and the coordinate correction they make to first order:
+  // side k turns by the sum of the angle corrections before it.
+  double turn = 0, cx = 0, cy = 0, largest = 0;
+  for (std::size_t i = 0; i <= n; ++i) {
+    const double b2 = -(yn - g_.dy[i]), b3 = xn - g_.dx[i];
+    const double v = qAngle_ * (kk[0] + b2 * kk[1] + b3 * kk[2]);
+    const double dv = v - vAngle_[i];
+    vAngle_[i] = v;
+    if (i == n) break;
+    // Side i + 1 leaves station i.
+    turn += dv;
+    const std::size_t k = i + 1;
+    const double c = g_.cosAz[k - 1], s = g_.sinAz[k - 1];
+    const double vs = qSide_[k - 1] * (c * kk[1] + s * kk[2]);
+    const double ds = vs - vSide_[k - 1];
+    vSide_[k - 1] = vs;
+    const double len = AdjustedSide(k);
+    cx += c * ds - len * s * turn;
+    cy += s * ds + len * c * turn;
+    largest = std::max({largest, std::fabs(cx), std::fabs(cy)});
+  }
+  RequireFinite(largest, "坐标改正数");
+  return largest;
+}
+
+// Each station's state (X, Y, azimuth of the side leaving it) has two
+// independent estimates: forward from A and Ta through the observations
+// before it, backward from B and Tb through those after it. Their
+// least-squares combination has covariance Cf (Cf + Cb)⁻¹ Cb, the
+// covariance of the adjustment (the two-filter smoother). In this product
+// form no large numbers cancel, so a point next to A or B keeps its few
+// significant millimetres even on a traverse of a million sides.
+void Adjustment::Precision(RigorousResult& result) const {
+  const std::size_t n = n_;
+  // Cf after side j's increment: J C Jᵀ with J = I + g e3ᵀ, g = (gx, gy, 0).
+  const auto carry = [](Sym3& c, double gx, double gy) {
+    const double c02 = c.a02, c12 = c.a12, c22 = c.a22;
+    c.a00 += 2 * gx * c02 + gx * gx * c22;
+    c.a01 += gx * c12 + gy * c02 + gx * gy * c22;
+    c.a11 += 2 * gy * c12 + gy * gy * c22;
+    c.a02 += gx * c22;
+    c.a12 += gy * c22;
+  };
+  const auto addSide = [](Sym3& c, double q, double cs, double sn) {
+    c.a00 += q * cs * cs;
+    c.a01 += q * cs * sn;
+    c.a11 += q * sn * sn;
+  };
+
+  std::vector<Sym3> forward(n + 1);
+  Sym3 c;
+  c.a22 = qAngle_;  // angle 0 fixes the azimuth of side 1
+  forward[0] = c;
+  for (std::size_t j = 0; j < n; ++j) {
+    const double s = AdjustedSide(j + 1);
+    const double cs = g_.cosAz[j], sn = g_.sinAz[j];
+    carry(c, -s * sn, s * cs);
+    addSide(c, qSide_[j], cs, sn);
+    c.a22 += qAngle_;
+    forward[j + 1] = c;
+  }
+
+  Sym3 b;  // B and Tb are fixed
+  for (std::size_t j = n + 1; j-- > 0;) {
+    if (j < n) {
+      // From station j + 1 back to j: its angle, then the side.
+      const double s = AdjustedSide(j + 1);
+      const double cs = g_.cosAz[j], sn = g_.sinAz[j];
+      b.a22 += qAngle_;
+      carry(b, s * sn, -s * cs);
+      addSide(b, qSide_[j], cs, sn);
+    }
+    RigorousPoint& p = result.Points[j];
+    if (j == 0 || j == n) continue;
+    const Sym3& f = forward[j];
+    Sym3 sum{f.a00 + b.a00, f.a01 + b.a01, f.a02 + b.a02, f.a11 + b.a11, f.a12 + b.a12, f.a22 + b.a22};
+    Mat3 inv;
+    if (!InvertSpd(sum, inv)) {
+      throw Fail("第 " + Num(j + 1) + " 点的精度无法计算：法方程奇异。");
+    }
+    // (Cf S⁻¹ Cb), the X/Y block only.
+    double m[3][2];  // S⁻¹ Cb, columns X and Y
+    for (int r = 0; r < 3; ++r)
+      for (int col = 0; col < 2; ++col)
+        m[r][col] = inv[r][0] * b.At(0, col) + inv[r][1] * b.At(1, col) + inv[r][2] * b.At(2, col);
+    double cov[2][2];
+    for (int r = 0; r < 2; ++r)
+      for (int col = 0; col < 2; ++col)
+        cov[r][col] = f.At(r, 0) * m[0][col] + f.At(r, 1) * m[1][col] + f.At(r, 2) * m[2][col];
+    const double sxx = std::max(cov[0][0], 0.0), syy = std::max(cov[1][1], 0.0);
+    const double sxy = 0.5 * (cov[0][1] + cov[1][0]);
+    constexpr double kMm2 = 1e6;  // m² to mm²
+    p.SxMm = std::sqrt(sxx * kMm2);
+    p.SyMm = std::sqrt(syy * kMm2);
+    p.SpMm = std::sqrt((sxx + syy) * kMm2);
+    const double mean = 0.5 * (sxx + syy);
+    const double radius = std::hypot(0.5 * (sxx - syy), sxy);
+    p.EllipseAMm = std::sqrt((mean + radius) * kMm2);
+    p.EllipseBMm = std::sqrt(std::max(mean - radius, 0.0) * kMm2);
+    double az = 0.5 * std::atan2(2 * sxy, sxx - syy) / kRadPerDeg;  // (-90, 90]
+    if (az < 0) az += 180;
+    if (az >= 180) az -= 180;
+    p.EllipseAzimuthDeg = az;
+    RequireFinite(p.SpMm + p.EllipseAMm + az, "第 ", j + 1, " 点的中误差");
+  }
+}
+
+RigorousResult Adjustment::Run() {
+  Validate();
+  Prepare();
+  const std::size_t n = n_;
+  double total = 0;
+  for (double s : in_.SideM) total += s;
+  RequireFinite(total, "导线全长");
+  const double tolerance = std::max(kConvergedM, kRoundingPerMetre * total);
+
+  RigorousResult result;
+  ComputeGeometry();
+  bool converged = false;
+  while (!converged && result.Iterations < kRigorousMaxIterations) {
+    const double correction = Solve();
+    ++result.Iterations;
+    ComputeGeometry();
+    converged = correction < tolerance;
+  }
+  if (!converged) {
+    throw Fail("迭代 " + Num(kRigorousMaxIterations) +
+               " 次仍未收敛：观测值与已知数据相差太大，请检查转角、边长和起止点的数据。");
+  }
+  for (std::size_t k = 1; k <= n; ++k) {
+    if (!(AdjustedSide(k) > 0)) {
+      throw Fail("平差后第 " + Num(k) + " 条边长不为正，第 " + Num(k) + " 点与第 " + Num(k + 1) +
+                 " 点落在同一位置；请检查观测值。");
+    }
+  }
+
+  result.Points.resize(n + 1);
+  double vtpv = 0;
+  for (std::size_t i = 0; i <= n; ++i) {
+    RigorousPoint& p = result.Points[i];
+    if (i == 0) {
+      p.X = in_.Xa;
+      p.Y = in_.Ya;
+    } else if (i == n) {
+      p.X = in_.Xb;
+      p.Y = in_.Yb;
+    } else {
+      p.X = in_.Xa + g_.dx[i];
+      p.Y = in_.Ya + g_.dy[i];
+    }
+    p.DiffXMm = (p.X - in_.X0[i]) * 1e3;
+    p.DiffYMm = (p.Y - in_.Y0[i]) * 1e3;
+    p.AngleResidualSec = vAngle_[i] * kSecPerRad;
+    vtpv += vAngle_[i] * vAngle_[i] / qAngle_;
+    if (i > 0) {
+      p.SideResidualMm = vSide_[i - 1] * 1e3;
+      vtpv += vSide_[i - 1] * vSide_[i - 1] / qSide_[i - 1];
+    }
+  }
+  Precision(result);
+
+  result.Vtpv = vtpv;
+  result.Sigma0 = std::sqrt(vtpv / kRedundancy);
+  result.Chi2Passed = vtpv <= kChi2Critical95Df3;
+  double weakest = -1, largestDiff = -1;
+  for (std::size_t i = 0; i <= n; ++i) {
+    const RigorousPoint& p = result.Points[i];
+    if (p.SpMm > weakest) {
+      weakest = p.SpMm;
+      result.WeakestPoint = i;
+    }
+    const double diff = std::hypot(p.DiffXMm, p.DiffYMm);
+    if (diff > largestDiff) {
+      largestDiff = diff;
+      result.LargestDiffPoint = i;
+    }
+  }
+  result.LargestDiffMm = largestDiff;
+  RequireFinite(vtpv + largestDiff, "平差结果");
+  return result;
+}
+
+}  // namespace
+
+RigorousResult AdjustRigorously(const RigorousInput& input) { return Adjustment(input).Run(); }
+
+}  // namespace traverse

@@ -1,0 +1,60 @@
+#pragma once
+// The least-squares adjustment of one connecting traverse (the rigorous
+// cross-check of the classical one), with every point's precision.
+//
+// Unknowns are the turning points 1..N-1; A, B, Ta and Tb are fixed. The
+// N + 1 angles and N sides are weighted 1/σ² (traverse_observations.h), the
+// side's σ from its observed length; the redundancy is 3. Solved in the
+// three-condition form (azimuth, X and Y closure), linearised again at the
+// adjusted observations until the largest coordinate correction is below
+// 1e-10 m, or below 1e-14 × [S] where that is larger (rounding alone moves
+// the coordinates of a traverse of more than 10 km by about that much);
+// at most kRigorousMaxIterations. Every point's 2 × 2 covariance comes from a
+// forward and a backward sweep. Time and memory are O(N): about 0.1 µs and
+// 0.2 kB per station.
+//
+// Precision uses the a-priori σ0 = 1 (redundancy 3 is too small to rescale).
+// Residuals v = adjusted - observed.
+
+#include <cstddef>
+#include <vector>
+
+#include "rigorous/traverse_observations.h"
+
+namespace traverse {
+
+// χ² at 3 degrees of freedom, 95 %: the test passes when vᵀPv <= this
+// (one-sided: only a too-large vᵀPv means the observations or their σ are wrong).
+constexpr double kChi2Critical95Df3 = 7.814727903251178;
+constexpr int kRigorousMaxIterations = 50;
+
+struct RigorousPoint {
+  double X = 0, Y = 0;             // metres; A and B are Xa/Ya and Xb/Yb exactly
+  double DiffXMm = 0, DiffYMm = 0; // (X - X0) × 1000, (Y - Y0) × 1000
+  double SxMm = 0, SyMm = 0;       // standard errors; 0 at A and B
+  double SpMm = 0;                 // M = √(mX² + mY²)
+  double EllipseAMm = 0, EllipseBMm = 0;  // semi-axes, a >= b >= 0
+  double EllipseAzimuthDeg = 0;    // major axis, from X toward Y, in [0, 180); 0 for a circle
+  double AngleResidualSec = 0;     // of this station's angle
+  double SideResidualMm = 0;       // of the side leading here; 0 at A
+};
+
+struct RigorousResult {
+  std::vector<RigorousPoint> Points;  // N + 1, A first
+  double Vtpv = 0;                    // vᵀPv, dimensionless
+  double Sigma0 = 0;                  // a posteriori: √(vᵀPv / 3)
+  bool Chi2Passed = false;            // Vtpv <= kChi2Critical95Df3
+  std::size_t WeakestPoint = 0;       // largest SpMm, first of equals; 0 when N = 1
+  std::size_t LargestDiffPoint = 0;   // largest √(DiffX² + DiffY²), first of equals
+  double LargestDiffMm = 0;
+  int Iterations = 0;                 // linearisations solved
+};
+
+// Throws RigorousFailure (Chinese message) for input of the wrong size, a
+// value that is not finite, a σ that is not positive, a side that is not
+// positive, A and B at one place when N = 1, coincident consecutive
+// comparison points, a singular system, an adjusted side that is not
+// positive, a result beyond a double's range, or no convergence.
+RigorousResult AdjustRigorously(const RigorousInput& input);
+
+}  // namespace traverse

@@ -1,0 +1,34 @@
+#pragma once
+// The observations of one connecting traverse as the least-squares adjustment
+// takes them, with their a-priori standard errors.
+//
+// Points: 0 is A, 1..N-1 the turning points, N is B (N >= 1). X is north, Y
+// east, metres. Azimuths and angles are decimal degrees, X toward Y. The
+// conventions are the classical computation's (adjust/azimuth.h): Ta is the
+// azimuth from A of the known direction behind it, Tb the azimuth from B of
+// the known direction ahead, and the left angle at station i is the forward
+// direction's azimuth minus the backward one's, so that side 1 has azimuth
+// Ta + angle 0 and side k + 1 the azimuth of side k + angle k - 180. Angles
+// and azimuths of any size are taken modulo 360.
+
+#include <vector>
+
+namespace traverse {
+
+struct RigorousInput {
+  double Xa = 0, Ya = 0, Xb = 0, Yb = 0;
+  double TaDeg = 0, TbDeg = 0;
+  std::vector<double> AngleDeg;  // N + 1 observed left angles, station 0..N
+  std::vector<double> SideM;     // N observed sides; SideM[k - 1] runs from point k - 1 to k
+  // N + 1 coordinates to compare with, the classical adjusted ones; they do
+  // not steer the adjustment.
+  std::vector<double> X0, Y0;
+
+  double SigmaAngleSec = 6;  // > 0
+  // σ of a side of length s: SigmaMm + SigmaPpm × s / 1000 mm, both >= 0,
+  // added linearly as instrument data sheets state it; must be > 0 for every side.
+  double SigmaMm = 3;
+  double SigmaPpm = 2;
+};
+
+}  // namespace traverse

@@ -1,0 +1,132 @@
+#include "dense_reference.h"
+
+#include <Eigen/Dense>
+
+#include <cmath>
+
+namespace traverse::test {
+namespace {
+
+// Extended precision, so that the yardstick's own rounding (a normal matrix
+// with 1 m and 5 km sides side by side) stays well below the tolerances.
+using Real = long double;
+using Matrix = Eigen::Matrix<Real, Eigen::Dynamic, Eigen::Dynamic>;
+using Vector = Eigen::Matrix<Real, Eigen::Dynamic, 1>;
+
+const Real kPi = std::acos(Real(-1));
+const Real kSecPerRad = 648000 / kPi;
+
+Real Wrap(Real a) { return std::remainder(a, 2 * kPi); }
+
+}  // namespace
+
+DenseResult DenseAdjust(const RigorousInput& in) {
+  const int n = static_cast<int>(in.SideM.size());
+  const int unknowns = 2 * (n - 1);
+  const int m = 2 * n + 1;  // angles 0..N, then sides 1..N
+  const Real ta = in.TaDeg * kPi / 180, tb = in.TbDeg * kPi / 180;
+
+  // Relative to A, so that rounding of grid coordinates stays out.
+  std::vector<Real> x(n + 1), y(n + 1);
+  for (int i = 0; i <= n; ++i) {
+    x[i] = Real(in.X0[i]) - in.Xa;
+    y[i] = Real(in.Y0[i]) - in.Ya;
+  }
+  x[n] = Real(in.Xb) - in.Xa;
+  y[n] = Real(in.Yb) - in.Ya;
+
+  Vector weight(m), observed(m);
+  const Real qAngle = std::pow(in.SigmaAngleSec / kSecPerRad, 2);
+  for (int i = 0; i <= n; ++i) {
+    weight(i) = 1 / qAngle;
+    observed(i) = in.AngleDeg[i] * kPi / 180;
+  }
+  for (int k = 1; k <= n; ++k) {
+    const Real s = in.SideM[k - 1];
+    weight(n + k) = 1 / std::pow((in.SigmaMm + in.SigmaPpm * s * Real(1e-3)) * Real(1e-3), 2);
+    observed(n + k) = s;
+  }
+
+  Matrix a(m, unknowns);
+  Vector computed(m);
+  // Column of point p's X (Y is the next one), or -1 for A and B.
+  const auto column = [n](int p) { return p <= 0 || p >= n ? -1 : 2 * (p - 1); };
+  const auto linearise = [&] {
+    a.setZero();
+    // Azimuth from p to q and its derivatives.
+    const auto azimuth = [&](int row, int p, int q, Real sign) {
+      const Real dx = x[q] - x[p], dy = y[q] - y[p], s2 = dx * dx + dy * dy;
+      if (column(q) >= 0) {
+        a(row, column(q)) += sign * -dy / s2;
+        a(row, column(q) + 1) += sign * dx / s2;
+      }
+      if (column(p) >= 0) {
+        a(row, column(p)) += sign * dy / s2;
+        a(row, column(p) + 1) += sign * -dx / s2;
+      }
+      return std::atan2(dy, dx);
+    };
+    for (int i = 0; i <= n; ++i) {
+      const Real forward = i == n ? tb : azimuth(i, i, i + 1, 1);
+      const Real backward = i == 0 ? ta : azimuth(i, i, i - 1, -1);
+      computed(i) = observed(i) + Wrap(forward - backward - observed(i));
+    }
+    for (int k = 1; k <= n; ++k) {
+      const int row = n + k;
+      const Real dx = x[k] - x[k - 1], dy = y[k] - y[k - 1], s = std::hypot(dx, dy);
+      if (column(k) >= 0) {
+        a(row, column(k)) += dx / s;
+        a(row, column(k) + 1) += dy / s;
+      }
+      if (column(k - 1) >= 0) {
+        a(row, column(k - 1)) -= dx / s;
+        a(row, column(k - 1) + 1) -= dy / s;
+      }
+      computed(row) = s;
+    }
+  };
+
+  Matrix normal;
+  for (int iteration = 0; iteration < 100; ++iteration) {
+    linearise();
+    if (unknowns == 0) break;
+    normal = a.transpose() * weight.asDiagonal() * a;
+    const Vector step =
+        normal.ldlt().solve(a.transpose() * weight.asDiagonal() * (observed - computed));
+    for (int p = 1; p < n; ++p) {
+      x[p] += step(column(p));
+      y[p] += step(column(p) + 1);
+    }
+    if (step.cwiseAbs().maxCoeff() < 1e-14) {
+      linearise();
+      normal = a.transpose() * weight.asDiagonal() * a;
+      break;
+    }
+  }
+
+  DenseResult r;
+  r.x.resize(n + 1);
+  r.y.resize(n + 1);
+  r.sxx.assign(n + 1, 0);
+  r.syy.assign(n + 1, 0);
+  r.sxy.assign(n + 1, 0);
+  for (int i = 0; i <= n; ++i) {
+    r.x[i] = static_cast<double>(in.Xa + x[i]);
+    r.y[i] = static_cast<double>(in.Ya + y[i]);
+  }
+  if (unknowns > 0) {
+    const Matrix cov = normal.ldlt().solve(Matrix::Identity(unknowns, unknowns));
+    for (int p = 1; p < n; ++p) {
+      r.sxx[p] = static_cast<double>(cov(column(p), column(p)));
+      r.syy[p] = static_cast<double>(cov(column(p) + 1, column(p) + 1));
+      r.sxy[p] = static_cast<double>(cov(column(p), column(p) + 1));
+    }
+  }
+  const Vector v = computed - observed;
+  for (int i = 0; i <= n; ++i) r.angleResidualSec.push_back(static_cast<double>(v(i) * kSecPerRad));
+  for (int k = 1; k <= n; ++k) r.sideResidualMm.push_back(static_cast<double>(v(n + k) * 1000));
+  r.vtpv = static_cast<double>(v.dot(weight.asDiagonal() * v));
+  return r;
+}
+
+}  // namespace traverse::test
