@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include "gui/application_setup.h"
 #include "gui/main_window.h"
 #include "gui/prompt_box.h"
 #include "gui/window_layout.h"
@@ -88,6 +89,9 @@ void GuidePictures::initTestCase() {
   QVERIFY2(!folder.isEmpty(), "TRAVERSE_GUIDE_PICTURES names no folder");
   QVERIFY(QDir().mkpath(folder));
   folder_ = QDir(folder);
+  // The dialogs as the program shows them, with 确定 and 取消.
+  QVERIFY2(traverse::InstallQtChineseTexts(*qApp),
+           "Qt's Chinese texts are missing (package qt6-translations-l10n)");
   // A steady text cursor: a blinking one would make each picture differ.
   QApplication::setCursorFlashTime(0);
 
