@@ -23,6 +23,17 @@ using test::StationExample;
 using test::TraverseAnswers;
 using test::TypedRecord;
 
+// Metres: far below the millimetre the window shows, far above the rounding
+// of a few sums of coordinates of some kilometres (about 1e-12 m).
+constexpr double kMetreTolerance = 1e-9;
+// Metres, for values near zero whose rounding is that of numbers near 100 m.
+constexpr double kFineMetreTolerance = 1e-12;
+// Degrees: 3.6e-9 seconds of arc, above the rounding of azimuths below 360.
+constexpr double kDegreeTolerance = 1e-12;
+// Seconds of arc: fb is formed from azimuths in degrees times 3600, whose
+// rounding near 360 degrees is about 2e-10 seconds.
+constexpr double kArcSecondTolerance = 1e-6;
+
 // The run's arithmetic in its order, the displays left out.
 void FirstPass(TraverseRecord& r) {
   StartCoordinates(r);
@@ -54,7 +65,8 @@ TEST(TraverseRecord, ConstantsAreTheTenDecimalPi) {
   EXPECT_EQ(r.DegToRad, 0.017453292519444445);
 }
 
-// Every value of the worked example of the azimuths, bit for bit.
+// Every value of the station example (tests/data/station-example.answers), bit
+// for bit.
 TEST(Adjustment, WorkedExampleBitForBit) {
   TraverseRecord r = TypedRecord(StationExample());
   FirstPass(r);
@@ -86,8 +98,8 @@ TEST(Adjustment, AdjustedTraverseStartsAtAAndEndsAtB) {
   Adjust(r);
   EXPECT_EQ(r.CoordX[0], 1000.0);  // A exactly as typed
   EXPECT_EQ(r.CoordY[0], 2000.0);
-  EXPECT_NEAR(r.CoordX[3], 258.486, 1e-9);  // B up to rounding
-  EXPECT_NEAR(r.CoordY[3], 1644.722, 1e-9);
+  EXPECT_NEAR(r.CoordX[3], 258.486, kMetreTolerance);  // B up to rounding
+  EXPECT_NEAR(r.CoordY[3], 1644.722, kMetreTolerance);
   EXPECT_EQ(r.TotalLength, 830.75);
   EXPECT_EQ(r.M, 40207);
 }
@@ -105,19 +117,19 @@ TEST(Adjustment, ClosureSignsAndProportionalCorrections) {
   TraverseRecord r = TypedRecord(t);
   Adjust(r);
   EXPECT_EQ(r.fb, 0);
-  EXPECT_NEAR(r.FxBefore, 0.03, 1e-9);
-  EXPECT_NEAR(r.FyBefore, -0.06, 1e-9);
-  EXPECT_NEAR(r.FxAfter, 0.03, 1e-9);
-  EXPECT_NEAR(r.FyAfter, -0.06, 1e-9);
+  EXPECT_NEAR(r.FxBefore, 0.03, kMetreTolerance);
+  EXPECT_NEAR(r.FyBefore, -0.06, kMetreTolerance);
+  EXPECT_NEAR(r.FxAfter, 0.03, kMetreTolerance);
+  EXPECT_NEAR(r.FyAfter, -0.06, kMetreTolerance);
   EXPECT_LT(r.VxPerMetre, 0);
   EXPECT_GT(r.VyPerMetre, 0);
   // Side 2 is twice side 1 and gets twice its correction.
   const double correction1 = r.CoordX[1] - 100;
   const double correction2 = (r.CoordX[2] - r.CoordX[1]) - 200;
-  EXPECT_NEAR(correction1, -0.01, 1e-9);
-  EXPECT_NEAR(correction2, 2 * correction1, 1e-9);
-  EXPECT_NEAR(r.CoordX[2], 299.97, 1e-9);
-  EXPECT_NEAR(r.CoordY[2], 0.06, 1e-9);
+  EXPECT_NEAR(correction1, -0.01, kMetreTolerance);
+  EXPECT_NEAR(correction2, 2 * correction1, kMetreTolerance);
+  EXPECT_NEAR(r.CoordX[2], 299.97, kMetreTolerance);
+  EXPECT_NEAR(r.CoordY[2], 0.06, kMetreTolerance);
   EXPECT_EQ(r.M, 4472);  // 300 / 0.0670820...
 }
 
@@ -129,10 +141,10 @@ TEST(Adjustment, SingleSideTraverse) {
   t.xa = "10", t.ya = "20", t.xb = "10.01", t.yb = "120.02";
   TraverseRecord r = TypedRecord(t);
   Adjust(r);
-  EXPECT_NEAR(r.Azimuth[1], 90, 1e-12);
-  EXPECT_NEAR(r.FxBefore, 10 + 100 * std::cos(90 * r.DegToRad) - 10.01, 1e-12);
-  EXPECT_NEAR(r.CoordX[1], 10.01, 1e-9);
-  EXPECT_NEAR(r.CoordY[1], 120.02, 1e-9);
+  EXPECT_NEAR(r.Azimuth[1], 90, kDegreeTolerance);
+  EXPECT_NEAR(r.FxBefore, 10 + 100 * std::cos(90 * r.DegToRad) - 10.01, kFineMetreTolerance);
+  EXPECT_NEAR(r.CoordX[1], 10.01, kMetreTolerance);
+  EXPECT_NEAR(r.CoordY[1], 120.02, kMetreTolerance);
 }
 
 struct NormalizeRow {
@@ -162,7 +174,7 @@ TEST(Adjustment, StraightAngleContinuesTheDirection) {
   r.Azimuth[0] = 37.123456789;
   r.TurnAngle[0] = 180;
   PropagateAzimuth(r, 1);
-  EXPECT_NEAR(r.Azimuth[1], 37.123456789, 1e-12);
+  EXPECT_NEAR(r.Azimuth[1], 37.123456789, kDegreeTolerance);
 }
 
 // A closing direction just past north against a Tb just before it is a few
@@ -173,13 +185,13 @@ TEST(ComputeAzimuthClosure, ClosureAcrossNorthWraps) {
   r.TurnAngle[3] = 90;
   r.Tb = 359.9995;
   ComputeAzimuthClosure(r);
-  EXPECT_NEAR(r.fb, 3.6, 1e-6);
+  EXPECT_NEAR(r.fb, 3.6, kArcSecondTolerance);
 
   r.Azimuth[3] = 359.9995 + 180 - 270;  // and the other way round
   r.TurnAngle[3] = 270;
   r.Tb = 0.0005;
   ComputeAzimuthClosure(r);
-  EXPECT_NEAR(r.fb, -3.6, 1e-6);
+  EXPECT_NEAR(r.fb, -3.6, kArcSecondTolerance);
 }
 
 TEST(ComputeAzimuthClosure, OrdinaryClosureUnchanged) {

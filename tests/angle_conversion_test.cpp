@@ -11,6 +11,9 @@
 namespace traverse {
 namespace {
 
+// Degrees: 3.6e-9 seconds of arc, above the rounding of angles below 360.
+constexpr double kDegreeTolerance = 1e-12;
+
 struct AngleRow {
   const char* typed;
   double degrees;
@@ -18,7 +21,7 @@ struct AngleRow {
 
 TEST(ToDecimalDegrees, WorkedValuesBitForBit) {
   const AngleRow rows[] = {
-      // The worked table of the conversion.
+      // Hand-computed: (d + m / 60) + s / 3600 in doubles.
       {"123.4530", 123.75833333333334},
       {"90.0000", 90},
       {"90", 90},
@@ -32,7 +35,7 @@ TEST(ToDecimalDegrees, WorkedValuesBitForBit) {
       {"12.3075", 12.520833333333329},
       {"365.3000", 365.5},  // nothing is brought into range
       {"45.3015", 45.50416666666667},
-      // The worked example of the azimuths.
+      // The angles and Tb of tests/data/station-example.answers.
       {"186.4530", 186.75833333333333},
       {"150.2000", 150.33333333333334},
       {"200.1015", 200.17083333333326},
@@ -49,15 +52,15 @@ TEST(ToDecimalDegrees, WorkedValuesBitForBit) {
 // tiny epsilon no longer changes it; 270.1500 decoded as 270°15'40".
 TEST(ToDecimalDegrees, WholeMinutesAboveTheEpsilonReach) {
   EXPECT_EQ(ToDecimalDegrees("270.1500", "angle"), 270.25);
-  EXPECT_NEAR(ToDecimalDegrees("256.0100", "angle"), 256 + 1.0 / 60, 1e-12);
-  EXPECT_NEAR(ToDecimalDegrees("327.5900", "angle"), 327 + 59.0 / 60, 1e-12);
+  EXPECT_NEAR(ToDecimalDegrees("256.0100", "angle"), 256 + 1.0 / 60, kDegreeTolerance);
+  EXPECT_NEAR(ToDecimalDegrees("327.5900", "angle"), 327 + 59.0 / 60, kDegreeTolerance);
 }
 
 // The epsilons pushed toward +infinity while truncation goes toward zero.
 TEST(ToDecimalDegrees, NegativeAnglesDecodeLikePositiveOnes) {
   EXPECT_EQ(ToDecimalDegrees("-10.3000", "angle"), -10.5);
   EXPECT_EQ(ToDecimalDegrees("-0.3000", "angle"), -0.5);
-  EXPECT_NEAR(ToDecimalDegrees("-123.4530", "angle"), -123.75833333333334, 1e-12);
+  EXPECT_NEAR(ToDecimalDegrees("-123.4530", "angle"), -123.75833333333334, kDegreeTolerance);
 }
 
 TEST(ToDecimalDegrees, EveryPackedAngleOfAFullCircle) {
@@ -69,7 +72,7 @@ TEST(ToDecimalDegrees, EveryPackedAngleOfAFullCircle) {
         std::snprintf(text, sizeof text, "%d.%02d%02d", d, mm, ss);
         const double expected = d + mm / 60.0 + ss / 3600.0;
         const double got = ToDecimalDegrees(text, "angle");
-        if (std::fabs(got - expected) > 1e-12) {
+        if (std::fabs(got - expected) > kDegreeTolerance) {
           ADD_FAILURE() << text << " -> " << got << ", expected " << expected;
           if (++worst > 10) return;
         }

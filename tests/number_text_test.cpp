@@ -150,7 +150,7 @@ TEST(RoundHalfEven, ExactHalvesGoToEven) {
       {0.125, 2, 0.12},
       {1000.0625, 3, 1000.062},
       {-12.125, 2, -12.12},
-      {24.999999999636202, 2, 25},  // fb of the worked example
+      {24.999999999636202, 2, 25},  // fb of tests/data/station-example.answers
       {2.5, 0, 2},
       {3.5, 0, 4},
       {1e307, 2, 1e307},  // x * 100 leaves the range: nothing to round

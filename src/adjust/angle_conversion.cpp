@@ -9,8 +9,9 @@
 namespace traverse {
 namespace {
 
-// Far below the spacing of typed minute fields (0.01 in h), far above the
-// rounding error of one multiplication for any angle a surveyor types.
+// In units of h = 100x (minutes of the packed DDDMM.SS): far below the
+// spacing of typed seconds (0.01), far above the rounding error of one
+// multiplication for any angle a surveyor types.
 constexpr double kWholeTolerance = 1e-9;
 
 double WholeOrTruncated(double h) {

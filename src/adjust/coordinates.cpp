@@ -9,6 +9,19 @@
 #include "base/run_failure.h"
 
 namespace traverse {
+namespace {
+
+// Second pass, side k: the increments from the corrected azimuth, summed.
+void AccumulateIncrement(TraverseRecord& record, std::size_t k) {
+  const double a = record.Azimuth[k] * record.DegToRad;
+  const double side = SideLengthValue(record, k);
+  record.DeltaX[k] = side * std::cos(a);
+  record.DeltaY[k] = side * std::sin(a);
+  record.SumDeltaX = FiniteOnSide(record.SumDeltaX + record.DeltaX[k], "纵座标增量之和", k);
+  record.SumDeltaY = FiniteOnSide(record.SumDeltaY + record.DeltaY[k], "横座标增量之和", k);
+}
+
+}  // namespace
 
 void StartCoordinates(TraverseRecord& record) { record.TotalLength = 0; }
 
@@ -30,15 +43,6 @@ void ComputeClosureBefore(TraverseRecord& record) {
   const std::size_t n = record.PointCount;
   record.FxBefore = Finite(record.CoordX[n] - NumberOfText(record.Xb, kXbName), "纵座标闭合差");
   record.FyBefore = Finite(record.CoordY[n] - NumberOfText(record.Yb, kYbName), "横座标闭合差");
-}
-
-void AccumulateIncrement(TraverseRecord& record, std::size_t k) {
-  const double a = record.Azimuth[k] * record.DegToRad;
-  const double side = SideLengthValue(record, k);
-  record.DeltaX[k] = side * std::cos(a);
-  record.DeltaY[k] = side * std::sin(a);
-  record.SumDeltaX = FiniteOnSide(record.SumDeltaX + record.DeltaX[k], "纵座标增量之和", k);
-  record.SumDeltaY = FiniteOnSide(record.SumDeltaY + record.DeltaY[k], "横座标增量之和", k);
 }
 
 void SecondPass(TraverseRecord& record) {

@@ -24,12 +24,9 @@ void AdvanceFirstPass(TraverseRecord& record, std::size_t k);
 // FxBefore = CoordX[N] - Xb, FyBefore = CoordY[N] - Yb (first-pass values).
 void ComputeClosureBefore(TraverseRecord& record);
 
-// Second pass, side k: DeltaX[k], DeltaY[k] from the corrected Azimuth[k],
-// added to SumDeltaX, SumDeltaY.
-void AccumulateIncrement(TraverseRecord& record, std::size_t k);
-
 // The whole second pass after the angle correction: SumDeltaX = SumDeltaY = 0,
-// then for k = 1..N the corrected Azimuth[k] and AccumulateIncrement(k).
+// then for k = 1..N the corrected Azimuth[k], DeltaX[k] and DeltaY[k] from
+// it, added to SumDeltaX and SumDeltaY.
 void SecondPass(TraverseRecord& record);
 
 // FxAfter = (Xa + SumDeltaX) - Xb, FyAfter = (Ya + SumDeltaY) - Yb.
@@ -44,9 +41,8 @@ void ComputeCorrectionsPerMetre(TraverseRecord& record);
 void DistributeClosure(TraverseRecord& record);
 
 // FTotal = sqrt(FxAfter^2 + FyAfter^2) (hypot where the squares leave a
-// double); M = trunc(TotalLength / FTotal). A
-// traverse that closes exactly (FTotal = 0, or a ratio beyond any double)
-// has M = +infinity, shown as 1/∞.
+// double); M = trunc(TotalLength / FTotal). A traverse that closes exactly
+// (FTotal = 0, or a ratio beyond any double) has M = +infinity, shown as 1/∞.
 void ComputeRelativeClosure(TraverseRecord& record);
 
 }  // namespace traverse

@@ -19,6 +19,11 @@ RunFailure ArraysNotCreated(std::string_view typedN) {
   return FailureOf({"内存不足：无法为点数 N = ", QuoteTyped(typedN), " 建立导线的数组。"});
 }
 
+std::string SideName(std::size_t k) {
+  const std::string number = GeneralText(static_cast<double>(k));
+  return "第 " + number + " 条观测边长 S" + number;
+}
+
 }  // namespace
 
 void SetConstants(TraverseRecord& record) {
@@ -59,11 +64,6 @@ std::string TurnAngleName(const TraverseRecord& record, std::size_t point) {
   if (point == record.PointCount) return "闭合点 B 的转角 b" + GeneralText(static_cast<double>(point));
   return "第 " + GeneralText(static_cast<double>(point + 1)) + " 个转角 B" +
          GeneralText(static_cast<double>(point));
-}
-
-std::string SideName(std::size_t k) {
-  const std::string number = GeneralText(static_cast<double>(k));
-  return "第 " + number + " 条观测边长 S" + number;
 }
 
 double SideLengthValue(const TraverseRecord& record, std::size_t k) {

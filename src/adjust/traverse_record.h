@@ -16,7 +16,7 @@ namespace traverse {
 
 struct TraverseRecord {
   // Ten decimals, not full precision: every azimuth's radians rest on this
-  // value, and the published results were computed with it.
+  // value, and the results of tests/data/*.transcript were computed with it.
   double PI = 0.0;
   double DegToRad = 0.0;  // PI / 180 = 0.017453292519444445
 
@@ -73,9 +73,9 @@ constexpr std::string_view kYbName = "闭合点 B 的横座标 Yb";
 constexpr std::string_view kTaName = "起始点 A 的外方位角 Ta";
 constexpr std::string_view kTbName = "闭合点 B 的外方位角 Tb";
 std::string TurnAngleName(const TraverseRecord& record, std::size_t point);  // "第 2 个转角 B1"
-std::string SideName(std::size_t k);                                        // "第 2 条观测边长 S2"
 
-// The typed side k at a numeric use (RunFailure on a text that is no number).
+// The typed side k at a numeric use (RunFailure on a text that is no number,
+// naming it "第 2 条观测边长 S2").
 double SideLengthValue(const TraverseRecord& record, std::size_t k);
 
 }  // namespace traverse

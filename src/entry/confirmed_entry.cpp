@@ -16,6 +16,10 @@ RunFailure ConfirmationNotUnderstood(std::string_view confirmationPrompt, std::s
                     "既不是空白也不是数值（输入正确请直接按 Enter 键，输入错误请输入 0）。"});
 }
 
+std::string EchoText(const Echo& echo, const std::string& value) {
+  return echo.prefix + FixedText(value, echo.decimals);
+}
+
 enum class Verdict { kConfirmed, kWrong };
 
 Verdict Judge(const std::string& answer, const std::string& prompt) {
@@ -33,10 +37,6 @@ Verdict Judge(const std::string& answer, const std::string& prompt) {
 }
 
 }  // namespace
-
-std::string EchoText(const Echo& echo, const std::string& value) {
-  return echo.prefix + FixedText(value, echo.decimals);
-}
 
 std::string ConfirmedEntry(UserInterface& ui, const EntryPrompts& prompts, Field field,
                            const Echo& echo, const Echo& confirmedEcho) {

@@ -14,8 +14,6 @@ struct Echo {
   int decimals = 3;
 };
 
-std::string EchoText(const Echo& echo, const std::string& value);
-
 // The four texts of one value's dialogue, in the order they can appear.
 struct EntryPrompts {
   std::string entry;           // asks for the value

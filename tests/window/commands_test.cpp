@@ -265,7 +265,7 @@ void CommandsTest::failedRunLeavesTheWindowIdle() {
 }
 
 void CommandsTest::wholeRunShowsEveryTextAsItIsWritten() {
-  // The worked station example, answered through the dialogs. At every prompt
+  // The station example of tests/data, answered through the dialogs. At every prompt
   // the window already shows each text written before it.
   using traverse::test::Event;
   const std::vector<Event> events =
