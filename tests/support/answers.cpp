@@ -71,18 +71,10 @@ std::vector<std::string> ReadAnswersFile(const std::string& path) {
 }
 
 TraverseAnswers StationExample() {
-  TraverseAnswers t;
-  t.n = "3";
-  t.xa = "1000";
-  t.ya = "2000";
-  t.xb = "258.486";
-  t.yb = "1644.722";
-  t.ta = "45.3000";
-  t.tb = "186.4530";
-  t.stations = {{"A", "150.2000", "300"}, {"P1", "200.1015", "250.5"}, {"P2", "170.4530", "280.25"}};
-  t.closingName = "B";
-  t.closingAngle = "160.0010";
-  return t;
+  return {{"3", "1000", "2000", "258.486", "1644.722", "45.3000", "186.4530"},
+          {{"A", "150.2000", "300"}, {"P1", "200.1015", "250.5"}, {"P2", "170.4530", "280.25"}},
+          "B",
+          "160.0010"};
 }
 
 AnswerStream::AnswerStream(StartAnswers start, std::size_t sides, StationOf station,

@@ -5,15 +5,7 @@
 namespace traverse::test {
 
 StartAnswers GeneratedStart(std::size_t n) {
-  StartAnswers start;
-  start.n = std::to_string(n);
-  start.xa = "1000.000";
-  start.ya = "2000.000";
-  start.xb = "3541.276";
-  start.yb = "5712.904";
-  start.ta = "45.3000";
-  start.tb = "186.4530";
-  return start;
+  return {std::to_string(n), "1000.000", "2000.000", "3541.276", "5712.904", "45.3000", "186.4530"};
 }
 
 StationAnswers GeneratedStation(std::size_t k) {
