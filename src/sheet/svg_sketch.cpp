@@ -112,7 +112,10 @@ std::vector<Pixel> Thinned(const std::vector<Pixel>& line, double& tolerance) {
   return kept;
 }
 
-std::string Factor(double k) { return GeneralText(k); }
+// "放大 200 倍", or for a factor below 1 "缩小为 1/5".
+std::string Factor(double k) {
+  return k >= 1 ? "放大 " + GeneralText(k) + " 倍" : "缩小为 1/" + GeneralText(std::round(1 / k));
+}
 
 void Triangle(std::ostream& out, Pixel p) {
   out << "<polygon class=\"known\" points=\"" << Num(p.x) << ',' << Num(p.y - 9) << ' '
@@ -213,7 +216,7 @@ double RoundLength(double limit) {
 double ExaggerationFactor(double length, double room) {
   if (!(length > 0) || !std::isfinite(length)) return 1;
   const double factor = RoundLength(room / length);
-  return factor >= 1 && std::isfinite(factor) ? factor : 1;
+  return factor > 0 && std::isfinite(factor) ? factor : 1;
 }
 
 SketchInput SketchInputOf(const SheetTable& table) {
@@ -246,12 +249,12 @@ void WriteSvgSketch(const SheetTable& table, std::ostream& out) {
 void WriteSvgSketch(const SketchInput& in, std::ostream& out) {
   const Frame frame(in.points);
   const double scale = frame.Scale();
-  const bool every = in.points.size() <= kSketchAllStations;
+  const bool every = in.points.size() <= kSketchAllSides + 1;
 
   out << "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"sketch\" viewBox=\"0 0 "
       << Num(kSketchWidth) << ' ' << Num(kSketchHeight) << "\" width=\"" << Num(kSketchWidth)
       << "\" height=\"" << Num(kSketchHeight)
-      << "\" font-family=\"'AR PL UMing CN', 'AR PL UMing TW', serif\" font-size=\"14\">\n"
+      << "\" font-family=\"AR PL UMing CN\" font-size=\"14\">\n"
       << "<title>附合导线略图</title>\n"
       << "<rect class=\"frame\" x=\"0.5\" y=\"0.5\" width=\"" << Num(kSketchWidth - 1)
       << "\" height=\"" << Num(kSketchHeight - 1) << "\" fill=\"" << kFrameColour
@@ -353,11 +356,11 @@ void WriteSvgSketch(const SketchInput& in, std::ostream& out) {
     out << "<line x1=\"" << Num(x + 16) << "\" y1=\"" << Num(y) << "\" x2=\"" << Num(x + 34)
         << "\" y2=\"" << Num(y) << "\" stroke=\"#555\" stroke-dasharray=\"6 4\"/>";
   });
-  legend.Item(drawClosure ? "坐标闭合差 f（角度改正后，放大 " + Factor(closureFactor) + " 倍）"
+  legend.Item(drawClosure ? "坐标闭合差 f（角度改正后，" + Factor(closureFactor) + "）"
                           : std::string("坐标闭合差为零"),
               [&](double x, double y) { Arrow(out, {x, y}, {x + 30, y}, kClosureColour, "sample"); });
   if (ellipses) {
-    legend.Item("点位误差椭圆（放大 " + Factor(ellipseFactor) + " 倍）", [&](double x, double y) {
+    legend.Item("点位误差椭圆（" + Factor(ellipseFactor) + "）", [&](double x, double y) {
       out << "<ellipse cx=\"" << Num(x + 15) << "\" cy=\"" << Num(y) << "\" rx=\"14\" ry=\"6\" "
           << "fill=\"none\" stroke=\"" << kEllipseColour << "\"/>";
     });
@@ -369,9 +372,8 @@ void WriteSvgSketch(const SketchInput& in, std::ostream& out) {
     });
   }
   if (!every) {
-    legend.Item("测站多于 " + GeneralText(static_cast<double>(kSketchAllStations)) +
-                    " 个：折线按 " + GeneralText(tolerance) + " 单位容差抽稀，不标测站与点名",
-                [](double, double) {});
+    out << "<text class=\"thinned\" x=\"60\" y=\"700\">导线边多于 " << kSketchAllSides
+        << " 条：折线按 " << GeneralText(tolerance) << " 单位的容差抽稀，不标测站与点名</text>\n";
   }
   out << "</svg>\n";
 }

@@ -34,9 +34,9 @@ struct SketchInput {
   std::optional<std::size_t> weakest;   // marked when set
 };
 
-// Beyond this many stations the line is thinned and stations are not marked
+// Beyond this many sides the line is thinned and stations are not marked
 // one by one, so the drawing stays small (under 5 MB at a million stations).
-constexpr std::size_t kSketchAllStations = 10000;
+constexpr std::size_t kSketchAllSides = 10000;
 
 // The drawing's own units: the viewBox is 0 0 kSketchWidth kSketchHeight.
 constexpr double kSketchWidth = 1000;
@@ -50,9 +50,9 @@ SketchInput SketchInputOf(const SheetTable& table);
 void WriteSvgSketch(const SketchInput& input, std::ostream& out);
 void WriteSvgSketch(const SheetTable& table, std::ostream& out);
 
-// The round factors the sketch states: the largest 1, 2 or 5 × 10^k (k ≥ 0)
-// that keeps `length` × factor within `room`; 1 when even that exceeds it or
-// the length is 0 or not a number.
+// The round factor the sketch states for the closure and the ellipses: the
+// largest 1, 2 or 5 × 10^k that keeps `length` × factor within `room` (below 1
+// for a length beyond the room); 1 for a length of 0 or not a number.
 double ExaggerationFactor(double length, double room);
 
 // The largest 1, 2 or 5 × 10^k not above `limit` (> 0, finite).

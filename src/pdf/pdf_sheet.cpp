@@ -1,0 +1,334 @@
+#include "pdf/pdf_sheet.h"
+
+#include <QByteArray>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSvgRenderer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+#include "sheet/sheet_rows.h"
+#include "sheet/svg_sketch.h"
+
+namespace traverse {
+namespace {
+
+// PDF points: the page is 842 × 595, the painter's units are finer.
+constexpr int kResolution = 720;
+constexpr double kUnitsPerPoint = kResolution / 72.0;
+constexpr double kMarginPt = 28;  // about 10 mm
+
+void EnsureApplication() {
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+  if (QCoreApplication::instance()) {
+    throw std::runtime_error("程序内部错误：写 PDF 需要图形应用对象");
+  }
+  // Drawing into a file needs no screen: without a chosen platform, none is opened.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Qt's own notes (in English, about the desktop session) are no business of
+  // a command-line user.
+  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtFatalMsg) std::fputs(message.toLocal8Bit().constData(), stderr);
+  });
+  static int argc = 1;
+  static char name[] = "traverse-sheet";
+  static char* argv[] = {name, nullptr};
+  // Lives to the end of the process: Qt objects made later may still need it.
+  new QGuiApplication(argc, argv);
+}
+
+QString ChineseFamily() {
+  const QString preferred = QStringLiteral("AR PL UMing CN");
+  if (QFontDatabase::hasFamily(preferred)) return preferred;
+  const QStringList families = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
+  if (!families.isEmpty()) return families.front();
+  throw std::runtime_error("找不到中文字体（Debian 软件包 fonts-arphic-uming），无法写出 PDF");
+}
+
+QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
+
+struct Column {
+  double width_pt;
+  Qt::Alignment align;
+};
+
+// Draws pages top to bottom; a block that does not fit starts a new page.
+class Pages {
+ public:
+  Pages(QPdfWriter& writer, QPainter& painter, const QString& family)
+      : writer_(writer), painter_(painter), family_(family) {
+    const QRectF page = writer.pageLayout().paintRect(QPageLayout::Point);
+    width_ = page.width() - 2 * kMarginPt;
+    height_ = page.height() - 2 * kMarginPt;
+    Start();
+  }
+
+  double Width() const { return width_; }
+  double Left() const { return kMarginPt; }
+  double& Y() { return y_; }
+  double Room() const { return kMarginPt + height_ - y_; }
+
+  void NewPage() {
+    writer_.newPage();
+    Start();
+  }
+  void NeedRoom(double pt) {
+    if (Room() < pt) NewPage();
+  }
+
+  QFont Font(double size_pt, bool bold = false) const {
+    QFont font(family_);
+    font.setPointSizeF(size_pt);
+    font.setBold(bold);
+    return font;
+  }
+
+  // A line of text at the current place; returns its height.
+  void Text(const QString& text, double size_pt, bool bold = false, Qt::Alignment align = Qt::AlignLeft,
+            QColor colour = Qt::black) {
+    const double h = size_pt * 1.6;
+    NeedRoom(h);
+    painter_.setFont(Font(size_pt, bold));
+    painter_.setPen(colour);
+    painter_.drawText(Rect(Left(), y_, width_, h), static_cast<int>(align | Qt::AlignVCenter), text);
+    y_ += h;
+  }
+
+  QRectF Rect(double x, double y, double w, double h) const {
+    return QRectF(x * kUnitsPerPoint, y * kUnitsPerPoint, w * kUnitsPerPoint, h * kUnitsPerPoint);
+  }
+
+  QPainter& Painter() { return painter_; }
+
+ private:
+  void Start() {
+    ++page_;
+    y_ = kMarginPt;
+    painter_.setFont(Font(7));
+    painter_.setPen(Qt::black);
+    painter_.drawText(Rect(Left(), kMarginPt + height_ + 4, width_, 14),
+                      static_cast<int>(Qt::AlignHCenter | Qt::AlignTop),
+                      QStringLiteral("附合导线坐标计算表　第 %1 页").arg(page_));
+  }
+
+  QPdfWriter& writer_;
+  QPainter& painter_;
+  QString family_;
+  double width_ = 0, height_ = 0, y_ = 0;
+  int page_ = 0;
+};
+
+// A table with a two-row heading repeated on every page it runs over.
+class TableDrawer {
+ public:
+  TableDrawer(Pages& pages, const std::vector<HeadingGroup>& groups, const char* const* sub,
+              std::vector<double> weights)
+      : pages_(pages), groups_(groups), sub_(sub) {
+    double total = 0;
+    for (double w : weights) total += w;
+    for (double w : weights) widths_.push_back(w / total * pages.Width());
+  }
+
+  template <typename Row>
+  void Add(const Row& cells, bool bold, bool dotted) {
+    if (pages_.Room() < kRow || !headed_) {
+      if (headed_) pages_.NewPage();
+      Heading();
+    }
+    QPainter& p = pages_.Painter();
+    p.setFont(pages_.Font(7, bold));
+    const QFontMetricsF metrics(p.font(), p.device());
+    double x = pages_.Left();
+    const double y = pages_.Y();
+    for (std::size_t c = 0; c < widths_.size(); ++c) {
+      const QRectF cell = pages_.Rect(x + 2, y, widths_[c] - 4, kRow);
+      const QString text = metrics.elidedText(Q(cells[c]), Qt::ElideRight, cell.width());
+      p.setPen(Qt::black);
+      p.drawText(cell, static_cast<int>((c == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter),
+                 text);
+      x += widths_[c];
+    }
+    Grid(y, kRow, dotted);
+    pages_.Y() += kRow;
+  }
+
+ private:
+  static constexpr double kRow = 11;
+
+  void Heading() {
+    headed_ = true;
+    QPainter& p = pages_.Painter();
+    p.setFont(pages_.Font(7));
+    p.setPen(Qt::black);
+    const double y = pages_.Y();
+    p.fillRect(pages_.Rect(pages_.Left(), y, pages_.Width(), 2 * kRow), QColor(0xee, 0xf1, 0xf5));
+    double x = pages_.Left();
+    std::size_t column = 0;
+    const int centre = static_cast<int>(Qt::AlignCenter);
+    for (const HeadingGroup& g : groups_) {
+      double w = 0;
+      for (std::size_t i = 0; i < g.span; ++i) w += widths_[column + i];
+      if (g.span == 1) {
+        p.drawText(pages_.Rect(x, y, w, 2 * kRow), centre, QString::fromUtf8(g.text));
+        p.drawRect(pages_.Rect(x, y, w, 2 * kRow));
+      } else {
+        p.drawText(pages_.Rect(x, y, w, kRow), centre, QString::fromUtf8(g.text));
+        p.drawRect(pages_.Rect(x, y, w, kRow));
+        double sx = x;
+        for (std::size_t i = 0; i < g.span; ++i) {
+          p.drawText(pages_.Rect(sx, y + kRow, widths_[column + i], kRow), centre,
+                     QString::fromUtf8(sub_[column + i]));
+          p.drawRect(pages_.Rect(sx, y + kRow, widths_[column + i], kRow));
+          sx += widths_[column + i];
+        }
+      }
+      x += w;
+      column += g.span;
+    }
+    pages_.Y() += 2 * kRow;
+  }
+
+  void Grid(double y, double h, bool dotted) {
+    QPainter& p = pages_.Painter();
+    QPen pen(Qt::black, 0.5 * kUnitsPerPoint);
+    p.setPen(pen);
+    double x = pages_.Left();
+    for (double w : widths_) {
+      p.drawLine(pages_.Rect(x, y, 0, h).topLeft(), pages_.Rect(x, y, 0, h).bottomLeft());
+      x += w;
+    }
+    p.drawLine(pages_.Rect(x, y, 0, h).topLeft(), pages_.Rect(x, y, 0, h).bottomLeft());
+    if (dotted) pen.setStyle(Qt::DotLine);
+    p.setPen(pen);
+    const QRectF r = pages_.Rect(pages_.Left(), y, pages_.Width(), h);
+    p.drawLine(r.topLeft(), r.topRight());
+    pen.setStyle(Qt::SolidLine);
+    p.setPen(pen);
+    p.drawLine(r.bottomLeft(), r.bottomRight());
+  }
+
+  Pages& pages_;
+  const std::vector<HeadingGroup>& groups_;
+  const char* const* sub_;
+  std::vector<double> widths_;
+  bool headed_ = false;
+};
+
+void Lines(Pages& pages, const std::vector<SheetLine>& lines) {
+  QPainter& p = pages.Painter();
+  for (const SheetLine& l : lines) {
+    pages.NeedRoom(13);
+    const double y = pages.Y();
+    p.setFont(pages.Font(8.5));
+    p.setPen(Qt::black);
+    const int left = static_cast<int>(Qt::AlignLeft | Qt::AlignVCenter);
+    p.drawText(pages.Rect(pages.Left(), y, 210, 13), left, Q(l.label));
+    const QRectF value = pages.Rect(pages.Left() + 215, y, 330, 13);
+    p.drawText(value, left, QFontMetricsF(p.font(), p.device()).elidedText(Q(l.value), Qt::ElideRight, value.width()));
+    if (!l.verdict.empty()) {
+      const bool ok = l.verdict == "合格" || l.verdict == "通过";
+      p.setFont(pages.Font(8.5, true));
+      p.setPen(ok ? QColor(0x0a, 0x6b, 0x0a) : QColor(0xb0, 0, 0));
+      p.drawText(pages.Rect(pages.Left() + 550, y, 70, 13), left, Q(l.verdict));
+    }
+    pages.Y() += 13;
+  }
+}
+
+void Sketch(Pages& pages, const SheetTable& table) {
+  std::ostringstream svg;
+  WriteSvgSketch(table, svg);
+  const std::string text = svg.str();
+  QSvgRenderer renderer(QByteArray(text.data(), static_cast<int>(text.size())));
+  if (!renderer.isValid()) throw std::runtime_error("导线略图无法绘入 PDF");
+  pages.NewPage();
+  pages.Text(QStringLiteral("导线略图"), 12, true);
+  const double room = pages.Room() - 4;
+  const double w = std::min(pages.Width(), room * kSketchWidth / kSketchHeight);
+  const double h = w * kSketchHeight / kSketchWidth;
+  renderer.render(&pages.Painter(), pages.Rect(pages.Left() + (pages.Width() - w) / 2, pages.Y(), w, h));
+  pages.Y() += h;
+}
+
+void Write(const SheetTable& table, QPdfWriter& writer, QPainter& painter, const QString& family) {
+  Pages pages(writer, painter, family);
+  pages.Text(QStringLiteral("附合导线坐标计算表"), 16, true, Qt::AlignHCenter);
+  std::string meta = "起始点 " + table.points.front().name + "　闭合点 " + table.points.back().name +
+                     "　导线边数 N = " + std::to_string(table.summary.n);
+  if (table.verdict) meta += std::string("　等级：") + SpecOf(table.verdict->grade).name + "导线";
+  pages.Text(Q(meta), 9, false, Qt::AlignHCenter);
+
+  TableDrawer classical(pages, SheetHeadingGroups(), SheetSubHeadings().data(),
+                        {58, 64, 42, 64, 64, 56, 56, 56, 38, 38, 56, 56, 67, 67});
+  const SheetRows rows(table);
+  SheetRow row;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const SheetRowKind kind = rows.Fill(r, row);
+    classical.Add(row, kind == SheetRowKind::kSum, kind == SheetRowKind::kSide || kind == SheetRowKind::kDirection);
+  }
+
+  pages.Y() += 8;
+  pages.Text(QStringLiteral("辅助计算"), 12, true);
+  Lines(pages, AuxiliaryLines(table));
+  if (table.verdict) {
+    pages.Text(Q(OverallVerdict(table)), 11, true, Qt::AlignLeft,
+               table.verdict->ok() ? QColor(0x0a, 0x6b, 0x0a) : QColor(0xb0, 0, 0));
+  }
+
+  Sketch(pages, table);
+
+  if (!table.rigorous && table.rigorous_failure.empty()) return;
+  pages.NewPage();
+  pages.Text(QStringLiteral("严密平差（最小二乘，与近似平差对照）"), 12, true);
+  if (!table.rigorous) {
+    pages.Text(Q("严密平差未能进行：" + table.rigorous_failure), 9, false, Qt::AlignLeft,
+               QColor(0xb0, 0, 0));
+    return;
+  }
+  TableDrawer rigorous(pages, RigorousHeadingGroups(), RigorousSubHeadings().data(),
+                       {60, 70, 70, 48, 48, 44, 44, 44, 44, 44, 64, 52, 52});
+  RigorousRow rrow;
+  for (std::size_t k = 0; k < table.rigorous->points.size() && k < table.points.size(); ++k) {
+    FillRigorousRow(table, k, rrow);
+    rigorous.Add(rrow, false, false);
+  }
+  pages.Y() += 8;
+  pages.Text(QStringLiteral("精度评定"), 12, true);
+  Lines(pages, RigorousLines(table));
+}
+
+}  // namespace
+
+void WritePdfSheet(const SheetTable& table, const std::string& path) {
+  if (table.points.size() < 2) throw std::runtime_error("计算表是空的，没有可写的内容");
+  if (table.summary.n > kPdfMaxSides) {
+    throw std::runtime_error("PDF 计算表最多容纳 " + std::to_string(kPdfMaxSides) +
+                             " 条边（约 450 页），这条导线有 " + std::to_string(table.summary.n) +
+                             " 条边；请改写 .html、.csv 或 .txt");
+  }
+  EnsureApplication();
+  const QString family = ChineseFamily();
+  QPdfWriter writer(Q(path));
+  writer.setResolution(kResolution);
+  writer.setTitle(QStringLiteral("附合导线坐标计算表"));
+  writer.setCreator(QStringLiteral("traverse-sheet"));
+  writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF()));
+  QPainter painter;
+  if (!painter.begin(&writer)) throw std::runtime_error("无法写入文件 " + path);
+  Write(table, writer, painter, family);
+  if (!painter.end()) throw std::runtime_error("写入文件 " + path + " 失败");
+}
+
+}  // namespace traverse
