@@ -113,20 +113,23 @@ check_icons() {  # icon root (…/share/icons/hicolor)
 prefix="$tmp/prefix"
 log=$(cmake --install "$build" --prefix "$prefix" 2>&1) || { echo "$log" >&2; fail "cmake --install failed"; }
 check_file_list "cmake --install" "$(cd "$prefix" && find . -type f -printf '%P\n' | sort)"
-program="$prefix/bin/traverse-adjust"
-[ -x "$program" ] || fail "bin/traverse-adjust is not executable"
-[ "$(head -c4 "$program" | od -An -tx1 | tr -d ' \n')" = 7f454c46 ] || fail "bin/traverse-adjust is no ELF program"
-if command -v readelf >/dev/null; then
-  dynamic=$(readelf -d "$program")
-  if grep -E 'R(UN)?PATH' <<<"$dynamic" | grep -Fq "$build"; then
-    fail "the installed program still looks for libraries in the build tree"
+for p in "${programs[@]}"; do
+  program="$prefix/bin/$p"
+  [ -x "$program" ] || fail "bin/$p is not executable"
+  [ "$(head -c4 "$program" | od -An -tx1 | tr -d ' \n')" = 7f454c46 ] || fail "bin/$p is no ELF program"
+  if command -v readelf >/dev/null; then
+    dynamic=$(readelf -d "$program")
+    if grep -E 'R(UN)?PATH' <<<"$dynamic" | grep -Fq "$build"; then
+      fail "the installed $p still looks for libraries in the build tree"
+    fi
   fi
-fi
-libraries=$(ldd "$program" 2>&1) || fail "ldd cannot read the installed program"
-if grep -q 'not found' <<<"$libraries"; then
-  echo "$libraries" >&2
-  fail "the installed program lacks shared libraries"
-fi
+  libraries=$(ldd "$program" 2>&1) || fail "ldd cannot read the installed $p"
+  if grep -q 'not found' <<<"$libraries"; then
+    echo "$libraries" >&2
+    fail "the installed $p lacks shared libraries"
+  fi
+done
+program="$prefix/bin/traverse-adjust"
 check_desktop_entry "$prefix/share/applications/traverse-adjust.desktop"
 check_icons "$prefix/share/icons/hicolor"
 check_metainfo "$prefix/$metainfo"
@@ -169,8 +172,20 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ "$(field Maintainer)" =~ \.(invalid|example|localhost|test)\>$ ]] && fail "Maintainer '$(field Maintainer)' is a placeholder"
 [ -n "$(field Description | head -n1)" ] || fail "no Description"
 depends=", $(field Depends),"
-for package in libqt6widgets6 libqt6gui6 libqt6core6 qt6-translations-l10n; do
-  [[ "$depends" =~ ,\ $package[\ ,] ]] || fail "Depends lacks $package: $depends"
+# Every library a program names comes from a package the .deb depends on.
+needed=()
+for p in "${programs[@]}"; do
+  for library in $(readelf -d "$prefix/bin/$p" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+    path=$(ldd "$prefix/bin/$p" | awk -v l="$library" '$1 == l { print $3 }')
+    path=$(realpath "$path")
+    # With merged /usr a library is known to dpkg under /lib or /usr/lib.
+    package=$({ dpkg -S "$path" || dpkg -S "${path#/usr}"; } 2>/dev/null | head -n1 | sed 's/[:,].*//')
+    [ -n "$package" ] || fail "no package holds $library ($path) of $p"
+    needed+=("$package")
+  done
+done
+for package in $(printf '%s\n' "${needed[@]}" | sort -u) qt6-translations-l10n; do
+  [[ "$depends" == *", $package "* || "$depends" == *", $package,"* ]] || fail "Depends lacks $package: $depends"
 done
 [[ "$depends" == *", fonts-arphic-uming | fonts-noto-cjk,"* ]] || fail "Depends lacks the CJK font: $depends"
 twice=$(field Depends | tr ',|' '\n\n' | sed 's/(.*//; s/ //g' | sort | uniq -d)
