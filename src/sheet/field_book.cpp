@@ -227,10 +227,10 @@ class Reader {
   }
 
   void CheckAngle(std::size_t column, const char* what) {
-    CheckNumber(column, what);
     try {
-      ToDecimalDegrees(cells_[column - 1].text, what);
+      ToDecimalDegrees(Value(column, what), what);
     } catch (const RunFailure&) {
+      CheckNumber(column, what);
       throw Error(lineNumber_, column,
                   std::string(what) + Quote(cells_[column - 1].text) +
                       "换算为度时超出了双精度数的范围（应为 DDD.MMSS 形式的角度）");

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <deque>
 
 namespace traverse {
 
@@ -22,7 +22,8 @@ struct FieldBookStation {
 struct FieldBook {
   std::string xa, ya, ta;  // start row
   std::string xb, yb, tb;  // end row
-  std::vector<FieldBookStation> stations;  // N + 1 rows, A first, B last
+  // N + 1 rows, A first, B last; a deque grows without moving a million rows.
+  std::deque<FieldBookStation> stations;
 };
 
 // A field book that cannot be read: the message names the file, the line and

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -97,53 +98,76 @@ Json Summary(const SheetTable& table) {
   return j;
 }
 
+// The point objects' keys in order: the CSV's columns.
+struct PointKey {
+  const char* key;
+  double SheetPoint::*classical = nullptr;   // null for the name and the rigorous keys
+  double RigorousPoint::*rigorous = nullptr;
+  bool onSide = false;                       // empty at A
+};
+
+const PointKey kPointKeys[] = {
+    {"point"},
+    {"angle_observed_deg", &SheetPoint::angle_observed_deg},
+    {"angle_correction_sec", &SheetPoint::angle_correction_sec},
+    {"angle_adjusted_deg", &SheetPoint::angle_adjusted_deg},
+    {"azimuth_deg", &SheetPoint::azimuth_deg, nullptr, true},
+    {"side_m", &SheetPoint::side_m, nullptr, true},
+    {"dx_m", &SheetPoint::dx_m, nullptr, true},
+    {"dy_m", &SheetPoint::dy_m, nullptr, true},
+    {"vx_mm", &SheetPoint::vx_mm, nullptr, true},
+    {"vy_mm", &SheetPoint::vy_mm, nullptr, true},
+    {"dx_adjusted_m", &SheetPoint::dx_adjusted_m, nullptr, true},
+    {"dy_adjusted_m", &SheetPoint::dy_adjusted_m, nullptr, true},
+    {"x_m", &SheetPoint::x_m},
+    {"y_m", &SheetPoint::y_m},
+    {"x_rigorous_m", nullptr, &RigorousPoint::x_m},
+    {"y_rigorous_m", nullptr, &RigorousPoint::y_m},
+    {"diff_x_mm", nullptr, &RigorousPoint::diff_x_mm},
+    {"diff_y_mm", nullptr, &RigorousPoint::diff_y_mm},
+    {"sx_mm", nullptr, &RigorousPoint::sx_mm},
+    {"sy_mm", nullptr, &RigorousPoint::sy_mm},
+    {"sp_mm", nullptr, &RigorousPoint::sp_mm},
+    {"ellipse_a_mm", nullptr, &RigorousPoint::ellipse_a_mm},
+    {"ellipse_b_mm", nullptr, &RigorousPoint::ellipse_b_mm},
+    {"ellipse_azimuth_deg", nullptr, &RigorousPoint::ellipse_azimuth_deg},
+    {"angle_residual_sec", nullptr, &RigorousPoint::angle_residual_sec},
+    {"side_residual_mm", nullptr, &RigorousPoint::side_residual_mm, true},
+};
+
 }  // namespace
 
 void WriteJsonSheet(const SheetTable& table, std::ostream& out, const WriteProgress& progress) {
   std::string text = "{\"summary\":" + Dump(Summary(table)) + ",\n\"points\":[";
   const bool rigorous = table.rigorous.has_value();
   const bool rigorousKeys = rigorous || !table.rigorous_failure.empty();
-  // One object, its values replaced point by point: its keys keep their order.
-  Json point;
+  // One object whose values are replaced point by point through pointers to
+  // them: a key is looked up once, not a million times.
+  Json point = Json::object();
+  std::vector<const PointKey*> keys;
+  for (const PointKey& k : kPointKeys) {
+    if (k.rigorous && !rigorousKeys) continue;
+    point[k.key] = nullptr;
+    keys.push_back(&k);
+  }
+  std::vector<Json*> slots;
+  for (auto& [key, value] : point.items()) slots.push_back(&value);
+
   const std::size_t total = table.points.size();
   for (std::size_t k = 0; k < total; ++k) {
     const SheetPoint& p = table.points[k];
-    point["point"] = p.name;
-    point["angle_observed_deg"] = NumberOrNull(p.angle_observed_deg);
-    point["angle_correction_sec"] = NumberOrNull(p.angle_correction_sec);
-    point["angle_adjusted_deg"] = NumberOrNull(p.angle_adjusted_deg);
-    const auto side = [&](const char* key, double v) {
-      point[key] = p.has_side ? NumberOrNull(v) : Json(nullptr);
-    };
-    side("azimuth_deg", p.azimuth_deg);
-    side("side_m", p.side_m);
-    side("dx_m", p.dx_m);
-    side("dy_m", p.dy_m);
-    side("vx_mm", p.vx_mm);
-    side("vy_mm", p.vy_mm);
-    side("dx_adjusted_m", p.dx_adjusted_m);
-    side("dy_adjusted_m", p.dy_adjusted_m);
-    point["x_m"] = p.x_m;
-    point["y_m"] = p.y_m;
-    if (rigorousKeys) {
-      const RigorousPoint empty;
-      const RigorousPoint& q = rigorous ? table.rigorous->points[k] : empty;
-      const auto value = [&](const char* key, double v) {
-        point[key] = rigorous ? NumberOrNull(v) : Json(nullptr);
-      };
-      value("x_rigorous_m", q.x_m);
-      value("y_rigorous_m", q.y_m);
-      value("diff_x_mm", q.diff_x_mm);
-      value("diff_y_mm", q.diff_y_mm);
-      value("sx_mm", q.sx_mm);
-      value("sy_mm", q.sy_mm);
-      value("sp_mm", q.sp_mm);
-      value("ellipse_a_mm", q.ellipse_a_mm);
-      value("ellipse_b_mm", q.ellipse_b_mm);
-      value("ellipse_azimuth_deg", q.ellipse_azimuth_deg);
-      value("angle_residual_sec", q.angle_residual_sec);
-      point["side_residual_mm"] =
-          rigorous && p.has_side ? NumberOrNull(q.side_residual_mm) : Json(nullptr);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      const PointKey& key = *keys[i];
+      Json& slot = *slots[i];
+      if (key.onSide && !p.has_side) {
+        slot = nullptr;
+      } else if (key.classical) {
+        slot = NumberOrNull(p.*key.classical);
+      } else if (key.rigorous) {
+        slot = rigorous ? NumberOrNull(table.rigorous->points[k].*key.rigorous) : Json(nullptr);
+      } else {
+        slot = p.name;
+      }
     }
     text += k == 0 ? "\n" : ",\n";
     text += Dump(point);

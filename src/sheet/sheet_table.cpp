@@ -88,7 +88,6 @@ void FillTable(TraverseRecord& r, const std::vector<double>& observed, FieldCapt
     if (k == 0) continue;
     p.has_side = true;
     p.side_m = SideLengthValue(r, k);
-    p.side_typed = std::move(r.SideLength[k]);
     p.azimuth_deg = r.Azimuth[k];
     p.dx_m = r.DeltaX[k];
     p.dy_m = r.DeltaY[k];

@@ -77,7 +77,6 @@ struct SheetPoint {
   // The side leading to this point; false for point 0 (A), whose side fields
   // stay 0 and are shown empty.
   bool has_side = false;
-  std::string side_typed;
   double azimuth_deg = 0;           // corrected azimuth of the side
   double side_m = 0;
   double dx_m = 0, dy_m = 0;        // increments from the corrected azimuth
