@@ -1,0 +1,106 @@
+// traverse-sheet at 10^3 to 10^6 stations: the field book read from memory,
+// the table computed, the CSV or JSON written to nowhere.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <istream>
+#include <ostream>
+#include <sstream>
+#include <streambuf>
+#include <string>
+
+#include "per_side.h"
+#include "sheet/csv_sheet.h"
+#include "sheet/field_book.h"
+#include "sheet/json_sheet.h"
+#include "sheet/sheet_table.h"
+
+namespace traverse::bench {
+namespace {
+
+// A zigzag of n sides of 150 to 350 m, B placed a few centimetres off where
+// the observations lead, so that every closure is an ordinary one.
+std::string FieldBookText(std::size_t n) {
+  const double pi = std::acos(-1.0);
+  std::string stations;
+  double azimuth = 225, x = 0, y = 0;
+  char line[96];
+  for (std::size_t k = 0; k <= n; ++k) {
+    const int seconds = static_cast<int>((k * 7919) % 21) - 10;
+    const int degrees = k % 2 == 0 ? 150 : 209;
+    const int minutes = k % 2 == 0 ? 0 : 59;
+    const int sec = k % 2 == 0 ? 10 + seconds : 50 + seconds;
+    const double angle = degrees + minutes / 60.0 + sec / 3600.0;
+    azimuth = std::fmod(azimuth + angle - 180 + 360, 360);
+    const double side = 150 + static_cast<double>((k * 104729) % 200001) / 1000;
+    if (k < n) {
+      std::snprintf(line, sizeof line, "station,P%zu,%d.%02d%02d,%.3f\n", k, degrees, minutes, sec,
+                    side);
+      x += side * std::cos(azimuth * pi / 180);
+      y += side * std::sin(azimuth * pi / 180);
+    } else {
+      std::snprintf(line, sizeof line, "station,B,%d.%02d%02d\n", degrees, minutes, sec);
+    }
+    stations += line;
+  }
+  const int d = static_cast<int>(azimuth);
+  const int m = static_cast<int>((azimuth - d) * 60);
+  const int s = static_cast<int>((azimuth - d - m / 60.0) * 3600);
+  std::snprintf(line, sizeof line, "start,0,0,45.0000\nend,%.3f,%.3f,%d.%02d%02d\n", x + 0.05,
+                y - 0.04, d, m, s);
+  return line + stations;
+}
+
+class StringViewBuffer : public std::streambuf {
+ public:
+  explicit StringViewBuffer(const std::string& text) {
+    char* begin = const_cast<char*>(text.data());  // never written: get area only
+    setg(begin, begin, begin + text.size());
+  }
+};
+
+class DiscardingBuffer : public std::streambuf {
+ public:
+  DiscardingBuffer() { setp(block_, block_ + sizeof block_); }
+
+ protected:
+  int_type overflow(int_type c) override {
+    setp(block_, block_ + sizeof block_);
+    return traits_type::not_eof(c);
+  }
+  std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+
+ private:
+  char block_[4096];
+};
+
+template <void (*Write)(const SheetTable&, std::ostream&, const WriteProgress&)>
+void SheetToFormat(benchmark::State& state, bool rigorous) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const std::string book = FieldBookText(n);
+  DiscardingBuffer discard;
+  std::ostream out(&discard);
+  SheetOptions options;
+  options.rigorous = rigorous;
+  for (auto _ : state) {
+    StringViewBuffer source(book);
+    std::istream in(&source);
+    const SheetTable table = ComputeSheet(ReadFieldBook(in, "bench"), options);
+    Write(table, out, nullptr);
+  }
+  CountSides(state, n);
+}
+
+void BM_SheetCsv(benchmark::State& state) { SheetToFormat<WriteCsvSheet>(state, true); }
+void BM_SheetJson(benchmark::State& state) { SheetToFormat<WriteJsonSheet>(state, true); }
+// The classical table alone: the difference to BM_SheetCsv is the 严密平差 block.
+void BM_SheetCsvClassical(benchmark::State& state) { SheetToFormat<WriteCsvSheet>(state, false); }
+
+BENCHMARK(BM_SheetCsv)->Apply(SideCounts);
+BENCHMARK(BM_SheetJson)->Apply(SideCounts);
+BENCHMARK(BM_SheetCsvClassical)->Apply(SideCounts);
+
+}  // namespace
+}  // namespace traverse::bench
