@@ -35,27 +35,36 @@ install(FILES ${TRAVERSE_PACKAGING_DIR}/debian/copyright DESTINATION ${CMAKE_INS
 # Manual pages and the changelog go compressed, as Debian wants them; -n
 # keeps the name and time out so the same sources give the same bytes.
 set(TRAVERSE_GZIPPED_DIR ${PROJECT_BINARY_DIR}/packaging)
+find_program(TRAVERSE_PERL perl REQUIRED)
 set(TRAVERSE_GZIPPED)
-set(TRAVERSE_GZIPPED_SOURCES)
-foreach(program IN LISTS TRAVERSE_PROGRAMS)
-  list(APPEND TRAVERSE_GZIPPED_SOURCES man/${program}.1)
-endforeach()
-list(APPEND TRAVERSE_GZIPPED_SOURCES debian/changelog)
-foreach(source IN LISTS TRAVERSE_GZIPPED_SOURCES)
-  get_filename_component(name ${source} NAME)
-  set(output ${TRAVERSE_GZIPPED_DIR}/${name}.gz)
+function(traverse_install_gzipped source output destination)
+  # A fourth argument names a Perl filter the text goes through first.
+  if(ARGC GREATER 3)
+    set(filter ${TRAVERSE_PERL} -CSD ${ARGV3} <)
+  else()
+    set(filter cat)
+  endif()
   add_custom_command(
     OUTPUT ${output}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${TRAVERSE_GZIPPED_DIR}
-    COMMAND gzip -9 -n -c ${TRAVERSE_PACKAGING_DIR}/${source} > ${output}
-    DEPENDS ${TRAVERSE_PACKAGING_DIR}/${source}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${TRAVERSE_GZIPPED_DIR}/zh_CN
+    COMMAND ${filter} ${source} | gzip -9 -n -c > ${output}
+    DEPENDS ${source} ${ARGV3}
     VERBATIM)
-  list(APPEND TRAVERSE_GZIPPED ${output})
-  if(name STREQUAL "changelog")
-    install(FILES ${output} DESTINATION ${CMAKE_INSTALL_DOCDIR})
-  else()
-    install(FILES ${output} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  endif()
+  install(FILES ${output} DESTINATION ${destination})
+  set(TRAVERSE_GZIPPED ${TRAVERSE_GZIPPED} ${output} PARENT_SCOPE)
+endfunction()
+
+traverse_install_gzipped(${TRAVERSE_PACKAGING_DIR}/debian/changelog
+                         ${TRAVERSE_GZIPPED_DIR}/changelog.gz ${CMAKE_INSTALL_DOCDIR})
+# Each program's page in English and in Chinese; groff breaks Chinese lines
+# only where cjk_breaks.pl marks the places.
+foreach(program IN LISTS TRAVERSE_PROGRAMS)
+  traverse_install_gzipped(${TRAVERSE_PACKAGING_DIR}/man/${program}.1
+                           ${TRAVERSE_GZIPPED_DIR}/${program}.1.gz ${CMAKE_INSTALL_MANDIR}/man1)
+  traverse_install_gzipped(${TRAVERSE_PACKAGING_DIR}/man/zh_CN/${program}.1
+                           ${TRAVERSE_GZIPPED_DIR}/zh_CN/${program}.1.gz
+                           ${CMAKE_INSTALL_MANDIR}/zh_CN/man1
+                           ${TRAVERSE_PACKAGING_DIR}/man/cjk_breaks.pl)
 endforeach()
 add_custom_target(traverse_gzipped_docs ALL DEPENDS ${TRAVERSE_GZIPPED})
 

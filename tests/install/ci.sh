@@ -35,6 +35,7 @@ expected_files() {  # relative to the prefix
   for p in "${programs[@]}"; do
     echo "bin/$p"
     echo "share/man/man1/$p.1.gz"
+    echo "share/man/zh_CN/man1/$p.1.gz"
   done
   echo share/applications/traverse-adjust.desktop
   echo share/doc/traverse-adjust/changelog.gz
