@@ -41,12 +41,12 @@ std::ostream& operator<<(std::ostream& out, const Event& event) {
 
 void Transcript::Add(Event event) {
   if (lastOnly_ && event.kind == Event::Kind::kField) {
-    const Field field = event.field;
-    events_.erase(std::remove_if(events_.begin(), events_.end(),
-                                 [field](const Event& e) {
-                                   return e.kind == Event::Kind::kField && e.field == field;
-                                 }),
-                  events_.end());
+    for (Event& e : events_) {
+      if (e.kind == Event::Kind::kField && e.field == event.field) {
+        e.text = std::move(event.text);
+        return;
+      }
+    }
   } else if (lastOnly_ && event.kind != Event::Kind::kFailure) {
     return;
   }
