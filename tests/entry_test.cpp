@@ -109,6 +109,22 @@ TEST(ConfirmedEntry, NonZeroAnswersAndCancelConfirm) {
   }
 }
 
+// The transcript of a failed run up to the fields its failure empties: the
+// empty texts written in field-number order right before the failure line.
+std::vector<std::string> LinesBeforeEmptiedFields(const std::vector<std::string>& lines) {
+  std::size_t end = lines.size() - 1;  // the failure
+  int next = kFieldCount;
+  while (end > 0 && next > 0) {
+    const std::string& line = lines[end - 1];
+    int number = next;
+    while (number > 0 && line != "field\t" + FieldName(static_cast<Field>(number)) + '\t') --number;
+    if (number == 0) break;
+    next = number - 1;
+    --end;
+  }
+  return std::vector<std::string>(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
 TEST(ConfirmedEntry, TypedTextIsEchoedAsTyped) {
   test::TraverseAnswers t = StationExample();
   t.xa = "1234.0625";
@@ -121,7 +137,7 @@ TEST(ConfirmedEntry, TypedTextIsEchoedAsTyped) {
   EXPECT_EQ(run.Last(Field::Text4), " ");
   // Ya is first read as a number in side 1's coordinates, after its side.
   ASSERT_EQ(run.end, RunEnd::kFailure);
-  EXPECT_EQ(run.Lines()[run.Lines().size() - 2], "field\tText9\tS1=300.000");
+  EXPECT_EQ(LinesBeforeEmptiedFields(run.Lines()).back(), "field\tText9\tS1=300.000");
   EXPECT_NE(run.Failure().find("Ya"), std::string::npos) << run.Failure();
 }
 
@@ -161,15 +177,38 @@ TEST(FailureRule, EachBadValueFailsWhereItIsFirstUsed) {
     ASSERT_EQ(run.end, RunEnd::kFailure);
     ASSERT_GE(run.Lines().size(), 2u);
     EXPECT_EQ(run.Lines().back().rfind("failure\t", 0), 0u);
-    EXPECT_EQ(run.Lines()[run.Lines().size() - 2], row.lineBefore);
+    EXPECT_EQ(LinesBeforeEmptiedFields(run.Lines()).back(), row.lineBefore);
     EXPECT_NE(run.Failure().find(row.named), std::string::npos) << run.Failure();
+  }
+}
+
+TEST(FailureRule, EmptiesEveryFieldTheRunHasNotWrittenBeforeTheFailure) {
+  // Stale values of an earlier run must not stand beside the failed run's
+  // own: each field the run has not written gets the empty text, in number
+  // order, whatever it shows, right before the failure.
+  for (const FailureRow& row : kFailureRows) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::string> answers = StationExample().Answers();
+    answers[row.answer] = row.typed;
+    const RecordedRun run = RunAnswers(answers);
+    const std::vector<std::string> before = LinesBeforeEmptiedFields(run.Lines());
+    std::vector<std::string> expected = before;
+    for (int i = 1; i <= kFieldCount; ++i) {
+      const std::string field = "field\t" + FieldName(static_cast<Field>(i)) + '\t';
+      bool written = false;
+      for (const std::string& line : before) written = written || line.rfind(field, 0) == 0;
+      if (!written) expected.push_back(field);
+    }
+    expected.push_back(run.Lines().back());
+    EXPECT_EQ(run.Lines(), expected);
   }
 }
 
 TEST(FailureRule, BadPointCountWritesNothing) {
   for (const char* n : {"abc", "", "2.5", "0", "-3", "1e12", "1000001"}) {
     const RecordedRun run = RunAnswers({n});
-    ASSERT_EQ(run.Lines().size(), 3u) << n;  // prompt, answer, failure
+    // prompt, answer, every field emptied, failure
+    ASSERT_EQ(run.Lines().size(), 3u + kFieldCount) << n;
     EXPECT_NE(run.Failure().find("1 到 1000000 之间的整数"), std::string::npos) << run.Failure();
   }
 }

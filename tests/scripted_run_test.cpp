@@ -145,12 +145,18 @@ TEST(WholeRun, ZeroTotalLengthFailsBeforeTheListing) {
   t.stations[2].side = "-0";
   const RecordedRun run = RunAnswers(t.Answers());
   ASSERT_EQ(run.end, RunEnd::kFailure);
+  // The last text shown before the failure empties the fields the run has
+  // not written.
   const std::vector<test::Event>& events = run.Events();
-  ASSERT_GE(events.size(), 2u);
-  EXPECT_EQ(events.end()[-2].kind, test::Event::Kind::kField);
-  EXPECT_EQ(events.end()[-2].field, Field::Text15);
+  auto last = events.rbegin();
+  while (last != events.rend() && !(last->kind == test::Event::Kind::kField && !last->text.empty())) {
+    ++last;
+  }
+  ASSERT_NE(last, events.rend());
+  EXPECT_EQ(last->field, Field::Text15);
   EXPECT_NE(run.Failure().find("除数为零"), std::string::npos);
-  EXPECT_FALSE(run.Written(Field::Text11));
+  // The listing never started: its field only emptied.
+  EXPECT_EQ(run.History(Field::Text11), std::vector<std::string>{""});
 }
 
 }  // namespace

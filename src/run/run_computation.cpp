@@ -12,6 +12,7 @@
 #include "report/listing.h"
 #include "report/statistics.h"
 #include "run/adjustment_sequence.h"
+#include "run/written_fields.h"
 
 namespace traverse {
 namespace {
@@ -39,7 +40,8 @@ void Run(TraverseRecord& record, UserInterface& ui) {
 
 }  // namespace
 
-void RunComputation(UserInterface& ui) {
+void RunComputation(UserInterface& boundary) {
+  WrittenFields ui(boundary);
   try {
     TraverseRecord record;
     Run(record, ui);

@@ -50,8 +50,10 @@ TEST(PointCount, AnythingButAWholeNumberFromOneToAMillionFailsAtTheNPrompt) {
     EXPECT_EQ(run.end, RunEnd::kFailure);
     EXPECT_EQ(run.prompts, 1u);
     EXPECT_EQ(run.Failure().rfind(kNMessage + row.quoted + "。", 0), 0u) << run.Failure();
+    // Nothing written but the empty text the failure leaves in every field.
     for (int f = 1; f <= kFieldCount; ++f) {
-      EXPECT_FALSE(run.Written(static_cast<Field>(f))) << FieldName(static_cast<Field>(f));
+      EXPECT_EQ(run.History(static_cast<Field>(f)), std::vector<std::string>{""})
+          << FieldName(static_cast<Field>(f));
     }
   }
 }
