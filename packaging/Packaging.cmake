@@ -12,7 +12,7 @@ include(GNUInstallDirs)
 set(TRAVERSE_PACKAGING_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(TRAVERSE_APPSTREAM_ID org.traverse_adjust.traverse_adjust)
 # Every program installed, each with its manual page in man/.
-set(TRAVERSE_PROGRAMS traverse-adjust traverse-replay)
+set(TRAVERSE_PROGRAMS traverse-adjust traverse-replay traverse-sheet)
 
 # Directories the install creates are 0755 whatever the umask of the build.
 set(TRAVERSE_DIRECTORY_PERMISSIONS
@@ -85,7 +85,12 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "A desktop calculator for surveyors: the angles and sides of a traverse
 between two known points are typed one by one; it distributes the azimuth
 and coordinate closures and lists the adjusted coordinates. Chinese user
-interface.")
+interface.
+.
+traverse-sheet turns a field-book file into the whole computation table,
+a sketch and the tolerance verdict of a grade, as text, HTML, PDF, SVG, CSV
+or JSON, with the rigorous least-squares adjustment beside the classical
+one. traverse-replay runs the computation with scripted answers.")
 
 # Every text on screen is Chinese: without a CJK font it shows as boxes. No
 # linked library asks for one, so it is named here.

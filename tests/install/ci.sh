@@ -28,7 +28,7 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
 arch=$(dpkg --print-architecture)
 
 sizes=(16 24 32 48 64 128 256)
-programs=(traverse-adjust traverse-replay)
+programs=(traverse-adjust traverse-replay traverse-sheet)
 metainfo=share/metainfo/org.traverse_adjust.traverse_adjust.metainfo.xml
 expected_files() {  # relative to the prefix
   local p
@@ -143,6 +143,14 @@ for answers in "$root"/tests/data/*.answers; do
   cmp -s "$tmp/replay.transcript" "${answers%.answers}.transcript" ||
     fail "the installed traverse-replay does not reproduce ${answers%.answers}.transcript"
 done
+# The installed sheet program reads a field book and writes its files,
+# the PDF with the Qt libraries the package depends on.
+"$prefix/bin/traverse-sheet" "$root/tests/data/sheet-small.csv" -o "$tmp/sheet.csv" -o "$tmp/sheet.pdf" ||
+  fail "the installed traverse-sheet failed on tests/data/sheet-small.csv"
+# The sheet's own tests check the contents; here, one row per point of the book.
+[ "$(cut -d, -f1 "$tmp/sheet.csv" | tr '\n' ' ')" = "point A 导1 B " ] ||
+  fail "the installed traverse-sheet wrote another CSV: $(cat "$tmp/sheet.csv")"
+[ "$(head -c5 "$tmp/sheet.pdf")" = %PDF- ] || fail "the installed traverse-sheet wrote no PDF"
 
 # The installed program must start and wait for its commands. With the
 # benchmarks' quit-after-first-paint plugin it also has to paint and end
