@@ -132,7 +132,7 @@ const std::array<const char*, kRigorousColumns>& RigorousSubHeadings() {
 }
 
 void FillRigorousRow(const SheetTable& t, std::size_t k, RigorousRow& row) {
-  const RigorousPoint& r = t.rigorous->points[k];
+  const auto& r = t.rigorous->points[k];
   const bool known = k == 0 || k + 1 == t.points.size();
   row[0] = t.points[k].name;
   row[1] = CoordinateText(r.x_m);

@@ -175,7 +175,7 @@ void NorthArrow(std::ostream& out) {
 void ScaleBar(std::ostream& out, double scale) {
   const double length = RoundLength(150 / scale);
   const double units = length * scale;
-  const double x = 60, y = 600;
+  const double x = 60, y = 624;
   out << "<g class=\"scale-bar\"><rect x=\"" << Num(x) << "\" y=\"" << Num(y - 4) << "\" width=\""
       << Num(units) << "\" height=\"4\" fill=\"#222\"/>"
       << "<text x=\"" << Num(x) << "\" y=\"" << Num(y - 10) << "\">0</text>"
@@ -191,7 +191,7 @@ class Legend {
   template <typename Sample>
   void Item(const std::string& text, Sample sample) {
     const double x = 330 + 330 * static_cast<double>(count_ % 2);
-    const double y = 590 + 26 * static_cast<double>(count_ / 2);
+    const double y = 614 + 26 * static_cast<double>(count_ / 2);
     sample(x, y);
     out_ << "<text x=\"" << Num(x + 40) << "\" y=\"" << Num(y + 5) << "\">" << text << "</text>\n";
     ++count_;
@@ -233,7 +233,7 @@ SketchInput SketchInputOf(const SheetTable& table) {
   in.relative_text = RelativeText(s.m);
   if (table.rigorous && table.rigorous->points.size() == table.points.size()) {
     in.ellipses.reserve(table.rigorous->points.size());
-    for (const RigorousPoint& r : table.rigorous->points) {
+    for (const auto& r : table.rigorous->points) {
       in.ellipses.push_back({r.ellipse_a_mm, r.ellipse_b_mm, r.ellipse_azimuth_deg});
     }
     // N = 1 has no new point, so nothing is weakest.
@@ -295,12 +295,13 @@ void WriteSvgSketch(const SketchInput& in, std::ostream& out) {
   const bool ellipses = in.ellipses.size() == in.points.size() && !in.points.empty();
   if (ellipses) {
     double largest = 0;
-    for (const SketchEllipse& e : in.ellipses) {
-      if (std::isfinite(e.a_mm)) largest = std::max(largest, e.a_mm);
+    for (std::size_t i = 1; i + 1 < in.ellipses.size(); ++i) {
+      if (std::isfinite(in.ellipses[i].a_mm)) largest = std::max(largest, in.ellipses[i].a_mm);
     }
     ellipseFactor = ExaggerationFactor(largest / 1000 * scale, kEllipseRoom);
     const double unitsPerMm = scale / 1000 * ellipseFactor;
-    for (std::size_t i = 0; i < in.points.size(); ++i) {
+    // A and B are known: no ellipse.
+    for (std::size_t i = 1; i + 1 < in.points.size(); ++i) {
       if (!Finite(in.points[i]) || !(every || in.weakest == i)) continue;
       Ellipse(out, frame.At(in.points[i].x_m, in.points[i].y_m), in.ellipses[i], unitsPerMm,
               kEllipseColour, "ellipse");
@@ -372,7 +373,7 @@ void WriteSvgSketch(const SketchInput& in, std::ostream& out) {
     });
   }
   if (!every) {
-    out << "<text class=\"thinned\" x=\"60\" y=\"700\">导线边多于 " << kSketchAllSides
+    out << "<text class=\"thinned\" x=\"60\" y=\"706\">导线边多于 " << kSketchAllSides
         << " 条：折线按 " << GeneralText(tolerance) << " 单位的容差抽稀，不标测站与点名</text>\n";
   }
   out << "</svg>\n";
