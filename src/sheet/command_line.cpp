@@ -4,6 +4,8 @@
 
 #include "base/number_text.h"
 #include "base/run_failure.h"
+#include "rigorous/rigorous_failure.h"
+#include "rigorous/sigma_distance.h"
 #include "sheet/sheet_output.h"
 
 namespace traverse {
@@ -17,45 +19,24 @@ namespace {
 std::string Quoted(const std::string& s) { return QuoteTyped(s); }
 
 // A positive number by the window's reading rules (full-width digits too).
-double PositiveNumber(const std::string& text, const std::string& option, bool zeroAllowed) {
+double PositiveNumber(const std::string& text, const std::string& option) {
   const NumberReading r = ReadNumber(text);
-  if (r.kind != TextKind::kNumber || r.value < 0 || (!zeroAllowed && r.value == 0)) {
-    throw UsageError(option + " 的值应为" + (zeroAllowed ? "不小于 0" : "大于 0") +
-                     "的数，却是" + Quoted(text));
+  if (r.kind != TextKind::kNumber || r.value <= 0) {
+    throw UsageError(option + " 的值应为大于 0 的数，却是" + Quoted(text));
   }
   return r.value;
-}
-
-std::string WithoutSuffix(std::string text, const std::string& suffix) {
-  auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  while (!text.empty() && blank(text.back())) text.pop_back();
-  if (text.size() >= suffix.size()) {
-    std::string tail = text.substr(text.size() - suffix.size());
-    for (char& c : tail) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    if (tail == suffix) text.erase(text.size() - suffix.size());
-  }
-  return text;
 }
 
 }  // namespace
 
 DistanceSigma ParseDistanceSigma(const std::string& text) {
-  const std::size_t plus = text.find('+');
-  if (plus == std::string::npos || plus == 0) {
-    throw UsageError("--sigma-distance 的值应为 A+B（A 毫米加 B ppm，如 3+2 或 3mm+2ppm），却是" +
-                     Quoted(text));
+  // One reading of the option for every program: the solver's own.
+  try {
+    const SideSigma sigma = ParseSigmaDistance(text);
+    return DistanceSigma{sigma.Mm, sigma.Ppm};
+  } catch (const RigorousFailure& failure) {
+    throw UsageError(std::string("--sigma-distance 的值有误：") + failure.what());
   }
-  DistanceSigma sigma;
-  sigma.a_mm = PositiveNumber(WithoutSuffix(text.substr(0, plus), "mm"), "--sigma-distance 的 A",
-                              true);
-  sigma.b_ppm = PositiveNumber(WithoutSuffix(text.substr(plus + 1), "ppm"),
-                               "--sigma-distance 的 B", true);
-  if (sigma.a_mm == 0 && sigma.b_ppm == 0) {
-    throw UsageError("--sigma-distance 的 A 和 B 不能都为 0：边长的中误差必须大于 0");
-  }
-  return sigma;
 }
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
@@ -113,7 +94,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       }
       line.options.grade = grade->grade;
     } else if (name == "--sigma-angle") {
-      line.options.sigma_angle_sec = PositiveNumber(value, "--sigma-angle", false);
+      line.options.sigma_angle_sec = PositiveNumber(value, "--sigma-angle");
     } else {
       line.options.sigma_distance = ParseDistanceSigma(value);
     }

@@ -66,7 +66,7 @@ void WriteCsvSheet(const SheetTable& table, std::ostream& out, const WriteProgre
     Number(row, p.y_m);
     if (rigorousColumns) {
       if (table.rigorous) {
-        const RigorousPoint& q = table.rigorous->points[k];
+        const SheetRigorousPoint& q = table.rigorous->points[k];
         for (const double v : {q.x_m, q.y_m, q.diff_x_mm, q.diff_y_mm, q.sx_mm, q.sy_mm, q.sp_mm,
                                q.ellipse_a_mm, q.ellipse_b_mm, q.ellipse_azimuth_deg,
                                q.angle_residual_sec}) {

@@ -102,7 +102,7 @@ Json Summary(const SheetTable& table) {
 struct PointKey {
   const char* key;
   double SheetPoint::*classical = nullptr;   // null for the name and the rigorous keys
-  double RigorousPoint::*rigorous = nullptr;
+  double SheetRigorousPoint::*rigorous = nullptr;
   bool onSide = false;                       // empty at A
 };
 
@@ -121,18 +121,18 @@ const PointKey kPointKeys[] = {
     {"dy_adjusted_m", &SheetPoint::dy_adjusted_m, nullptr, true},
     {"x_m", &SheetPoint::x_m},
     {"y_m", &SheetPoint::y_m},
-    {"x_rigorous_m", nullptr, &RigorousPoint::x_m},
-    {"y_rigorous_m", nullptr, &RigorousPoint::y_m},
-    {"diff_x_mm", nullptr, &RigorousPoint::diff_x_mm},
-    {"diff_y_mm", nullptr, &RigorousPoint::diff_y_mm},
-    {"sx_mm", nullptr, &RigorousPoint::sx_mm},
-    {"sy_mm", nullptr, &RigorousPoint::sy_mm},
-    {"sp_mm", nullptr, &RigorousPoint::sp_mm},
-    {"ellipse_a_mm", nullptr, &RigorousPoint::ellipse_a_mm},
-    {"ellipse_b_mm", nullptr, &RigorousPoint::ellipse_b_mm},
-    {"ellipse_azimuth_deg", nullptr, &RigorousPoint::ellipse_azimuth_deg},
-    {"angle_residual_sec", nullptr, &RigorousPoint::angle_residual_sec},
-    {"side_residual_mm", nullptr, &RigorousPoint::side_residual_mm, true},
+    {"x_rigorous_m", nullptr, &SheetRigorousPoint::x_m},
+    {"y_rigorous_m", nullptr, &SheetRigorousPoint::y_m},
+    {"diff_x_mm", nullptr, &SheetRigorousPoint::diff_x_mm},
+    {"diff_y_mm", nullptr, &SheetRigorousPoint::diff_y_mm},
+    {"sx_mm", nullptr, &SheetRigorousPoint::sx_mm},
+    {"sy_mm", nullptr, &SheetRigorousPoint::sy_mm},
+    {"sp_mm", nullptr, &SheetRigorousPoint::sp_mm},
+    {"ellipse_a_mm", nullptr, &SheetRigorousPoint::ellipse_a_mm},
+    {"ellipse_b_mm", nullptr, &SheetRigorousPoint::ellipse_b_mm},
+    {"ellipse_azimuth_deg", nullptr, &SheetRigorousPoint::ellipse_azimuth_deg},
+    {"angle_residual_sec", nullptr, &SheetRigorousPoint::angle_residual_sec},
+    {"side_residual_mm", nullptr, &SheetRigorousPoint::side_residual_mm, true},
 };
 
 }  // namespace

@@ -45,6 +45,16 @@ class ProgressLine {
   std::chrono::steady_clock::time_point last_;
 };
 
+// A message as one sentence: ends with "。" once.
+std::string Sentence(const std::string& message) {
+  const std::string stop = "。";
+  if (message.size() >= stop.size() &&
+      message.compare(message.size() - stop.size(), stop.size(), stop) == 0) {
+    return message;
+  }
+  return message + stop;
+}
+
 std::string Percent(std::size_t done, std::size_t total) {
   return GeneralText(total == 0 ? 100.0 : static_cast<double>(done * 100 / total)) + "%";
 }
@@ -90,7 +100,7 @@ int Run(const CommandLine& line, std::istream& in, std::ostream& out, std::ostre
   const SheetTable table = ComputeSheet(std::move(book), line.options);
   if (!table.rigorous_failure.empty()) {
     progress.Clear();
-    err << kProgram << "严密平差未能进行：" << table.rigorous_failure << "（经典平差的计算表照常写出）\n";
+    err << kProgram << table.rigorous_failure << "（近似平差的计算表照常写出）\n";
   }
   const bool showProgress = stations > kProgressStations;
   if (line.outputs.empty()) {
@@ -120,7 +130,7 @@ int SheetMain(const std::vector<std::string>& args, std::istream& in, std::ostre
   try {
     line = ParseCommandLine(args);
   } catch (const UsageError& e) {
-    err << kProgram << e.what() << "。\n" << kUsage << "\n详见 traverse-sheet --help。\n";
+    err << kProgram << Sentence(e.what()) << "\n" << kUsage << "\n详见 traverse-sheet --help。\n";
     return kExitUsage;
   }
   if (line.help) {
@@ -140,7 +150,7 @@ int SheetMain(const std::vector<std::string>& args, std::istream& in, std::ostre
     err << kProgram << message.substr(0, message.find('\n')) << "\n";
   } catch (const OutputError& e) {
     progress.Clear();
-    err << kProgram << e.what() << "。\n";
+    err << kProgram << Sentence(e.what()) << "\n";
   } catch (const std::bad_alloc&) {
     progress.Clear();
     err << kProgram << OutOfMemory().what() << "\n";

@@ -130,7 +130,8 @@ struct SheetVerdict {
 
 // Per point 0..N; A and B are fixed: their coordinates equal the known values
 // and their standard errors are 0. Differences rigorous - classical in mm.
-struct RigorousPoint {
+// Residuals are adjusted - observed. Filled from rigorous/least_squares.h.
+struct SheetRigorousPoint {
   double x_m = 0, y_m = 0;
   double diff_x_mm = 0, diff_y_mm = 0;
   double sx_mm = 0, sy_mm = 0, sp_mm = 0;
@@ -143,12 +144,14 @@ struct RigorousPoint {
 struct RigorousBlock {
   double sigma_angle_sec = 0;       // a-priori σ used
   DistanceSigma sigma_distance;
-  std::vector<RigorousPoint> points;  // N + 1 entries
+  std::vector<SheetRigorousPoint> points;  // N + 1 entries
   double vtpv = 0;
   double sigma0 = 0;                  // a-posteriori, shown, not used to scale
   int degrees_of_freedom = 3;
   double chi2 = 0;                    // vᵀPv (σ0 a priori = 1)
-  double chi2_lower = 0, chi2_upper = 0;  // two-sided 95 % bounds at 3 degrees of freedom
+  // Acceptance interval of the χ² test at 95 %: only a vᵀPv that is too large
+  // fails, so the lower bound is 0 and the upper the 95 % quantile (7.81).
+  double chi2_lower = 0, chi2_upper = 0;
   bool chi2_ok = false;
   std::size_t weakest_point = 0;      // index of the largest sp_mm (0 when N = 1)
   std::size_t largest_diff_point = 0; // index of the largest √(dx² + dy²)

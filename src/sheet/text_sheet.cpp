@@ -1,21 +1,20 @@
 #include "sheet/text_sheet.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "base/number_text.h"
+#include "sheet/sheet_rows.h"
 
 namespace traverse {
 namespace {
 
-constexpr std::size_t kColumns = 14;
-using Row = std::array<std::string, kColumns>;
-
-const Row kHeading = {"点号",        "观测角(左角)", "改正数(″)",   "改正后角值", "坐标方位角",
-                      "边长(m)",     "Δx(m)",        "Δy(m)",       "vΔx(mm)",    "vΔy(mm)",
-                      "改正后Δx(m)", "改正后Δy(m)",  "X(m)",        "Y(m)"};
+constexpr std::array<const char*, kSheetColumns> kHeading = {
+    "点号",    "观测角(左角)", "改正数(″)", "改正后角值", "坐标方位角",  "边长(m)",     "Δx(m)",
+    "Δy(m)",   "vΔx(mm)",      "vΔy(mm)",   "改正后Δx(m)", "改正后Δy(m)", "X(m)",        "Y(m)"};
 
 struct Range {
   char32_t first, last;
@@ -82,71 +81,6 @@ std::string NameCell(const std::string& name) {
   return out;
 }
 
-class Table {
- public:
-  explicit Table(const SheetTable& t) : t_(t) {
-    for (const SheetPoint& p : t.points) {
-      if (!p.has_side) continue;
-      sumVx_ += p.vx_mm;
-      sumVy_ += p.vy_mm;
-    }
-  }
-
-  std::size_t RowCount() const { return 2 * t_.points.size() + 2; }
-
-  // Row 0: the known direction into A; then point, side, point, …, point B;
-  // then the known direction out of B and the Σ row.
-  void Fill(std::size_t r, Row& row) const {
-    for (std::string& cell : row) cell.clear();
-    const std::size_t n = t_.points.size() - 1;
-    if (r == 0) {
-      row[4] = DmsText(t_.summary.azimuth_into_a_deg);
-    } else if (r == 2 * n + 2) {
-      row[4] = DmsText(t_.summary.tb_deg);
-    } else if (r == 2 * n + 3) {
-      Sums(row);
-    } else if (r % 2 == 1) {
-      const SheetPoint& p = t_.points[(r - 1) / 2];
-      row[0] = NameCell(p.name);
-      row[1] = DmsText(p.angle_observed_deg);
-      row[2] = SecondsText(p.angle_correction_sec, 2);
-      row[3] = DmsText(p.angle_adjusted_deg);
-      row[12] = CoordinateText(p.x_m);
-      row[13] = CoordinateText(p.y_m);
-    } else {
-      const SheetPoint& p = t_.points[r / 2];
-      row[4] = DmsText(p.azimuth_deg);
-      row[5] = MetresText(p.side_m);
-      row[6] = MetresText(p.dx_m);
-      row[7] = MetresText(p.dy_m);
-      row[8] = MillimetresText(p.vx_mm, 1);
-      row[9] = MillimetresText(p.vy_mm, 1);
-      row[10] = MetresText(p.dx_adjusted_m);
-      row[11] = MetresText(p.dy_adjusted_m);
-    }
-  }
-
- private:
-  void Sums(Row& row) const {
-    const SheetSummary& s = t_.summary;
-    const double count = static_cast<double>(t_.points.size());
-    row[0] = "Σ";
-    row[1] = DmsText(s.sum_angles_observed_deg);
-    row[2] = SecondsText(t_.points[0].angle_correction_sec * count, 2);
-    row[3] = DmsText(s.sum_angles_adjusted_deg);
-    row[5] = MetresText(s.total_length_m);
-    row[6] = MetresText(s.sum_dx_m);
-    row[7] = MetresText(s.sum_dy_m);
-    row[8] = MillimetresText(sumVx_, 1);
-    row[9] = MillimetresText(sumVy_, 1);
-    row[10] = MetresText(s.sum_dx_adjusted_m);
-    row[11] = MetresText(s.sum_dy_adjusted_m);
-  }
-
-  const SheetTable& t_;
-  double sumVx_ = 0, sumVy_ = 0;
-};
-
 void Pad(std::string& line, const std::string& cell, std::size_t width, bool right) {
   const std::size_t fill = width - DisplayWidth(cell);
   if (right) line.append(fill, ' ');
@@ -154,31 +88,83 @@ void Pad(std::string& line, const std::string& cell, std::size_t width, bool rig
   if (!right) line.append(fill, ' ');
 }
 
-std::string Trimmed(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  return first == std::string::npos ? std::string() : text.substr(first);
+// A table of N columns written in two passes: the widths of every cell first,
+// then the lines. Rows come from `fill(r, row)`, so that a million rows are
+// never held at once; the first column is left-aligned, the others right.
+template <std::size_t N, typename Fill>
+void WriteAligned(const std::array<const char*, N>& heading, std::size_t rows, const Fill& fill,
+                  std::size_t ruleBeforeRow, std::string& text, std::ostream& out,
+                  const WriteProgress& progress, std::size_t progressTotal) {
+  std::array<std::size_t, N> widths{};
+  for (std::size_t c = 0; c < N; ++c) widths[c] = DisplayWidth(heading[c]);
+  std::array<std::string, N> row;
+  for (std::size_t r = 0; r < rows; ++r) {
+    fill(r, row);
+    for (std::size_t c = 0; c < N; ++c) widths[c] = std::max(widths[c], DisplayWidth(row[c]));
+  }
+  std::size_t lineWidth = 0;
+  for (const std::size_t w : widths) lineWidth += w + 2;
+  const std::string rule = std::string(lineWidth - 2, '-') + "\n";
+  const auto line = [&](const auto& cells) {
+    std::string l;
+    for (std::size_t c = 0; c < N; ++c) {
+      if (c > 0) l += "  ";
+      Pad(l, cells[c], widths[c], c != 0);
+    }
+    while (!l.empty() && l.back() == ' ') l.pop_back();
+    text += l + "\n";
+  };
+  std::array<std::string, N> head;
+  for (std::size_t c = 0; c < N; ++c) head[c] = heading[c];
+  line(head);
+  text += rule;
+  for (std::size_t r = 0; r < rows; ++r) {
+    if (r == ruleBeforeRow) text += rule;
+    fill(r, row);
+    line(row);
+    if (text.size() >= (1u << 16)) {
+      out.write(text.data(), static_cast<std::streamsize>(text.size()));
+      text.clear();
+      if (progress) progress(r * progressTotal / rows, progressTotal);
+    }
+  }
 }
 
-void Summary(const SheetTable& t, std::string& out) {
-  const SheetSummary& s = t.summary;
-  out += "\n辅助计算\n";
-  out += "  fβ = " + Trimmed(s.fb_text) + "\n";
-  out += "  角度改正前  fx = " + s.fx_before_text + "    fy = " + s.fy_before_text + "\n";
-  out += "  角度改正后  fx = " + s.fx_after_text + "    fy = " + s.fy_after_text + "\n";
-  out += "  f = √(fx² + fy²) = " + MillimetresText(s.f_mm, 2) + "毫米\n";
-  out += "  [S] = " + s.total_length_text + "\n";
-  out += "  K = f/[S] = " + s.relative_text + "\n";
-  if (t.verdict) {
-    const SheetVerdict& v = *t.verdict;
-    const GradeSpec& spec = SpecOf(v.grade);
-    out += std::string("\n限差（") + spec.name + "导线）\n";
-    out += "  fβ容 = ±" + GeneralText(spec.angle_closure_sec) + "″√n = ±" +
-           SecondsText(v.fb_limit_sec, 1) + "″（n = " +
-           GeneralText(static_cast<double>(s.n) + 1) + "）    " + VerdictText(v.fb_ok) + "\n";
-    out += "  K容 = " + RelativeText(v.relative_limit) + "    " + VerdictText(v.relative_ok) + "\n";
-    out += "  测角中误差 " + GeneralText(spec.angle_sigma_sec) + "″\n";
-    out += std::string("  结论：") + VerdictText(v.ok()) + "\n";
+// Label and value columns aligned, the verdict after them.
+void WriteLines(const std::vector<SheetLine>& lines, std::string& text) {
+  std::size_t width = 0;
+  for (const SheetLine& l : lines) width = std::max(width, DisplayWidth(l.label));
+  for (const SheetLine& l : lines) {
+    std::string line = "  ";
+    Pad(line, l.label, width, false);
+    line += "  " + l.value;
+    if (!l.verdict.empty()) line += "    " + l.verdict;
+    text += line + "\n";
   }
+}
+
+constexpr std::array<const char*, kRigorousColumns> kRigorousHeading = {
+    "点号",  "X(m)",  "Y(m)",  "ΔX(mm)", "ΔY(mm)",     "mX(mm)",      "mY(mm)",
+    "M(mm)", "a(mm)", "b(mm)", "长轴方位角", "角度残差(″)", "边长残差(mm)"};
+
+void WriteRigorous(const SheetTable& table, std::string& text, std::ostream& out,
+                   const WriteProgress& progress) {
+  if (!table.rigorous && table.rigorous_failure.empty()) return;
+  text += "\n严密平差（最小二乘，与上表近似平差对照；ΔX、ΔY 为严密减近似，a、b 为误差椭圆半轴）\n\n";
+  if (!table.rigorous) {
+    text += "严密平差未能进行：" + table.rigorous_failure + "\n";
+    return;
+  }
+  const std::size_t count = table.points.size();
+  WriteAligned(
+      kRigorousHeading, count,
+      [&](std::size_t k, RigorousRow& row) {
+        FillRigorousRow(table, k, row);
+        row[0] = NameCell(row[0]);
+      },
+      count, text, out, progress, count);
+  text += "\n";
+  WriteLines(RigorousLines(table), text);
 }
 
 }  // namespace
@@ -191,46 +177,22 @@ std::size_t DisplayWidth(std::string_view utf8) {
 
 void WriteTextSheet(const SheetTable& table, std::ostream& out, const WriteProgress& progress) {
   if (table.points.empty()) return;
-  const Table rows(table);
-  std::array<std::size_t, kColumns> widths{};
-  for (std::size_t c = 0; c < kColumns; ++c) widths[c] = DisplayWidth(kHeading[c]);
-  Row row;
-  const std::size_t count = rows.RowCount();
-  for (std::size_t r = 0; r < count; ++r) {
-    rows.Fill(r, row);
-    for (std::size_t c = 0; c < kColumns; ++c) {
-      const std::size_t w = DisplayWidth(row[c]);
-      if (w > widths[c]) widths[c] = w;
-    }
-  }
-  std::size_t lineWidth = 0;
-  for (const std::size_t w : widths) lineWidth += w + 2;
-
+  const SheetRows rows(table);
+  const std::size_t total = table.points.size();
   std::string text = "附合导线坐标计算表\n\n";
-  const auto line = [&](const Row& cells) {
-    std::string l;
-    for (std::size_t c = 0; c < kColumns; ++c) {
-      if (c > 0) l += "  ";
-      Pad(l, cells[c], widths[c], c != 0);
-    }
-    while (!l.empty() && l.back() == ' ') l.pop_back();
-    text += l + "\n";
-  };
-  line(kHeading);
-  text += std::string(lineWidth - 2, '-') + "\n";
-  for (std::size_t r = 0; r < count; ++r) {
-    if (r == count - 1) text += std::string(lineWidth - 2, '-') + "\n";
-    rows.Fill(r, row);
-    line(row);
-    if (text.size() >= (1u << 16)) {
-      out.write(text.data(), static_cast<std::streamsize>(text.size()));
-      text.clear();
-      if (progress) progress(r / 2, table.points.size());
-    }
-  }
-  Summary(table, text);
+  WriteAligned(
+      kHeading, rows.size(),
+      [&](std::size_t r, SheetRow& row) {
+        if (rows.Fill(r, row) == SheetRowKind::kPoint) row[0] = NameCell(row[0]);
+      },
+      rows.size() - 1, text, out, progress, total);
+  text += "\n辅助计算\n";
+  WriteLines(AuxiliaryLines(table), text);
+  const std::string overall = OverallVerdict(table);
+  if (!overall.empty()) text += "  " + overall + "\n";
+  WriteRigorous(table, text, out, progress);
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  if (progress) progress(table.points.size(), table.points.size());
+  if (progress) progress(total, total);
 }
 
 }  // namespace traverse

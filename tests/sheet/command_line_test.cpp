@@ -73,11 +73,11 @@ TEST(SheetCommandLine, UsageErrorsExit64WithTheReason) {
       {{"a.csv", "-o", "out.doc"}, "不认识输出文件 “out.doc” 的扩展名"},
       {{"a.csv", "-o", "x.csv", "-o", "x.csv"}, "输出文件 “x.csv” 给了两次"},
       {{"a.csv", "--grade", "fifth"}, "不认识的等级 “fifth”"},
-      {{"a.csv", "--sigma-angle", "0"}, "--sigma-angle 的值应为大于 0的数"},
-      {{"a.csv", "--sigma-angle=abc"}, "--sigma-angle 的值应为大于 0的数，却是“abc”"},
-      {{"a.csv", "--sigma-distance", "3"}, "--sigma-distance 的值应为 A+B"},
-      {{"a.csv", "--sigma-distance", "0+0"}, "不能都为 0"},
-      {{"a.csv", "--sigma-distance", "-1+2"}, "--sigma-distance 的 A 的值应为不小于 0"},
+      {{"a.csv", "--sigma-angle", "0"}, "--sigma-angle 的值应为大于 0 的数，却是“0”。"},
+      {{"a.csv", "--sigma-angle=abc"}, "--sigma-angle 的值应为大于 0 的数，却是“abc”。"},
+      {{"a.csv", "--sigma-distance", "3"}, "--sigma-distance 的值有误：测距中误差 “3” 应写作 A+B"},
+      {{"a.csv", "--sigma-distance", "0+0"}, "的两部分都为 0"},
+      {{"a.csv", "--sigma-distance", "-1+2"}, "测距中误差 “-1+2” 应写作 A+B"},
   };
   for (const auto& c : cases) {
     const Outcome o = RunSheet(c.args);
@@ -191,12 +191,13 @@ TEST(SheetCommandLine, PdfGoesToTheWriterGivenThenIntoPlace) {
 
 // On a terminal from 100,000 stations on, never below nor off a terminal.
 TEST(SheetCommandLine, ProgressLineOnlyForLargeBooksOnATerminal) {
-  std::string small = "start,0,0,0\nend,0,0,0\n";
+  // Due south along sides of 1 m: every closure is zero.
+  std::string small = "start,0,0,0\nend,-10,0,180\n";
   for (int k = 0; k < 10; ++k) small += "station,P,180,1\n";
   small += "station,B,180\n";
   EXPECT_EQ(RunSheet({"-"}, small, nullptr, true).err, "");
 
-  std::string large = "start,0,0,0\nend,100000,0,0\n";
+  std::string large = "start,0,0,0\nend,-100000,0,180\n";
   for (std::size_t k = 0; k < kProgressStations; ++k) large += "station,P,180,1\n";
   large += "station,B,180\n";
   TempDir dir;

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -108,7 +109,10 @@ TEST(SheetOutputs, ExactClosureIsInfinityEverywhere) {
   const SheetTable table = TableOf(ExactlyClosingBook());
   ASSERT_TRUE(std::isinf(table.summary.m));
   EXPECT_EQ(table.summary.relative_text, "1/∞");
-  EXPECT_NE(Written(table, WriteTextSheet).find("K = f/[S] = 1/∞"), std::string::npos);
+  const std::string text = Written(table, WriteTextSheet);
+  const std::size_t k = text.find("相对闭合差 K");
+  ASSERT_NE(k, std::string::npos);
+  EXPECT_EQ(text.substr(text.find('\n', k) - 5, 5), "1/∞") << text.substr(k, 80);
   const nlohmann::json j = nlohmann::json::parse(Written(table, WriteJsonSheet));
   EXPECT_TRUE(j["summary"]["m"].is_null());
 }
@@ -191,7 +195,8 @@ TEST(SheetText, ColumnsAlignWithWideNames) {
       "station,ＰＱ,200.1015,250.5\nstation,一个非常非常非常非常非常长的点名字,170.4530,280.25\n"
       "station,B,160.0010\n");
   std::vector<std::size_t> widths;
-  for (const std::string& line : Lines(Written(table, WriteTextSheet))) {
+  const std::string text = Written(table, WriteTextSheet);
+  for (const std::string& line : Lines(text.substr(0, text.find("辅助计算")))) {
     if (line.find("1644.722") != std::string::npos || line.find("1000.000") != std::string::npos ||
         line.find("ＰＱ") != std::string::npos || line.find("…") != std::string::npos) {
       widths.push_back(DisplayWidth(line));
@@ -199,6 +204,94 @@ TEST(SheetText, ColumnsAlignWithWideNames) {
   }
   ASSERT_EQ(widths.size(), 4u);
   for (const std::size_t w : widths) EXPECT_EQ(w, widths[0]);
+}
+
+}  // namespace
+}  // namespace traverse::test
+
+namespace traverse::test {
+namespace {
+
+// The 严密平差 block: σ as asked, every output carrying it, and a geometry it
+// cannot adjust leaving the classical sheet whole.
+TEST(SheetRigorous, SigmaFromOptionsThenGradeThenDefault) {
+  const struct {
+    std::optional<Grade> grade;
+    std::optional<double> sigmaAngle;
+    std::optional<DistanceSigma> sigmaDistance;
+    double angle, mm, ppm;
+  } cases[] = {
+      {{}, {}, {}, 6, 3, 2},
+      {Grade::kThird, {}, {}, 1.8, 3, 2},
+      {Grade::kMapping, 2.5, DistanceSigma{1, 0.5}, 2.5, 1, 0.5},
+  };
+  for (const auto& c : cases) {
+    SheetOptions options;
+    options.grade = c.grade;
+    options.sigma_angle_sec = c.sigmaAngle;
+    options.sigma_distance = c.sigmaDistance;
+    const SheetTable t = TableOf(ReadFile(DataPath("station-example.csv")), options);
+    ASSERT_TRUE(t.rigorous) << t.rigorous_failure;
+    EXPECT_EQ(t.rigorous->sigma_angle_sec, c.angle);
+    EXPECT_EQ(t.rigorous->sigma_distance.a_mm, c.mm);
+    EXPECT_EQ(t.rigorous->sigma_distance.b_ppm, c.ppm);
+  }
+}
+
+TEST(SheetRigorous, CsvAndJsonCarryTheBlockExactly) {
+  const SheetTable table = TableOf(ReadFile(DataPath("station-example.csv")));
+  ASSERT_TRUE(table.rigorous);
+  const std::vector<std::string> lines = Lines(Written(table, WriteCsvSheet));
+  EXPECT_EQ(lines[0], std::string(kCsvClassicalColumns) + "," + kCsvRigorousColumns);
+  for (std::size_t k = 0; k < table.points.size(); ++k) {
+    const std::vector<std::string> c = Split(lines[k + 1]);
+    ASSERT_EQ(c.size(), 26u) << lines[k + 1];
+    const SheetRigorousPoint& r = table.rigorous->points[k];
+    EXPECT_EQ(Parse(c[14]), r.x_m);
+    EXPECT_EQ(Parse(c[20]), r.sp_mm);
+    EXPECT_EQ(Parse(c[24]), r.angle_residual_sec);
+    if (k == 0) EXPECT_EQ(c[25], "");
+    else EXPECT_EQ(Parse(c[25]), r.side_residual_mm);
+  }
+  const nlohmann::json j = nlohmann::json::parse(Written(table, WriteJsonSheet));
+  EXPECT_EQ(j["summary"]["rigorous"]["weakest_point"],
+            table.points[table.rigorous->weakest_point].name);
+  EXPECT_EQ(j["points"][1]["ellipse_a_mm"].get<double>(), table.rigorous->points[1].ellipse_a_mm);
+  EXPECT_TRUE(j["points"][0]["side_residual_mm"].is_null());
+}
+
+TEST(SheetRigorous, NoUnknownPointAtNEqualsOne) {
+  const SheetTable t = TableOf("start,0,0,0\nend,-100.01,0.02,180.0010\nstation,A,180,100\nstation,B,180\n");
+  ASSERT_TRUE(t.rigorous) << t.rigorous_failure;
+  const nlohmann::json j = nlohmann::json::parse(Written(t, WriteJsonSheet));
+  EXPECT_TRUE(j["summary"]["rigorous"]["weakest_point"].is_null());
+  EXPECT_GT(j["summary"]["rigorous"]["vtpv"].get<double>(), 0);
+  EXPECT_NE(Written(t, WriteTextSheet).find("无（N = 1，没有待定点）"), std::string::npos);
+}
+
+TEST(SheetRigorous, FailureLeavesTheClassicalSheetWhole) {
+  // A side of zero: the classical rules spread the closure over the others.
+  const std::string book =
+      "start,0,0,0\nend,-20.01,0.01,180\nstation,A,180,10\nstation,P1,180,0\n"
+      "station,P2,180,10\nstation,B,180\n";
+  const SheetTable t = TableOf(book);
+  EXPECT_FALSE(t.rigorous);
+  EXPECT_NE(t.rigorous_failure, "");
+  EXPECT_EQ(CoordinateText(t.points[3].x_m), "-20.010");
+
+  const std::vector<std::string> csv = Lines(Written(t, WriteCsvSheet));
+  EXPECT_EQ(Split(csv[2]).size(), 26u);
+  EXPECT_EQ(csv[2].substr(csv[2].size() - 12), std::string(12, ','));
+  const nlohmann::json j = nlohmann::json::parse(Written(t, WriteJsonSheet));
+  EXPECT_EQ(j["summary"]["rigorous"]["failure"], t.rigorous_failure);
+  EXPECT_TRUE(j["points"][1]["x_rigorous_m"].is_null());
+  EXPECT_NE(Written(t, WriteTextSheet).find("严密平差未能进行：" + t.rigorous_failure),
+            std::string::npos);
+
+  std::istringstream in(book);
+  std::ostringstream out, err;
+  EXPECT_EQ(SheetMain({"-"}, in, out, err, nullptr, false), kExitOk);
+  EXPECT_EQ(err.str(), "traverse-sheet：" + t.rigorous_failure + "（近似平差的计算表照常写出）\n");
 }
 
 }  // namespace
