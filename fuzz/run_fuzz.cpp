@@ -138,7 +138,10 @@ class CheckingInterface : public traverse::UserInterface {
     const int n = static_cast<int>(field);
     Require(n >= 1 && n <= traverse::kFieldCount, "a field of the window", text);
     if (answersAreUtf8_) Require(IsValidUtf8(text), "typed UTF-8 stays UTF-8 on screen", text);
-    CheckComputedField(field, text);
+    // A failed run first empties the fields it has not written.
+    const bool emptied = text.empty() && !written_[static_cast<std::size_t>(n)];
+    if (!emptied) CheckComputedField(field, text);
+    written_[static_cast<std::size_t>(n)] = true;
     last_[static_cast<std::size_t>(n)] = text;
     lastField_ = field;
     inner_.SetFieldText(field, text);
@@ -152,6 +155,10 @@ class CheckingInterface : public traverse::UserInterface {
     bool known = false;
     for (std::string_view k : kKnown) known = known || StartsWith(message, k);
     Require(known, "a failure message names its kind", message);
+    for (int n = 1; n <= traverse::kFieldCount; ++n) {
+      Require(written_[static_cast<std::size_t>(n)],
+              "a failed run leaves no field of an earlier run", traverse::FieldName(Field(n)));
+    }
     Require(message.size() < 2000, "a failure message stays short", message);
     if (answersAreUtf8_) Require(IsValidUtf8(message), "a failure message is readable", message);
     inner_.ShowFailure(message);
@@ -167,6 +174,7 @@ class CheckingInterface : public traverse::UserInterface {
   bool failed_ = false;
   std::size_t prompts_ = 0;
   std::string last_[traverse::kFieldCount + 1];
+  bool written_[traverse::kFieldCount + 1] = {};
   std::optional<Field> lastField_;
 };
 
