@@ -6,6 +6,7 @@ packages=(
   cmake g++ make pkg-config
   qt6-base-dev libgl-dev libxcb1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  nlohmann-json3-dev  # the sheet's JSON output
   clang-14 libclang-rt-14-dev  # one version: libFuzzer and the sanitizer runtimes of that clang
   fonts-arphic-uming
   qt6-svg-dev chromium poppler-utils  # the sheet's PDF sketch; its HTML and PDF checked
