@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <clocale>
 
 #include "gui/main_window.h"
 #include "gui/prompt_box.h"
@@ -56,6 +57,7 @@ class CommandsTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void initTestCase();
   void stopEndsTheProgram();
   void closeBoxEndsTheProgram();
   void nothingInterruptsARun();
@@ -63,6 +65,17 @@ class CommandsTest : public QObject {
   void failedRunLeavesTheWindowIdle();
   void wholeRunShowsEveryTextAsItIsWritten();
 };
+
+void CommandsTest::initTestCase() {
+  // ctest runs these tests again with LC_ALL=de_DE.UTF-8, whose number format
+  // writes a decimal comma; QApplication has adopted it, or the second run
+  // proves nothing.
+  const QByteArray wanted = qgetenv("LC_ALL");
+  if (!wanted.isEmpty()) {
+    QVERIFY2(wanted == setlocale(LC_ALL, nullptr),
+             "locale " + wanted + " is missing (scripts/setup.sh generates de_DE.UTF-8)");
+  }
+}
 
 void CommandsTest::stopEndsTheProgram() {
   MainWindow window;
@@ -229,6 +242,10 @@ void CommandsTest::failedRunLeavesTheWindowIdle() {
   MainWindow window;
   window.show();
   QVERIFY(QTest::qWaitForWindowExposed(&window));
+  // An earlier run's texts everywhere: the failed run must leave none of them.
+  for (int i = 1; i <= traverse::kFieldCount; ++i) {
+    window.SetFieldText(static_cast<traverse::Field>(i), "旧值");
+  }
   ModalDriver driver;
   for (const QString& answer : answers) {
     if (answer == kEscape) {
