@@ -14,6 +14,9 @@ std::string Trimmed(const std::string& text) {
 
 std::string Count(std::size_t n) { return std::to_string(n); }
 
+// A number without a unit, in the fixed-decimal form of every other cell.
+std::string Plain(double x, int decimals) { return MillimetresText(x, decimals); }
+
 }  // namespace
 
 const std::vector<HeadingGroup>& SheetHeadingGroups() {
@@ -157,11 +160,11 @@ std::vector<SheetLine> RigorousLines(const SheetTable& t) {
                          GeneralText(b.sigma_distance.a_mm) + " mm + " +
                          GeneralText(b.sigma_distance.b_ppm) + " ppm × 边长",
        ""},
-      {"vᵀPv", GeneralText(b.vtpv), ""},
-      {"验后单位权中误差 σ0", GeneralText(b.sigma0) + "（仅供参考，未用于缩放中误差）", ""},
+      {"vᵀPv", Plain(b.vtpv, 4), ""},
+      {"验后单位权中误差 σ0", Plain(b.sigma0, 3) + "（仅供参考，未用于缩放中误差）", ""},
       {"χ² 检验（自由度 " + std::to_string(b.degrees_of_freedom) + "，95 %）",
-       GeneralText(b.chi2) + "，接受区间 [" + GeneralText(b.chi2_lower) + ", " +
-           GeneralText(b.chi2_upper) + "]",
+       "χ² = vᵀPv = " + Plain(b.chi2, 4) + "，接受区间 [" + Plain(b.chi2_lower, 2) +
+           ", " + Plain(b.chi2_upper, 2) + "]",
        b.chi2_ok ? "通过" : "未通过"},
   };
   if (t.points.size() > 2 && b.weakest_point < t.points.size()) {

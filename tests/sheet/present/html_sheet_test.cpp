@@ -211,7 +211,7 @@ TEST(HtmlSheet, RigorousBlockBesideTheClassicalOrWhyItIsMissing) {
   EXPECT_NE(rigorous.find("<td>-1.75</td>"), std::string::npos);   // an angle's residual
   EXPECT_NE(rigorous.find("最弱点</td><td>&lt;b&gt;导1&lt;/b&gt;（M = 8.25 mm）"), std::string::npos);
   EXPECT_NE(rigorous.find("<span class=\"ok\">通过</span>"), std::string::npos);
-  EXPECT_NE(rigorous.find("4.5"), std::string::npos);  // vᵀPv
+  EXPECT_NE(rigorous.find("vᵀPv</td><td>4.5000</td>"), std::string::npos);
   EXPECT_EQ(rigorous.find("<b>"), std::string::npos);
   // The sketch gains the ellipses and the weakest point.
   EXPECT_EQ(Count(html, "<ellipse class=\"ellipse\""), table.points.size() - 2);  // not at A, B

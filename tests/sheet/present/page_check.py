@@ -6,6 +6,7 @@
   page_check.py sketch PNG             a page with the sketch (its line colour)
   page_check.py dom DOM                no element a point name could have made
   page_check.py text PDFTEXT HTML      every point name and coordinate of the page in the text
+  page_check.py beside OUT PNG...      the pictures side by side into OUT (for the README)
 """
 import html
 import re
@@ -149,6 +150,33 @@ def text(pdf_text_path, html_path):
     print("text: %d points with names and coordinates found" % len(rows))
 
 
+def beside(out, paths):
+    pictures = [read_png(p) for p in paths]
+    height = max(len(p) for p in pictures)
+    gap = 16
+    raw = bytearray()
+    for y in range(height):
+        raw.append(0)
+        for i, picture in enumerate(pictures):
+            width = len(picture[0])
+            row = picture[y] if y < len(picture) else [(255, 255, 255)] * width
+            for p in row:
+                raw.extend(p)
+            if i + 1 < len(pictures):
+                raw.extend(b"\xd0\xd0\xd0" * gap)
+    width = sum(len(p[0]) for p in pictures) + gap * (len(pictures) - 1)
+
+    def chunk(kind, body):
+        return (struct.pack(">I", len(body)) + kind + body
+                + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+
+    with open(out, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n")
+        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)))
+        f.write(chunk(b"IDAT", zlib.compress(bytes(raw), 9)))
+        f.write(chunk(b"IEND", b""))
+
+
 if __name__ == "__main__":
     command = sys.argv[1] if len(sys.argv) > 1 else ""
     if command == "screenshot":
@@ -159,5 +187,7 @@ if __name__ == "__main__":
         dom(sys.argv[2])
     elif command == "text":
         text(sys.argv[2], sys.argv[3])
+    elif command == "beside":
+        beside(sys.argv[2], sys.argv[3:])
     else:
         fail(__doc__)
