@@ -23,7 +23,8 @@ table.sheet th { font-weight: normal; background: #eef1f5; }
 table.sheet thead { display: table-header-group; }
 table.sheet tr { break-inside: avoid; page-break-inside: avoid; }
 table.sheet td { text-align: right; white-space: nowrap; font-variant-numeric: tabular-nums; }
-table.sheet td.name { text-align: left; white-space: normal; overflow-wrap: anywhere; max-width: 30mm; }
+table.sheet td.name { text-align: left; white-space: normal; overflow-wrap: anywhere; min-width: 10mm; max-width: 30mm; }
+table.sheet td.long { white-space: normal; overflow-wrap: anywhere; word-break: break-all; max-width: 40mm; }
 table.sheet tr.side td, table.sheet tr.direction td { color: #333; border-top-style: dotted; border-bottom-style: dotted; }
 table.sheet tr.sum td { font-weight: bold; border-top-width: 1.4pt; }
 table.lines td { padding: 0.5mm 3mm 0.5mm 0; vertical-align: top; }
@@ -86,6 +87,13 @@ const char* RowClass(SheetRowKind kind) {
   return "point";
 }
 
+// A number of hundreds of digits (a value near the largest double) may wrap
+// rather than push the table off the page.
+void Cell(std::ostream& out, const std::string& text, bool name) {
+  out << (name ? "<td class=\"name\">" : text.size() > 24 ? "<td class=\"long\">" : "<td>")
+      << MarkupText(text) << "</td>";
+}
+
 void ClassicalTable(std::ostream& out, const SheetTable& table) {
   out << "<table class=\"sheet classical\">\n";
   Heading(out, SheetHeadingGroups(), SheetSubHeadings().data());
@@ -95,9 +103,7 @@ void ClassicalTable(std::ostream& out, const SheetTable& table) {
   for (std::size_t r = 0; r < rows.size(); ++r) {
     const SheetRowKind kind = rows.Fill(r, row);
     out << "<tr class=\"" << RowClass(kind) << "\">";
-    for (std::size_t c = 0; c < kSheetColumns; ++c) {
-      out << (c == 0 ? "<td class=\"name\">" : "<td>") << MarkupText(row[c]) << "</td>";
-    }
+    for (std::size_t c = 0; c < kSheetColumns; ++c) Cell(out, row[c], c == 0);
     out << "</tr>\n";
   }
   out << "</tbody>\n</table>\n";
@@ -118,9 +124,7 @@ void RigorousSection(std::ostream& out, const SheetTable& table) {
   for (std::size_t k = 0; k < table.rigorous->points.size() && k < table.points.size(); ++k) {
     FillRigorousRow(table, k, row);
     out << "<tr class=\"point\">";
-    for (std::size_t c = 0; c < kRigorousColumns; ++c) {
-      out << (c == 0 ? "<td class=\"name\">" : "<td>") << MarkupText(row[c]) << "</td>";
-    }
+    for (std::size_t c = 0; c < kRigorousColumns; ++c) Cell(out, row[c], c == 0);
     out << "</tr>\n";
   }
   out << "</tbody>\n</table>\n<h2>精度评定</h2>\n";
