@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs the display test on a real X server: starts Xvfb at 96 dots per inch,
 # runs build/display-test on the xcb platform at scale 1 and at scale 2, and
-# stops Xvfb again. Usage: bash tests/display/ci.sh [BUILD_DIR] [SHOT_DIR]
+# at scale 1 again where the number format writes a decimal comma; checks that
+# build/traverse-adjust ends when another client destroys its window; stops
+# Xvfb again. Usage: bash tests/display/ci.sh [BUILD_DIR] [SHOT_DIR]
 # (default build; the screenshots go to SHOT_DIR if given, else to a temporary
 # folder that is removed).
 set -euo pipefail
@@ -48,23 +50,77 @@ done
 display=":$(tr -d '[:space:]' <"$tmp/display")"
 
 mkdir -m 700 "$tmp/runtime"
-run() {  # scale, screenshot
-  local log="$tmp/display-test-$1.log" status=0
+run() {  # scale, screenshot, [locale]
+  local locale=${3:-}
+  local log="$tmp/display-test-$1${locale:+-$locale}.log" status=0
   env -u QT_SCREEN_SCALE_FACTORS -u QT_AUTO_SCREEN_SCALE_FACTOR -u QT_ENABLE_HIGHDPI_SCALING \
     -u QT_FONT_DPI -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE \
     DISPLAY="$display" QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$1" XDG_RUNTIME_DIR="$tmp/runtime" \
-    TRAVERSE_DISPLAY_SCREENSHOT="$2" \
+    TRAVERSE_DISPLAY_SCREENSHOT="$2" LC_ALL="$locale" \
     timeout 40 "$test_program" >"$log" 2>&1 || status=$?
+  local what="display-test at scale $1${locale:+ in $locale}"
   if [ "$status" -ne 0 ]; then
     cat "$log" >&2
-    [ "$status" -eq 124 ] && fail "display-test at scale $1 did not finish within 40 s"
-    fail "display-test at scale $1 failed (status $status)"
+    [ "$status" -eq 124 ] && fail "$what did not finish within 40 s"
+    fail "$what failed (status $status)"
   fi
-  [ -s "$2" ] || fail "display-test at scale $1 saved no screenshot"
-  echo "tests/display: scale $1: $(grep '^Totals:' "$log")"
+  [ -s "$2" ] || fail "$what saved no screenshot"
+  echo "tests/display: scale $1${locale:+, $locale}: $(grep '^Totals:' "$log")"
 }
 run 1 "$shots/window.png"
 run 2 "$shots/window-scaled.png"
+# Where the number format writes a decimal comma: every text the same.
+run 1 "$tmp/window-decimal-comma.png" de_DE.UTF-8
+
+# The program itself ends, as with Stop, when another X client destroys its
+# window (a session ending, a window tool): while idle, and while a run waits
+# in its first prompt.
+command -v xdotool >/dev/null || fail "xdotool is not installed (package xdotool)"
+destroy_window() {  # idle | running
+  local program_pid window program_status=0
+  env -u QT_SCALE_FACTOR -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE \
+    DISPLAY="$display" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$tmp/runtime" \
+    "$build/traverse-adjust" >"$tmp/program-$1.log" 2>&1 &
+  program_pid=$!
+  window=$(DISPLAY="$display" timeout 20 xdotool search --sync --onlyvisible --pid "$program_pid" |
+    head -n 1) || true
+  if [ -z "$window" ]; then
+    kill "$program_pid" 2>/dev/null || true
+    fail "traverse-adjust showed no window within 20 s"
+  fi
+  if [ "$1" = running ]; then
+    # The middle of Compute (Command1 at 440,528, 65 x 33 pixels); the prompt
+    # is a second window.
+    DISPLAY="$display" xdotool mousemove --window "$window" 472 544 click 1
+    local windows=1
+    for _ in $(seq 100); do
+      windows=$(DISPLAY="$display" xdotool search --onlyvisible --pid "$program_pid" | wc -l)
+      [ "$windows" -ge 2 ] && break
+      sleep 0.1
+    done
+    if [ "$windows" -lt 2 ]; then
+      kill "$program_pid" 2>/dev/null || true
+      fail "a click on Compute opened no prompt within 10 s"
+    fi
+  fi
+  DISPLAY="$display" xdotool windowclose "$window"
+  for _ in $(seq 100); do
+    kill -0 "$program_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$program_pid" 2>/dev/null; then
+    kill "$program_pid" 2>/dev/null || true
+    fail "traverse-adjust ($1) lived on for 10 s after its window was destroyed"
+  fi
+  wait "$program_pid" || program_status=$?
+  if [ "$program_status" -ne 0 ]; then
+    cat "$tmp/program-$1.log" >&2
+    fail "traverse-adjust ($1) ended with status $program_status after its window was destroyed"
+  fi
+  echo "tests/display: traverse-adjust ($1) ends when its window is destroyed"
+}
+destroy_window idle
+destroy_window running
 
 # The user guide's pictures, made afresh into docs/guide (or TRAVERSE_GUIDE_DIR):
 # exactly the pictures the guide shows, each one new.

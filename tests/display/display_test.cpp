@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
+#include <clocale>
 
 #include "gui/main_window.h"
 #include "gui/prompt_box.h"
@@ -97,6 +98,13 @@ class DisplayTest : public QObject {
 
 void DisplayTest::initTestCase() {
   QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+  // tests/display/ci.sh runs once more with LC_ALL=de_DE.UTF-8, whose number
+  // format writes a decimal comma: QApplication must have adopted it.
+  const QByteArray wanted = qgetenv("LC_ALL");
+  if (!wanted.isEmpty()) {
+    QVERIFY2(wanted == setlocale(LC_ALL, nullptr),
+             "locale " + wanted + " is missing (scripts/setup.sh generates de_DE.UTF-8)");
+  }
   QScreen* screen = QGuiApplication::primaryScreen();
   QCOMPARE(screen->logicalDotsPerInch(), 96.0);
   ratio_ = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
