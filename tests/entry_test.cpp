@@ -16,7 +16,6 @@ using test::AngleAnswer;
 using test::Confirmation;
 using test::RecordedRun;
 using test::RunAnswers;
-using test::RunEnd;
 using test::SideAnswer;
 using test::StartAnswer;
 using test::StartValue;
@@ -69,7 +68,7 @@ TEST(ConfirmedEntry, ZeroLeadsToTheReentryAndReconfirmationTexts) {
     answers[row.confirmation] = "0";
     answers.insert(answers.begin() + static_cast<long>(row.confirmation) + 1, {typed, ""});
     const RecordedRun run = RunAnswers(answers);
-    ASSERT_EQ(run.end, RunEnd::kEnd) << run.Failure();
+    ASSERT_EQ(run.end, ReplayEnd::kEnd) << run.Failure();
     const std::vector<std::string> prompts = run.Prompts();
     ASSERT_GT(prompts.size(), row.confirmation + 2);
     EXPECT_EQ(prompts[row.confirmation + 1], row.reentry);
@@ -87,7 +86,7 @@ TEST(ConfirmedEntry, ThreeZerosInARowAskFourTimes) {
   answers.insert(answers.begin() + static_cast<long>(c) + 1,
                  {"2.0000", " 0 ", "3.0000", "-0", "150.2000", ""});
   const RecordedRun run = RunAnswers(answers);
-  ASSERT_EQ(run.end, RunEnd::kEnd) << run.Failure();
+  ASSERT_EQ(run.end, ReplayEnd::kEnd) << run.Failure();
   std::vector<std::string> text8 = run.History(Field::Text8);
   text8.resize(5);
   const std::vector<std::string> expected = {"B0=1.00000", "B0=2.00000", "B0=3.00000",
@@ -104,7 +103,7 @@ TEST(ConfirmedEntry, NonZeroAnswersAndCancelConfirm) {
     std::vector<std::string> answers = StationExample().Answers();
     answers[Confirmation(StartAnswer(StartValue::kXa))] = answer;
     const RecordedRun run = RunAnswers(answers);
-    EXPECT_EQ(run.end, RunEnd::kEnd) << answer << ": " << run.Failure();
+    EXPECT_EQ(run.end, ReplayEnd::kEnd) << answer << ": " << run.Failure();
     EXPECT_EQ(run.Prompts().size(), 35u) << answer;
   }
 }
@@ -136,7 +135,7 @@ TEST(ConfirmedEntry, TypedTextIsEchoedAsTyped) {
   EXPECT_EQ(run.Last(Field::Text3), " abc");
   EXPECT_EQ(run.Last(Field::Text4), " ");
   // Ya is first read as a number in side 1's coordinates, after its side.
-  ASSERT_EQ(run.end, RunEnd::kFailure);
+  ASSERT_EQ(run.end, ReplayEnd::kFailure);
   EXPECT_EQ(LinesBeforeEmptiedFields(run.Lines()).back(), "field\tText9\tS1=300.000");
   EXPECT_NE(run.Failure().find("Ya"), std::string::npos) << run.Failure();
 }
@@ -174,7 +173,7 @@ TEST(FailureRule, EachBadValueFailsWhereItIsFirstUsed) {
     std::vector<std::string> answers = StationExample().Answers();
     answers[row.answer] = row.typed;
     const RecordedRun run = RunAnswers(answers);
-    ASSERT_EQ(run.end, RunEnd::kFailure);
+    ASSERT_EQ(run.end, ReplayEnd::kFailure);
     ASSERT_GE(run.Lines().size(), 2u);
     EXPECT_EQ(run.Lines().back().rfind("failure\t", 0), 0u);
     EXPECT_EQ(LinesBeforeEmptiedFields(run.Lines()).back(), row.lineBefore);
@@ -227,7 +226,7 @@ TEST(StartData, WholePointCountsInAnyForm) {
     test::TraverseAnswers t = StationExample();
     t.n = row.n;
     const RecordedRun run = RunAnswers(t.Answers());
-    ASSERT_EQ(run.end, RunEnd::kEnd) << row.n << run.Failure();
+    ASSERT_EQ(run.end, ReplayEnd::kEnd) << row.n << run.Failure();
     EXPECT_EQ(run.Lines()[2], std::string("field\tText1\t") + row.text1);
     EXPECT_EQ(run.Last(Field::Text8), std::string(row.closingLabel) + "160.00100");
   }
@@ -246,7 +245,7 @@ TEST(StartData, PromptCountGrowsWithN) {
     t.ta = "0";
     t.tb = "180";
     const RecordedRun run = RunAnswers(t.Answers());
-    ASSERT_EQ(run.end, RunEnd::kEnd) << n << run.Failure();
+    ASSERT_EQ(run.end, ReplayEnd::kEnd) << n << run.Failure();
     EXPECT_EQ(run.Prompts().size(), 13 + 5 * n + 3 + (n + 1)) << n;
   }
 }
@@ -257,7 +256,7 @@ TEST(ObservationEntry, PointNamesAreKeptAsTyped) {
   t.stations[1].name = "";
   t.stations[2].name = " P 7 ";
   const RecordedRun run = RunAnswers(t.Answers());
-  ASSERT_EQ(run.end, RunEnd::kEnd);
+  ASSERT_EQ(run.end, ReplayEnd::kEnd);
   const std::vector<std::string> expected = {"  007", "  ", "   P 7 ", "  B", "",
                                              "  007", "  ", "   P 7 ", "  B"};
   EXPECT_EQ(run.History(Field::Text10), expected);

@@ -15,7 +15,6 @@ namespace {
 using test::ListingAnswer;
 using test::RecordedRun;
 using test::RunAnswers;
-using test::RunEnd;
 using test::StationExample;
 
 std::string ReadFile(const std::string& path) {
@@ -91,7 +90,7 @@ TEST(Listing, ZeroEndsTheListing) {
   std::vector<std::string> answers = StationExample().Answers();
   answers[ListingAnswer(kSides, 1)] = " 0.0 ";  // the prompt before P1
   const RecordedRun run = RunAnswers(answers);
-  ASSERT_EQ(run.end, RunEnd::kEnd);
+  ASSERT_EQ(run.end, ReplayEnd::kEnd);
   EXPECT_EQ(run.Prompts().size(), 33u);
   EXPECT_EQ(run.Last(Field::Text10), "  A");
   EXPECT_EQ(run.Last(Field::Text11), "1000.000");
@@ -119,7 +118,7 @@ TEST(WholeRun, AzimuthClosureAcrossNorth) {
   t.tb = "359.5955";  // known: 359°59'55", computed 0°00'05"
   t.xb = "100", t.yb = "0";
   const RecordedRun run = RunAnswers(t.Answers());
-  ASSERT_EQ(run.end, RunEnd::kEnd) << run.Failure();
+  ASSERT_EQ(run.end, ReplayEnd::kEnd) << run.Failure();
   EXPECT_EQ(run.Last(Field::Text13), "  10秒");
 }
 
@@ -132,7 +131,7 @@ TEST(WholeRun, ExactClosureShowsInfiniteM) {
   t.closingAngle = "180";
   t.xb = "300", t.yb = "0";
   const RecordedRun run = RunAnswers(t.Answers());
-  ASSERT_EQ(run.end, RunEnd::kEnd) << run.Failure();
+  ASSERT_EQ(run.end, ReplayEnd::kEnd) << run.Failure();
   EXPECT_EQ(run.Last(Field::Text14), "0.00毫米");
   EXPECT_EQ(run.Last(Field::Text16), "300米");
   EXPECT_EQ(run.Last(Field::Text17), "1/∞");
@@ -144,7 +143,7 @@ TEST(WholeRun, ZeroTotalLengthFailsBeforeTheListing) {
   t.stations[1].side = "0.0";
   t.stations[2].side = "-0";
   const RecordedRun run = RunAnswers(t.Answers());
-  ASSERT_EQ(run.end, RunEnd::kFailure);
+  ASSERT_EQ(run.end, ReplayEnd::kFailure);
   // The last text shown before the failure empties the fields the run has
   // not written.
   const std::vector<test::Event>& events = run.Events();

@@ -68,7 +68,7 @@ TEST(ExtremeSides, AResultBeyondADoubleIsTheOverflowFailureOfItsStep) {
   for (const OverflowRow& row : kOverflows) {
     SCOPED_TRACE(row.label);
     const RecordedRun run = RunAnswers(row.traverse.Answers());
-    EXPECT_EQ(run.end, RunEnd::kFailure);
+    EXPECT_EQ(run.end, ReplayEnd::kFailure);
     EXPECT_EQ(run.Failure().substr(0, run.Failure().find('\n')), row.failure);
     EXPECT_EQ(run.Last(row.lastWritten), row.lastText);
     ExpectNoInfinityOnScreen(run);
@@ -77,7 +77,7 @@ TEST(ExtremeSides, AResultBeyondADoubleIsTheOverflowFailureOfItsStep) {
 
 TEST(ExtremeSides, ASideOf1e308ThatClosesIsShownInFull) {
   const RecordedRun run = RunAnswers(OneSide("1e308", "1e308").Answers());
-  ASSERT_EQ(run.end, RunEnd::kEnd) << run.Failure();
+  ASSERT_EQ(run.end, ReplayEnd::kEnd) << run.Failure();
   EXPECT_EQ(run.Last(Field::Text9), "S1=" + k1e308Fixed3);
   EXPECT_EQ(run.Last(Field::Text11), k1e308Fixed3);  // B, to which 1000 m add nothing
   EXPECT_EQ(run.Last(Field::Text18), "0.00毫米");
@@ -127,7 +127,7 @@ TEST(ExtremeAngles, AnglesFarBeyondAFullTurnAreCarriedThroughToTheEnd) {
     TraverseAnswers t;
     t.ta = t.tb = t.stations[0].angle = t.closingAngle = row.typed;
     const RecordedRun run = RunAnswers(t.Answers());
-    ASSERT_EQ(run.end, RunEnd::kEnd) << run.Failure();
+    ASSERT_EQ(run.end, ReplayEnd::kEnd) << run.Failure();
     EXPECT_EQ(run.Last(Field::Text6), " " + row.shown);
     EXPECT_EQ(run.Last(Field::Text7), " " + row.shown);
     EXPECT_EQ(run.Last(Field::Text8), "b1=" + row.shown);
@@ -141,7 +141,7 @@ TEST(ExtremeAngles, AnAngleWhoseSecondsLeaveADoubleIsTheOverflowFailureOfItsConv
   TraverseAnswers t;
   t.ta = "1e305";  // 10000 x is beyond a double
   const RecordedRun run = RunAnswers(t.Answers());
-  EXPECT_EQ(run.end, RunEnd::kFailure);
+  EXPECT_EQ(run.end, ReplayEnd::kFailure);
   EXPECT_EQ(run.prompts, 11u);  // N and Xa..Ta, no prompt for Tb
   EXPECT_EQ(run.Failure().substr(0, run.Failure().find('\n')),
             "溢出：计算起始点 A 的外方位角 Ta的度分秒换算" + kOverflowEnd);
@@ -156,7 +156,7 @@ TEST(TinyCoordinates, ValuesOf1e300thOfAMetreShowAsZeroWithoutASign) {
   t.yb = "-1e-300";
   t.stations[0].side = "1e-300";  // B lands exactly on (2e-300, -1e-300)
   const RecordedRun run = RunAnswers(t.Answers());
-  ASSERT_EQ(run.end, RunEnd::kEnd) << run.Failure();
+  ASSERT_EQ(run.end, ReplayEnd::kEnd) << run.Failure();
   for (Field f : {Field::Text2, Field::Text3, Field::Text4, Field::Text5}) {
     EXPECT_EQ(run.Last(f), " 0.000") << FieldName(f);
   }
@@ -194,7 +194,7 @@ TEST(RelativeClosure, SquaresOfTheClosureBeyondADoubleStillGiveM) {
   for (const RelativeClosureRow& row : kRelativeClosures) {
     SCOPED_TRACE(row.label);
     const RecordedRun run = RunAnswers(row.traverse.Answers());
-    ASSERT_EQ(run.end, RunEnd::kEnd) << run.Failure();
+    ASSERT_EQ(run.end, ReplayEnd::kEnd) << run.Failure();
     EXPECT_EQ(run.Last(Field::Text17), row.shown);
   }
 }
@@ -228,7 +228,7 @@ TEST(OutOfRangeValues, ATypedValueBeyondADoubleFailsAtItsFirstNumericUse) {
     std::vector<std::string> answers = TraverseAnswers().Answers();
     answers[row.answer] = "1e400";
     const RecordedRun run = RunAnswers(answers);
-    EXPECT_EQ(run.end, RunEnd::kFailure);
+    EXPECT_EQ(run.end, ReplayEnd::kFailure);
     EXPECT_EQ(run.prompts, row.promptsUntil);
     EXPECT_EQ(run.Failure().substr(0, run.Failure().find('\n')),
               "溢出：" + row.what + "的输入“1e400”超出了双精度数的范围。");

@@ -39,7 +39,7 @@ TEST(MillionPoints, TheLargestTraverseAnsweredInFullEndsWithItsResults) {
   constexpr std::size_t n = kMaxPointCount;
   // B 1 cm beyond the chain of 1,000,000 sides of 1 m.
   const RecordedRun run = RunGenerated(StraightTraverse(n, "1000000.01"));
-  ASSERT_EQ(run.end, RunEnd::kEnd) << run.Failure();
+  ASSERT_EQ(run.end, ReplayEnd::kEnd) << run.Failure();
   EXPECT_EQ(run.prompts, 6 * n + 17);  // N, 12 start, 5 per station, 3 for B, n + 1 listed
   EXPECT_EQ(run.Last(Field::Text1), "本导线含已知点共有1000001个导线点");
   EXPECT_EQ(run.Last(Field::Text21), "现在输入1000000边长");
@@ -61,7 +61,7 @@ TEST(MillionPoints, TheLargestTraverseAnsweredInFullEndsWithItsResults) {
 
 TEST(MillionPoints, AnswersRunningOutEarlyEndTheRunAtOnce) {
   const RecordedRun run = RunGenerated(StraightTraverse(kMaxPointCount, "0", 30));
-  EXPECT_EQ(run.end, RunEnd::kAnswersRanOut);
+  EXPECT_EQ(run.end, ReplayEnd::kAnswersRanOut);
   EXPECT_EQ(run.prompts, 31u);
   EXPECT_EQ(run.Last(Field::Text1), "本导线含已知点共有1000001个导线点");
   EXPECT_EQ(run.Last(Field::Text21), "现在输入3边长");

@@ -47,7 +47,7 @@ TEST(PointCount, AnythingButAWholeNumberFromOneToAMillionFailsAtTheNPrompt) {
     TraverseAnswers t;
     t.n = row.typed;
     const RecordedRun run = RunAnswers(t.Answers());
-    EXPECT_EQ(run.end, RunEnd::kFailure);
+    EXPECT_EQ(run.end, ReplayEnd::kFailure);
     EXPECT_EQ(run.prompts, 1u);
     EXPECT_EQ(run.Failure().rfind(kNMessage + row.quoted + "。", 0), 0u) << run.Failure();
     // Nothing written but the empty text the failure leaves in every field.
@@ -67,7 +67,7 @@ TEST(PointCount, EveryWayOfTypingOneGivesTheSameTraverse) {
     TraverseAnswers t;
     t.n = typed;
     const RecordedRun run = RunAnswers(t.Answers());
-    ASSERT_EQ(run.end, RunEnd::kEnd) << run.Failure();
+    ASSERT_EQ(run.end, ReplayEnd::kEnd) << run.Failure();
     EXPECT_EQ(run.Last(Field::Text1), "本导线含已知点共有2个导线点");
     EXPECT_EQ(run.Last(Field::Text8), std::string("b") + typed + "=180.00000");
     EXPECT_EQ(run.Last(Field::Text16), "100.01米");

@@ -102,7 +102,7 @@ TEST(LongAnswers, AFailureQuotesOnlyTheStartOfAnAnswerOfThousandsOfCharacters) {
     std::vector<std::string> answers = TraverseAnswers().Answers();
     answers[row.answer] = row.typed;
     const RecordedRun run = RunAnswers(answers);
-    EXPECT_EQ(run.end, RunEnd::kFailure);
+    EXPECT_EQ(run.end, ReplayEnd::kFailure);
     EXPECT_EQ(run.Failure().rfind(row.messageStart, 0), 0u) << run.Failure();
     EXPECT_LT(run.Failure().size(), 600u);
     EXPECT_EQ(run.Last(row.echoField), row.echo);
@@ -117,7 +117,7 @@ TEST(LongAnswers, AFailureAtBStaysShortWhenNWasTypedLong) {
   t.n = longOne;
   t.closingAngle = "abc";
   const RecordedRun run = RunAnswers(t.Answers());
-  EXPECT_EQ(run.end, RunEnd::kFailure);
+  EXPECT_EQ(run.end, ReplayEnd::kFailure);
   EXPECT_EQ(run.Last(Field::Text8), "b" + longOne + "=abc");
   EXPECT_EQ(run.Failure().rfind("类型不匹配：闭合点 B 的转角 b1", 0), 0u) << run.Failure().substr(0, 80);
   EXPECT_LT(run.Failure().size(), 600u);
@@ -160,14 +160,14 @@ TEST(ConfirmationAnswers, EachAnswerConfirmsAsksAgainOrEndsTheRun) {
     switch (row.verdict) {
       case Verdict::kConfirmed:
         EXPECT_EQ(run.Prompts().at(kXaConfirmation + 1), "请输入起始点 A 的横座标 Ya ");
-        EXPECT_EQ(run.end, RunEnd::kEnd) << run.Failure();
+        EXPECT_EQ(run.end, ReplayEnd::kEnd) << run.Failure();
         break;
       case Verdict::kWrong:
         EXPECT_EQ(run.Prompts().at(kXaConfirmation + 1), "输入起始点 A 正确的纵座标 Xa ");
-        EXPECT_EQ(run.end, RunEnd::kEnd) << run.Failure();
+        EXPECT_EQ(run.end, ReplayEnd::kEnd) << run.Failure();
         break;
       case Verdict::kTypeMismatch:
-        EXPECT_EQ(run.end, RunEnd::kFailure);
+        EXPECT_EQ(run.end, ReplayEnd::kFailure);
         EXPECT_EQ(run.prompts, kXaConfirmation + 1);
         EXPECT_EQ(run.Failure().rfind("类型不匹配：对确认提示“A 点纵座标 Xa 输入是否正确?”的回答“" +
                                         row.answer + "”",
@@ -176,7 +176,7 @@ TEST(ConfirmationAnswers, EachAnswerConfirmsAsksAgainOrEndsTheRun) {
             << run.Failure();
         break;
       case Verdict::kOverflow:
-        EXPECT_EQ(run.end, RunEnd::kFailure);
+        EXPECT_EQ(run.end, ReplayEnd::kFailure);
         EXPECT_EQ(run.prompts, kXaConfirmation + 1);
         EXPECT_EQ(run.Failure().rfind("溢出：", 0), 0u) << run.Failure();
         EXPECT_NE(run.Failure().find("“1e400”"), std::string::npos) << run.Failure();
@@ -203,7 +203,7 @@ TEST(ListingAnswers, OnlyZeroEndsTheListingAndTheTotalsFollow) {
     std::vector<std::string> answers = TraverseAnswers().Answers();
     for (std::size_t k = 0; k <= 1; ++k) answers[ListingAnswer(1, k)] = row.answer;
     const RecordedRun run = RunAnswers(answers);
-    ASSERT_EQ(run.end, RunEnd::kEnd) << run.Failure();
+    ASSERT_EQ(run.end, ReplayEnd::kEnd) << run.Failure();
     EXPECT_EQ(run.History(Field::Text11).size(), row.pointsShown);
     EXPECT_EQ(run.Last(Field::Text16), "100.01米");
     EXPECT_EQ(run.Last(Field::Text17), "1/10001");

@@ -44,10 +44,10 @@ RecordedRun Run(AnswerSource answers, bool keepAll) {
   RecordingWindow window(std::move(answers), run);
   try {
     RunComputation(window);
-    run.end = window.Failed() ? RunEnd::kFailure : RunEnd::kEnd;
-    if (run.end == RunEnd::kEnd) run.Add({});
+    run.end = window.Failed() ? ReplayEnd::kFailure : ReplayEnd::kEnd;
+    if (run.end == ReplayEnd::kEnd) run.Add({});
   } catch (const AnswersExhausted&) {
-    run.end = RunEnd::kAnswersRanOut;
+    run.end = ReplayEnd::kAnswersRanOut;
   }
   return run;
 }

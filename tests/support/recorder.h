@@ -12,10 +12,8 @@
 
 namespace traverse::test {
 
-enum class RunEnd { kEnd, kFailure, kAnswersRanOut };
-
 struct RecordedRun : Transcript {
-  RunEnd end = RunEnd::kEnd;
+  ReplayEnd end = ReplayEnd::kEnd;  // ended as traverse-replay would have
   std::size_t prompts = 0;  // counted even where the prompts are not kept
 };
 
