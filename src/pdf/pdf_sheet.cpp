@@ -13,8 +13,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -95,7 +93,7 @@ class Pages {
     return font;
   }
 
-  // A line of text at the current place; returns its height.
+  // A line of text at the current place, on a new page when this one is full.
   void Text(const QString& text, double size_pt, bool bold = false, Qt::Alignment align = Qt::AlignLeft,
             QColor colour = Qt::black) {
     const double h = size_pt * 1.6;
