@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   qt6-base-dev libgl-dev libxcb1-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libeigen3-dev
   nlohmann-json3-dev  # the sheet's JSON output
   clang-14 libclang-rt-14-dev  # one version: libFuzzer and the sanitizer runtimes of that clang
   fonts-arphic-uming

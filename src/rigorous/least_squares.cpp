@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "rigorous/rigorous_failure.h"
@@ -16,13 +17,18 @@ constexpr double kTwoPi = 2 * kPi;
 constexpr double kRadPerDeg = kPi / 180;
 constexpr double kSecPerRad = 648000 / kPi;
 constexpr double kRedundancy = 3;
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 constexpr double kConvergedM = 1e-10;
-// Rounding alone moves the closure of a traverse by about eps × its extent
-// each time it is recomputed; a traverse of thousands of kilometres cannot
-// settle to 1e-10 m. Below this many metres per metre of [S] the correction
-// is rounding noise and counts as converged.
-constexpr double kRoundingPerMetre = 1e-14;
+// Rounding alone moves the coordinates of a long traverse by up to about
+// 1e-13 of its extent each time they are recomputed: a traverse of hundreds
+// of kilometres cannot settle to 1e-10 m. A correction below this many metres
+// per metre of [S] that no longer halves is that noise, and converged.
+constexpr double kRoundingPerMetre = 1e-12;
+// A correction that has not halved in this many linearisations will not:
+// the observations are too far from any traverse that closes (closures of
+// hundreds of metres), and going on to the limit would only cost time.
+constexpr int kStalledIterations = 8;
 
 const std::string kPrefix = "严密平差无法进行：";
 
@@ -256,13 +262,39 @@ void Adjustment::ComputeGeometry() {
 //   B v = B v0 - f0, v = Q Bᵀ k, (B Q Bᵀ) k = B v0 - f0.
 // Row 1 of B is 1 for every angle; rows 2 and 3 are, for angle i,
 // -(Y_N - Y_i) and X_N - X_i, for side k, cos and sin of its azimuth.
+//
+// The two coordinate conditions are taken along the principal axes of the
+// stations' spread about B: in grid axes a long straight traverse at 45°
+// makes rows 2 and 3 nearly equal, and B Q Bᵀ loses eight digits.
 double Adjustment::Solve() {
   const std::size_t n = n_;
   const double xn = g_.dx[n], yn = g_.dy[n];
+  double mxx = 0, mxy = 0, myy = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double ex = xn - g_.dx[i], ey = yn - g_.dy[i];
+    mxx += ex * ex;
+    mxy += ex * ey;
+    myy += ey * ey;
+  }
+  const double phi = 0.5 * std::atan2(2 * mxy, mxx - myy);
+  const double cp = std::cos(phi), sp = std::sin(phi);
+  // Row 2 along phi, row 3 across it.
+  const auto rows = [&](std::size_t i, double& b2, double& b3) {
+    const double ex = xn - g_.dx[i], ey = yn - g_.dy[i];
+    b2 = -ey * cp + ex * sp;
+    b3 = ey * sp + ex * cp;
+  };
+  const auto sideRows = [&](std::size_t k, double& b2, double& b3) {
+    const double c = g_.cosAz[k - 1], s = g_.sinAz[k - 1];
+    b2 = c * cp + s * sp;
+    b3 = -c * sp + s * cp;
+  };
+
   Sym3 nc;
   double bv[3] = {0, 0, 0};
   for (std::size_t i = 0; i <= n; ++i) {
-    const double b2 = -(yn - g_.dy[i]), b3 = xn - g_.dx[i];
+    double b2, b3;
+    rows(i, b2, b3);
     nc.a00 += qAngle_;
     nc.a01 += qAngle_ * b2;
     nc.a02 += qAngle_ * b3;
@@ -274,15 +306,18 @@ double Adjustment::Solve() {
     bv[2] += b3 * vAngle_[i];
   }
   for (std::size_t k = 1; k <= n; ++k) {
-    const double c = g_.cosAz[k - 1], s = g_.sinAz[k - 1];
+    double b2, b3;
+    sideRows(k, b2, b3);
     const double q = qSide_[k - 1];
-    nc.a11 += q * c * c;
-    nc.a12 += q * c * s;
-    nc.a22 += q * s * s;
-    bv[1] += c * vSide_[k - 1];
-    bv[2] += s * vSide_[k - 1];
+    nc.a11 += q * b2 * b2;
+    nc.a12 += q * b2 * b3;
+    nc.a22 += q * b3 * b3;
+    bv[1] += b2 * vSide_[k - 1];
+    bv[2] += b3 * vSide_[k - 1];
   }
-  const double f[3] = {std::remainder(g_.outAzimuth - tb_, kTwoPi), xn - abX_, yn - abY_};
+  const double fx = xn - abX_, fy = yn - abY_;
+  const double f[3] = {std::remainder(g_.outAzimuth - tb_, kTwoPi), fx * cp + fy * sp,
+                       -fx * sp + fy * cp};
   Mat3 inv;
   if (!InvertSpd(nc, inv)) {
     throw Fail("法方程奇异：这条导线的几何形状无法确定各点坐标（例如所有测站在一条边上往返重合）。");
@@ -296,7 +331,8 @@ double Adjustment::Solve() {
   // side k turns by the sum of the angle corrections before it.
   double turn = 0, cx = 0, cy = 0, largest = 0;
   for (std::size_t i = 0; i <= n; ++i) {
-    const double b2 = -(yn - g_.dy[i]), b3 = xn - g_.dx[i];
+    double b2, b3;
+    rows(i, b2, b3);
     const double v = qAngle_ * (kk[0] + b2 * kk[1] + b3 * kk[2]);
     const double dv = v - vAngle_[i];
     vAngle_[i] = v;
@@ -304,8 +340,10 @@ double Adjustment::Solve() {
     // Side i + 1 leaves station i.
     turn += dv;
     const std::size_t k = i + 1;
+    double r2, r3;
+    sideRows(k, r2, r3);
     const double c = g_.cosAz[k - 1], s = g_.sinAz[k - 1];
-    const double vs = qSide_[k - 1] * (c * kk[1] + s * kk[2]);
+    const double vs = qSide_[k - 1] * (r2 * kk[1] + r3 * kk[2]);
     const double ds = vs - vSide_[k - 1];
     vSide_[k - 1] = vs;
     const double len = AdjustedSide(k);
@@ -406,19 +444,28 @@ RigorousResult Adjustment::Run() {
   double total = 0;
   for (double s : in_.SideM) total += s;
   RequireFinite(total, "导线全长");
-  const double tolerance = std::max(kConvergedM, kRoundingPerMetre * total);
+  const double roundingFloor = kRoundingPerMetre * total;
 
   RigorousResult result;
   ComputeGeometry();
   bool converged = false;
-  while (!converged && result.Iterations < kRigorousMaxIterations) {
+  double previous = kInfinity, best = kInfinity;
+  int sinceBest = 0;
+  while (!converged && result.Iterations < kRigorousMaxIterations && sinceBest < kStalledIterations) {
     const double correction = Solve();
     ++result.Iterations;
     ComputeGeometry();
-    converged = correction < tolerance;
+    converged = correction < kConvergedM || (correction < roundingFloor && correction > 0.5 * previous);
+    if (correction < 0.5 * best) {
+      best = correction;
+      sinceBest = 0;
+    } else {
+      ++sinceBest;
+    }
+    previous = correction;
   }
   if (!converged) {
-    throw Fail("迭代 " + Num(kRigorousMaxIterations) +
+    throw Fail("迭代 " + Num(static_cast<std::size_t>(result.Iterations)) +
                " 次仍未收敛：观测值与已知数据相差太大，请检查转角、边长和起止点的数据。");
   }
   for (std::size_t k = 1; k <= n; ++k) {

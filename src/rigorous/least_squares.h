@@ -7,9 +7,10 @@
 // side's σ from its observed length; the redundancy is 3. Solved in the
 // three-condition form (azimuth, X and Y closure), linearised again at the
 // adjusted observations until the largest coordinate correction is below
-// 1e-10 m, or below 1e-14 × [S] where that is larger (rounding alone moves
-// the coordinates of a traverse of more than 10 km by about that much);
-// at most kRigorousMaxIterations. Every point's 2 × 2 covariance comes from a
+// 1e-10 m. On a traverse so long that rounding of its coordinates exceeds
+// that, a correction below 1e-12 × [S] that no longer halves also counts as
+// converged. At most kRigorousMaxIterations linearisations; a correction
+// that has not halved in 8 of them ends the attempt as not converging. Every point's 2 × 2 covariance comes from a
 // forward and a backward sweep. Time and memory are O(N): about 0.1 µs and
 // 0.2 kB per station.
 //

@@ -275,7 +275,15 @@ const FailureRow kFailures[] = {
     {"ZeroSideSigma", [](RigorousInput& in) { in.SigmaMm = 0; in.SigmaPpm = 0; }, "中误差为 0"},
     {"TooFewAngles", [](RigorousInput& in) { in.AngleDeg.pop_back(); }, "个数不符"},
     {"NoSide", [](RigorousInput& in) { in = RigorousInput{}; }, "个数不符"},
-    {"GrossAngleError", [](RigorousInput& in) { in.AngleDeg[4] += 90; }, "未收敛"},
+    // Ten sides of at most 5 km cannot reach a B 100 km away.
+    {"ClosingPointFarAway", [](RigorousInput& in) { in.Xb += 1e5; }, "未收敛"},
+    {"AnglesScrambled",
+     [](RigorousInput& in) {
+       for (std::size_t i = 0; i < in.AngleDeg.size(); ++i) in.AngleDeg[i] += 37.0 * static_cast<double>(i);
+     },
+     "未收敛"},
+    // B 1 m from A: the least-squares traverse folds a side to nothing.
+    {"SideFoldsToNothing", [](RigorousInput& in) { in.Xb = in.Xa + 1; in.Yb = in.Ya; }, "边长不为正"},
 };
 
 class Failures : public ::testing::TestWithParam<FailureRow> {};
