@@ -34,10 +34,12 @@ std::string Written(const SheetTable& table, void (*write)(const SheetTable&, st
   return out.str();
 }
 
+// The classical sheet, checked by hand. The 严密平差 block is left out: its
+// last digits are the solver's arithmetic (SheetRigorous below checks it).
 TEST(SheetOutputs, SmallFieldBookToTheByte) {
   std::istringstream in(ReadFile(DataPath("sheet-small.csv")));
   const SheetTable table = ComputeSheet(ReadFieldBook(in, "sheet-small.csv"),
-                                        SheetOptions{Grade::kClass2, {}, {}, true});
+                                        SheetOptions{Grade::kClass2, {}, {}, false});
   EXPECT_EQ(Written(table, WriteTextSheet), ReadFile(DataPath("sheet-small.txt")));
   EXPECT_EQ(Written(table, WriteCsvSheet), ReadFile(DataPath("sheet-small.expected.csv")));
   EXPECT_EQ(Written(table, WriteJsonSheet), ReadFile(DataPath("sheet-small.json")));
@@ -235,6 +237,25 @@ TEST(SheetRigorous, SigmaFromOptionsThenGradeThenDefault) {
     EXPECT_EQ(t.rigorous->sigma_angle_sec, c.angle);
     EXPECT_EQ(t.rigorous->sigma_distance.a_mm, c.mm);
     EXPECT_EQ(t.rigorous->sigma_distance.b_ppm, c.ppm);
+  }
+}
+
+// What any correct adjustment of these observations satisfies: the angle
+// residuals close the azimuths (Σv = -fβ), A and B stay where they are known.
+TEST(SheetRigorous, BlockMeetsTheConditions) {
+  for (const char* book : {"sheet-small.csv", "station-example.csv"}) {
+    const SheetTable t = TableOf(ReadFile(DataPath(book)));
+    ASSERT_TRUE(t.rigorous) << t.rigorous_failure;
+    double sum = 0;
+    for (const SheetRigorousPoint& r : t.rigorous->points) sum += r.angle_residual_sec;
+    EXPECT_NEAR(sum, -t.summary.fb_sec, 1e-6) << book;
+    EXPECT_EQ(t.rigorous->points.front().x_m, t.summary.xa_m);
+    EXPECT_EQ(t.rigorous->points.back().y_m, t.summary.yb_m);
+    for (std::size_t k = 1; k + 1 < t.points.size(); ++k) {
+      const SheetRigorousPoint& r = t.rigorous->points[k];
+      EXPECT_NEAR(r.diff_x_mm, (r.x_m - t.points[k].x_m) * 1000, 1e-9);
+      EXPECT_GT(r.sp_mm, 0);
+    }
   }
 }
 
