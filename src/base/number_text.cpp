@@ -40,10 +40,18 @@ constexpr std::string_view kWideBlanks[] = {
     "\xEF\xBB\xBF",  // U+FEFF zero width no-break space, byte-order mark
 };
 
+// Whether a wide blank may start at position i: only C2, E2, E3 and EF BB
+// lead one, so the full-width digits (EF BC, EF BD) skip the table.
+bool MayStartWideBlank(std::string_view s, std::size_t i) {
+  const unsigned char c = static_cast<unsigned char>(s[i]);
+  return c == 0xC2 || c == 0xE2 || c == 0xE3 ||
+         (c == 0xEF && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xBB);
+}
+
 // Length of the blank that starts at position i, or 0.
 std::size_t BlankAt(std::string_view s, std::size_t i) {
   if (s[i] == ' ' || s[i] == '\t') return 1;
-  if (static_cast<unsigned char>(s[i]) < 0x80) return 0;
+  if (!MayStartWideBlank(s, i)) return 0;
   for (std::string_view blank : kWideBlanks) {
     if (StartsWith(s, i, blank)) return blank.size();
   }
@@ -53,9 +61,8 @@ std::size_t BlankAt(std::string_view s, std::size_t i) {
 // Length of the blank that ends just before position e, or 0.
 std::size_t BlankBefore(std::string_view s, std::size_t e) {
   if (s[e - 1] == ' ' || s[e - 1] == '\t') return 1;
-  if (static_cast<unsigned char>(s[e - 1]) < 0x80) return 0;
-  for (std::string_view blank : kWideBlanks) {
-    if (e >= blank.size() && StartsWith(s, e - blank.size(), blank)) return blank.size();
+  for (std::size_t n : {std::size_t{2}, std::size_t{3}}) {
+    if (e >= n && MayStartWideBlank(s, e - n) && BlankAt(s, e - n) == n) return n;
   }
   return 0;
 }
