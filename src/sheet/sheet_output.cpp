@@ -12,14 +12,8 @@
 #include "base/number_text.h"
 #include "sheet/csv_sheet.h"
 #include "sheet/json_sheet.h"
-#if __has_include("sheet/svg_sketch.h")
-#include "sheet/svg_sketch.h"
-#define TRAVERSE_SHEET_HAS_SVG 1
-#endif
-#if __has_include("sheet/html_sheet.h")
 #include "sheet/html_sheet.h"
-#define TRAVERSE_SHEET_HAS_HTML 1
-#endif
+#include "sheet/svg_sketch.h"
 
 namespace traverse {
 namespace {
@@ -109,21 +103,9 @@ void WriteFormat(const SheetTable& table, OutputFormat format, std::ostream& out
     case OutputFormat::kText: WriteTextSheet(table, out, progress); return;
     case OutputFormat::kCsv: WriteCsvSheet(table, out, progress); return;
     case OutputFormat::kJson: WriteJsonSheet(table, out, progress); return;
-    case OutputFormat::kSvg:
-#ifdef TRAVERSE_SHEET_HAS_SVG
-      WriteSvgSketch(table, out);
-      return;
-#else
-      break;
-#endif
-    case OutputFormat::kHtml:
-#ifdef TRAVERSE_SHEET_HAS_HTML
-      WriteHtmlSheet(table, out);
-      return;
-#else
-      break;
-#endif
-    case OutputFormat::kPdf: break;
+    case OutputFormat::kSvg: WriteSvgSketch(table, out); return;
+    case OutputFormat::kHtml: WriteHtmlSheet(table, out); return;
+    case OutputFormat::kPdf: break;  // a file of its own: WriteOutputs
   }
   throw OutputError("这个版本的 traverse-sheet 不能写出这种格式");
 }
