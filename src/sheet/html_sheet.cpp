@@ -33,7 +33,7 @@ table.lines td.label { white-space: nowrap; }
 .bad { color: #b00000; font-weight: bold; }
 p.verdict { font-size: 12pt; font-weight: bold; }
 section.sketch { break-before: page; page-break-before: always; break-inside: avoid; }
-section.sketch svg { display: block; width: 100%; height: auto; max-height: 180mm; }
+section.sketch svg { display: block; width: 100%; height: auto; max-height: 160mm; }
 section.rigorous { break-before: page; page-break-before: always; }
 p.failure { color: #b00000; }
 </style>

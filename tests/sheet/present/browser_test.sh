@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The sheet's HTML page in a real browser: headless Chromium renders it to a
-# PNG, which must show the table and the sketch; a page whose point names are
-# markup must come out of the browser's parser as text.
+# PNG, which must show the table and the sketch, and prints it to PDF (read
+# with poppler), which must give A4 landscape pages; a page whose point names
+# are markup must come out of the browser's parser as text.
 #   browser_test.sh TRAVERSE_SHEET DATA_DIR [PICTURE]   (PICTURE: keep the PNG there)
 set -euo pipefail
 sheet=$1
@@ -30,6 +31,36 @@ chromium_run --screenshot="$work/sheet.png" --window-size=1123,1500 "file://$wor
 # Three sides: the known directions, 4 points, 3 sides, Σ — one rule each at least.
 python3 "$here/page_check.py" screenshot "$work/sheet.png" 10
 if [ -n "$picture" ]; then cp "$work/sheet.png" "$picture"; fi
+
+# Printed: A4 landscape pages, the table's heading on each of its pages, the
+# sketch whole on a page with its heading.
+python3 - "$work/long.csv" <<'PY'
+import sys
+n = 120
+with open(sys.argv[1], "w") as f:
+    f.write("start,0,0,0.0000\nend,0,12000,90.0000\n")
+    for i in range(n + 1):
+        f.write("station,P%d,%s%s\n" % (i, "90.0000" if i == 0 else "180.0000", ",100" if i < n else ""))
+PY
+"$sheet" "$work/long.csv" -o "$work/long.html"
+chromium_run --no-pdf-header-footer --print-to-pdf="$work/printed.pdf" "file://$work/long.html" >/dev/null
+pages=$(pdfinfo "$work/printed.pdf" | sed -n 's/^Pages: *//p')
+[ "${pages:-0}" -ge 3 ] || { echo "browser_test: the printed page has ${pages:-no} pages" >&2; exit 1; }
+if pdfinfo -f 1 -l "$pages" "$work/printed.pdf" | grep '^Page.*size' | grep -qv '841.* x 59[45]'; then
+  echo "browser_test: a printed page is not A4 landscape" >&2
+  exit 1
+fi
+sketch_page=0
+for page in $(seq 1 "$pages"); do
+  text=$(pdftotext -f "$page" -l "$page" "$work/printed.pdf" - 2>/dev/null)
+  if [[ "$text" == *导线略图* ]]; then
+    [[ "$text" == *附合导线略图* ]] || { echo "browser_test: the sketch is not on its heading's page $page" >&2; exit 1; }
+    sketch_page=$page
+    break
+  fi
+  [[ "$text" == *点号* && "$text" == *坐标方位角* ]] || { echo "browser_test: printed page $page has no table heading" >&2; exit 1; }
+done
+[ "$sketch_page" -gt 2 ] || { echo "browser_test: the sketch is on no page after the table" >&2; exit 1; }
 
 cat >"$work/hostile.csv" <<'BOOK'
 start,1000,2000,45.3000
