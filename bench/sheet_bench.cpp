@@ -20,28 +20,27 @@
 namespace traverse::bench {
 namespace {
 
-// A zigzag of n sides of 150 to 350 m, B placed a few centimetres off where
-// the observations lead, so that every closure is an ordinary one.
+// A traverse turning 0.36° a station, so that it winds round a circle of some
+// 40 km instead of running off for thousands of kilometres: sides of 150 to
+// 350 m, angles a few seconds apart, B placed a few centimetres off where the
+// observations lead. Every closure is an ordinary one and the least squares
+// converge in a few iterations.
 std::string FieldBookText(std::size_t n) {
   const double pi = std::acos(-1.0);
   std::string stations;
   double azimuth = 225, x = 0, y = 0;
   char line[96];
   for (std::size_t k = 0; k <= n; ++k) {
-    const int seconds = static_cast<int>((k * 7919) % 21) - 10;
-    const int degrees = k % 2 == 0 ? 150 : 209;
-    const int minutes = k % 2 == 0 ? 0 : 59;
-    const int sec = k % 2 == 0 ? 10 + seconds : 50 + seconds;
-    const double angle = degrees + minutes / 60.0 + sec / 3600.0;
+    const int sec = 36 + static_cast<int>((k * 7919) % 21) - 10;
+    const double angle = 180 + 21 / 60.0 + sec / 3600.0;
     azimuth = std::fmod(azimuth + angle - 180 + 360, 360);
     const double side = 150 + static_cast<double>((k * 104729) % 200001) / 1000;
     if (k < n) {
-      std::snprintf(line, sizeof line, "station,P%zu,%d.%02d%02d,%.3f\n", k, degrees, minutes, sec,
-                    side);
+      std::snprintf(line, sizeof line, "station,P%zu,180.21%02d,%.3f\n", k, sec, side);
       x += side * std::cos(azimuth * pi / 180);
       y += side * std::sin(azimuth * pi / 180);
     } else {
-      std::snprintf(line, sizeof line, "station,B,%d.%02d%02d\n", degrees, minutes, sec);
+      std::snprintf(line, sizeof line, "station,B,180.21%02d\n", sec);
     }
     stations += line;
   }
@@ -88,6 +87,10 @@ void SheetToFormat(benchmark::State& state, bool rigorous) {
     StringViewBuffer source(book);
     std::istream in(&source);
     const SheetTable table = ComputeSheet(ReadFieldBook(in, "bench"), options);
+    if (rigorous && !table.rigorous) {
+      state.SkipWithError("the least squares did not adjust the generated traverse");
+      break;
+    }
     Write(table, out, nullptr);
   }
   CountSides(state, n);
