@@ -10,9 +10,10 @@
 // 1e-10 m. On a traverse so long that rounding of its coordinates exceeds
 // that, a correction below 1e-12 × [S] that no longer halves also counts as
 // converged. At most kRigorousMaxIterations linearisations; a correction
-// that has not halved in 8 of them ends the attempt as not converging. Every point's 2 × 2 covariance comes from a
-// forward and a backward sweep. Time and memory are O(N): three to five
-// linearisations and the two sweeps, a few hundred bytes per station.
+// that has not halved in 8 of them ends the attempt as not converging.
+// Every point's 2 × 2 covariance comes from a forward and a backward sweep.
+// Time and memory are O(N): three to five linearisations and the two
+// sweeps, a few hundred bytes per station.
 //
 // Precision uses the a-priori σ0 = 1 (redundancy 3 is too small to rescale).
 // Residuals v = adjusted - observed.
