@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSvgRenderer>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <cstdio>
@@ -245,18 +246,78 @@ void Lines(Pages& pages, const std::vector<SheetLine>& lines) {
   }
 }
 
+// A text of the sketch, in the drawing's units.
+struct SketchLabel {
+  QPointF at;  // the baseline's start, or its middle
+  double size = 14;
+  bool middle = false;
+  QColor colour = Qt::black;
+  QString text;
+};
+
+// Qt SVG draws texts as outlines, which a PDF reader cannot search: the
+// sketch's texts are taken out of the SVG and drawn as text.
+QByteArray WithoutTexts(const std::string& svg, std::vector<SketchLabel>& labels) {
+  const QByteArray bytes(svg.data(), static_cast<int>(svg.size()));
+  QXmlStreamReader reader(bytes);
+  double rootSize = 14;
+  while (!reader.atEnd()) {
+    if (reader.readNext() != QXmlStreamReader::StartElement) continue;
+    const QXmlStreamAttributes a = reader.attributes();
+    const double size = a.hasAttribute(QStringLiteral("font-size"))
+                            ? a.value(QStringLiteral("font-size")).toDouble()
+                            : rootSize;
+    if (reader.name() == QStringLiteral("svg")) rootSize = size;
+    if (reader.name() != QStringLiteral("text")) continue;
+    SketchLabel label;
+    label.at = QPointF(a.value(QStringLiteral("x")).toDouble(), a.value(QStringLiteral("y")).toDouble());
+    label.size = size;
+    label.middle = a.value(QStringLiteral("text-anchor")) == QStringLiteral("middle");
+    if (a.hasAttribute(QStringLiteral("fill"))) label.colour = QColor(a.value(QStringLiteral("fill")));
+    label.text = reader.readElementText();
+    labels.push_back(label);
+  }
+  if (reader.hasError()) throw std::runtime_error("导线略图无法绘入 PDF");
+  // The sketch's texts hold no markup (escaped), so each ends at the next </text>.
+  QByteArray rest;
+  for (int at = 0;;) {
+    const int start = bytes.indexOf("<text", at);
+    if (start < 0) {
+      rest += bytes.mid(at);
+      break;
+    }
+    rest += bytes.mid(at, start - at);
+    const int end = bytes.indexOf("</text>", start);
+    if (end < 0) throw std::runtime_error("导线略图无法绘入 PDF");
+    at = end + 7;
+  }
+  return rest;
+}
+
 void Sketch(Pages& pages, const SheetTable& table) {
   std::ostringstream svg;
   WriteSvgSketch(table, svg);
-  const std::string text = svg.str();
-  QSvgRenderer renderer(QByteArray(text.data(), static_cast<int>(text.size())));
+  std::vector<SketchLabel> labels;
+  QSvgRenderer renderer(WithoutTexts(svg.str(), labels));
   if (!renderer.isValid()) throw std::runtime_error("导线略图无法绘入 PDF");
   pages.NewPage();
   pages.Text(QStringLiteral("导线略图"), 12, true);
   const double room = pages.Room() - 4;
   const double w = std::min(pages.Width(), room * kSketchWidth / kSketchHeight);
   const double h = w * kSketchHeight / kSketchWidth;
-  renderer.render(&pages.Painter(), pages.Rect(pages.Left() + (pages.Width() - w) / 2, pages.Y(), w, h));
+  const QRectF box = pages.Rect(pages.Left() + (pages.Width() - w) / 2, pages.Y(), w, h);
+  QPainter& p = pages.Painter();
+  renderer.render(&p, box);
+  const double scale = box.width() / kSketchWidth;  // painter units per drawing unit
+  for (const SketchLabel& label : labels) {
+    // A point is kUnitsPerPoint painter units.
+    QFont font = pages.Font(label.size * scale / kUnitsPerPoint);
+    p.setFont(font);
+    p.setPen(label.colour);
+    QPointF at(box.left() + label.at.x() * scale, box.top() + label.at.y() * scale);
+    if (label.middle) at.rx() -= QFontMetricsF(font, p.device()).horizontalAdvance(label.text) / 2;
+    p.drawText(at, label.text);
+  }
   pages.Y() += h;
 }
 

@@ -30,6 +30,38 @@ grep -q '合格' "$work/sheet.txt" || fail "the verdict is not in the text"
 pdftoppm -r 60 -png -f 1 -l 1 "$work/sheet.pdf" "$work/table"
 pdftoppm -r 60 -png -f 2 -l 2 "$work/sheet.pdf" "$work/sketch"
 python3 "$here/page_check.py" sketch "$work"/sketch*.png
+# The sketch's texts are text too, not outlines.
+sketch_text=$(pdftotext -f 2 -l 2 "$work/sheet.pdf" - | tr -d ' \n')
+for label in 附合导线略图 P1 P2 平差后导线 北 米; do
+  [[ "$sketch_text" == *"$label"* ]] || fail "the sketch's text '$label' cannot be found in the PDF"
+done
+
+# A table over several pages: its heading on each with rows, a page number on
+# every page, the sketch after the table.
+python3 - "$work/long.csv" <<'PY'
+import sys
+n = 120
+with open(sys.argv[1], "w") as f:
+    f.write("start,0,0,0.0000\nend,0,12000,90.0000\n")
+    for i in range(n + 1):
+        f.write("station,P%d,%s%s\n" % (i, "90.0000" if i == 0 else "180.0000", ",100" if i < n else ""))
+PY
+"$sheet" "$work/long.csv" -o "$work/long.pdf"
+long_pages=$(pdfinfo "$work/long.pdf" | sed -n 's/^Pages: *//p')
+[ "${long_pages:-0}" -ge 4 ] || fail "241 rows took ${long_pages:-no} pages"
+for page in $(seq 1 "$long_pages"); do
+  text=$(pdftotext -f "$page" -l "$page" "$work/long.pdf" - 2>/dev/null)
+  [[ "$text" == *"第 $page 页"* ]] || fail "page $page has no page number"
+  if [[ "$text" == *附合导线略图* ]]; then
+    [ "$page" -gt 2 ] || fail "the sketch is on page $page, inside the table"
+    break
+  fi
+  # A page with rows (points P1 …) has the heading; 辅助计算 may follow alone.
+  if [[ "$text" =~ P[0-9]+ ]]; then
+    [[ "$text" == *点号* && "$text" == *坐标方位角* ]] || fail "page $page has no table heading"
+  fi
+  [ "$page" -lt "$long_pages" ] || fail "no page has the sketch"
+done
 
 # More sides than paper takes: refused, nothing written.
 python3 - "$work/big.csv" <<'PY'
