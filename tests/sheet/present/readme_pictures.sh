@@ -11,7 +11,7 @@ trap 'rm -rf "$work"' EXIT
 "$sheet" "$root/tests/data/station-example.csv" --grade mapping -o "$work/sheet.html" -o "$work/sheet.pdf"
 chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run \
   --disable-background-networking --disable-component-update --disable-sync \
-  --user-data-dir="$work/profile" --screenshot="$work/page.png" --window-size=1123,2000 \
+  --user-data-dir="$work/profile" --screenshot="$work/page.png" --window-size=1123,1480 \
   "file://$work/sheet.html" >/dev/null 2>&1
 python3 "$root/tests/sheet/present/page_check.py" screenshot "$work/page.png" 10
 cp "$work/page.png" "$root/docs/sheet.png"
