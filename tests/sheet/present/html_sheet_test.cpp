@@ -1,6 +1,7 @@
 // The printable page: one file with everything inside, the form's columns and
 // rows, the verdicts, the sketch, the 严密平差 block, and no way for a point
 // name to become markup.
+#include <cctype>
 #include <set>
 #include <sstream>
 #include <string>
@@ -110,7 +111,7 @@ TEST(HtmlSheet, OneSelfContainedPageWithTheWholeForm) {
   EXPECT_EQ(ungraded.find("容许"), std::string::npos);
 }
 
-TEST(HtmlSheet, FieldBookNamesNeverBecomeMarkup) {
+TEST(HtmlSheet, PointNamesNeverBecomeMarkup) {
   const std::vector<std::string> names = {
       "<script>alert(1)</script>",
       "\"><img src=x onerror=alert(1)>",

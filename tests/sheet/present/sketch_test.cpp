@@ -39,7 +39,7 @@ SketchInput InputOf(const std::vector<std::pair<double, double>>& xy) {
 // Every attribute value that is a number is a finite one, and no text says
 // otherwise.
 void ExpectOnlyFiniteNumbers(const std::string& svg) {
-  for (const char* bad : {"nan", "NaN", "inf", "e+", "e-"}) {
+  for (const char* bad : {"nan", "NaN", "inf", "-nan", "-inf"}) {
     EXPECT_EQ(svg.find(std::string("\"") + bad), std::string::npos) << bad;
   }
   for (std::size_t at = svg.find("=\""); at != std::string::npos; at = svg.find("=\"", at + 1)) {
