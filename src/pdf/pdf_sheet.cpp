@@ -374,7 +374,7 @@ void WritePdfSheet(const SheetTable& table, const std::string& path) {
   if (table.points.size() < 2) throw std::runtime_error("计算表是空的，没有可写的内容");
   if (table.summary.n > kPdfMaxSides) {
     throw std::runtime_error("PDF 计算表最多容纳 " + std::to_string(kPdfMaxSides) +
-                             " 条边（约 430 页），这条导线有 " + std::to_string(table.summary.n) +
+                             " 条边（连同严密平差约 640 页），这条导线有 " + std::to_string(table.summary.n) +
                              " 条边；请改写 .html、.csv 或 .txt");
   }
   EnsureApplication();
