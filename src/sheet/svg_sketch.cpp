@@ -23,6 +23,8 @@ constexpr double kThinningTolerance = 0.5;
 constexpr std::size_t kMaxLineVertices = 200000;
 constexpr std::size_t kNameChars = 16;
 
+// tests/sheet/present/page_check.py finds the sketch on a screenshot by the
+// frame's colour and the traverse inside it by the line's.
 constexpr const char* kFrameColour = "#f7f9fc";
 constexpr const char* kLineColour = "#1f5fbf";
 constexpr const char* kClosureColour = "#c00000";
