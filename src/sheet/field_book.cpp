@@ -1,5 +1,6 @@
 #include "sheet/field_book.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -8,6 +9,7 @@
 #include "adjust/traverse_record.h"
 #include "base/number_text.h"
 #include "base/run_failure.h"
+#include "sheet/large_arrays.h"
 
 namespace traverse {
 namespace {
@@ -61,9 +63,15 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 class Reader {
  public:
-  Reader(std::istream& in, std::string_view file_name, const ReadProgress& progress)
+  Reader(std::istream& in, std::string_view file_name, const ReadProgress& progress,
+         std::size_t size_bytes)
       : in_(in), progress_(progress) {
     file_ = file_name == "-" ? std::string("标准输入") : "文件 " + std::string(file_name);
+    // The shortest station row, "station,P,1,1", takes 14 bytes; address
+    // space reserved beyond the rows read is never touched.
+    if (size_bytes > 0) {
+      ReserveLarge(book_.stations, std::min(size_bytes / 14 + 1, kMaxPointCount + 1));
+    }
   }
 
   FieldBook Read() {
@@ -330,8 +338,9 @@ class Reader {
 
 }  // namespace
 
-FieldBook ReadFieldBook(std::istream& in, std::string_view file_name, const ReadProgress& progress) {
-  auto reader = std::make_unique<Reader>(in, file_name, progress);
+FieldBook ReadFieldBook(std::istream& in, std::string_view file_name, const ReadProgress& progress,
+                        std::size_t size_bytes) {
+  auto reader = std::make_unique<Reader>(in, file_name, progress, size_bytes);
   return reader->Read();
 }
 

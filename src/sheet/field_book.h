@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <deque>
+#include <vector>
 
 namespace traverse {
 
@@ -22,8 +22,7 @@ struct FieldBookStation {
 struct FieldBook {
   std::string xa, ya, ta;  // start row
   std::string xb, yb, tb;  // end row
-  // N + 1 rows, A first, B last; a deque grows without moving a million rows.
-  std::deque<FieldBookStation> stations;
+  std::vector<FieldBookStation> stations;  // N + 1 rows, A first, B last
 };
 
 // A field book that cannot be read: the message names the file, the line and
@@ -40,8 +39,9 @@ constexpr std::size_t kMaxLineBytes = 1000000;
 using ReadProgress = std::function<void(std::size_t bytes, std::size_t stations)>;
 
 // Reads a whole field book. `file_name` names the input in messages ("-" is
-// shown as 标准输入). Throws FieldBookError.
+// shown as 标准输入). `size_bytes`, when known, lets the rows be reserved at
+// once instead of moved as they grow. Throws FieldBookError.
 FieldBook ReadFieldBook(std::istream& in, std::string_view file_name,
-                        const ReadProgress& progress = nullptr);
+                        const ReadProgress& progress = nullptr, std::size_t size_bytes = 0);
 
 }  // namespace traverse

@@ -5,6 +5,7 @@
 
 #include "rigorous/least_squares.h"
 #include "rigorous/rigorous_failure.h"
+#include "sheet/large_arrays.h"
 
 namespace traverse {
 
@@ -30,10 +31,10 @@ RigorousBlock Adjust(const SheetTable& table, const SheetOptions& options) {
   input.Yb = s.yb_m;
   input.TaDeg = s.ta_deg;
   input.TbDeg = s.tb_deg;
-  input.AngleDeg.reserve(n + 1);
-  input.SideM.reserve(n);
-  input.X0.reserve(n + 1);
-  input.Y0.reserve(n + 1);
+  ReserveLarge(input.AngleDeg, n + 1);
+  ReserveLarge(input.SideM, n);
+  ReserveLarge(input.X0, n + 1);
+  ReserveLarge(input.Y0, n + 1);
   for (const SheetPoint& p : table.points) {
     input.AngleDeg.push_back(p.angle_observed_deg);
     if (p.has_side) input.SideM.push_back(p.side_m);
@@ -48,10 +49,9 @@ RigorousBlock Adjust(const SheetTable& table, const SheetOptions& options) {
 
   RigorousResult result = AdjustRigorously(input);
   input = RigorousInput();
-  block.points.resize(result.Points.size());
-  for (std::size_t k = 0; k < result.Points.size(); ++k) {
-    const RigorousPoint& r = result.Points[k];
-    SheetRigorousPoint& p = block.points[k];
+  ReserveLarge(block.points, result.Points.size());
+  for (const RigorousPoint& r : result.Points) {
+    SheetRigorousPoint& p = block.points.emplace_back();
     p.x_m = r.X;
     p.y_m = r.Y;
     p.diff_x_mm = r.DiffXMm;

@@ -82,7 +82,7 @@ FieldBook Read(const CommandLine& line, std::istream& in, ProgressLine& progress
   if (S_ISDIR(st.st_mode)) throw FieldBookError("输入文件 " + line.input + " 是一个目录。");
   std::ifstream file(line.input, std::ios::binary);
   if (!file) throw FieldBookError("无法打开输入文件 " + line.input + "：" + OpenReason(errno) + "。");
-  return ReadFieldBook(file, line.input, report);
+  return ReadFieldBook(file, line.input, report, S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0);
 }
 
 int Run(const CommandLine& line, std::istream& in, std::ostream& out, std::ostream& err,

@@ -15,6 +15,7 @@
 #include "report/statistics.h"
 #include "run/adjustment_sequence.h"
 #include "sheet/field_book.h"
+#include "sheet/large_arrays.h"
 #include "sheet/rigorous_block.h"
 
 namespace traverse {
@@ -73,9 +74,9 @@ void FillTable(TraverseRecord& r, const std::vector<double>& observed, FieldCapt
   s.xb_m = NumberOfText(r.Xb, kXbName);
   s.yb_m = NumberOfText(r.Yb, kYbName);
 
-  table.points.resize(n + 1);
+  ReserveLarge(table.points, n + 1);
   for (std::size_t k = 0; k <= n; ++k) {
-    SheetPoint& p = table.points[k];
+    SheetPoint& p = table.points.emplace_back();
     p.name = std::move(r.PointName[k]);
     p.angle_typed = std::move(r.TurnAngleTyped[k]);
     p.angle_observed_deg = observed[k];
@@ -152,6 +153,10 @@ SheetTable ComputeSheet(FieldBook&& book, const SheetOptions& options) {
   SetConstants(r);
   r.N = GeneralText(static_cast<double>(n));
   r.PointCount = n;
+  // CreateArrays fills these within the capacity reserved here.
+  for (auto* v : {&r.PointName, &r.TurnAngleTyped, &r.SideLength}) ReserveLarge(*v, n + 1);
+  for (auto* v : {&r.CoordX, &r.CoordY, &r.TurnAngle, &r.DeltaX, &r.DeltaY}) ReserveLarge(*v, n + 1);
+  ReserveLarge(r.Azimuth, n + 2);
   CreateArrays(r);
   r.Xa = std::move(book.xa);
   r.Ya = std::move(book.ya);
