@@ -138,6 +138,11 @@ class Reader {
     pos_ = 0;
     end_ = got;
     bytes_ += got;
+    if (bytes_ > kMaxFieldBookBytes) {
+      throw Error(lineNumber_ + 1, 0,
+                  "外业记录簿超过 " + Count(kMaxFieldBookBytes >> 20) +
+                      " MB：一百万个测站的记录簿也只有约 40 MB，这不是外业记录簿");
+    }
     if (progress_ && bytes_ - reported_ >= (1u << 20)) {
       reported_ = bytes_;
       progress_(bytes_, book_.stations.size());

@@ -34,6 +34,9 @@ class FieldBookError : public std::runtime_error {
 
 // The longest line read; a longer one is an error, not a memory exhaustion.
 constexpr std::size_t kMaxLineBytes = 1000000;
+// The most bytes read: a field book of 10^6 stations takes some 40 MB, and
+// endless input (comments without end) stops here instead of running forever.
+constexpr std::size_t kMaxFieldBookBytes = std::size_t{256} << 20;
 
 // Called now and then while reading with the bytes and station rows so far.
 using ReadProgress = std::function<void(std::size_t bytes, std::size_t stations)>;

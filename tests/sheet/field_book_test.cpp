@@ -141,5 +141,32 @@ TEST(FieldBook, BoundedInput) {
             "文件 book.csv 第 1000004 行第 1 列：测站行超过 1000001 行：N 为测站行数减一，最多 1000000。");
 }
 
+// Comment lines without end, made as they are read: the reading stops.
+TEST(FieldBook, EndlessInputStops) {
+  class Endless : public std::streambuf {
+   public:
+    Endless() : line_(60, '#') {
+      line_.back() = '\n';
+      setg(line_.data(), line_.data(), line_.data() + line_.size());
+    }
+
+   protected:
+    int_type underflow() override {
+      setg(line_.data(), line_.data(), line_.data() + line_.size());
+      return traits_type::to_int_type(line_[0]);
+    }
+
+   private:
+    std::string line_;
+  } endless;
+  std::istream in(&endless);
+  try {
+    ReadFieldBook(in, "-");
+    FAIL();
+  } catch (const FieldBookError& e) {
+    EXPECT_NE(std::string(e.what()).find("外业记录簿超过 256 MB"), std::string::npos) << e.what();
+  }
+}
+
 }  // namespace
 }  // namespace traverse
