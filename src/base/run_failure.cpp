@@ -7,7 +7,7 @@
 namespace traverse {
 namespace {
 
-constexpr std::string_view kWhatNext = "\n本次计算已终止，窗口中的数据保持不变；请按“平差计算”重新开始。";
+constexpr std::string_view kWhatNext = "\n本次计算已终止，窗口中只保留本次计算已写出的数值；请按“平差计算”重新开始。";
 
 std::string Join(std::initializer_list<std::string_view> parts) {
   std::string out;
