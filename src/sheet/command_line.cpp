@@ -7,6 +7,7 @@
 #include "rigorous/rigorous_failure.h"
 #include "rigorous/sigma_distance.h"
 #include "sheet/sheet_output.h"
+#include "sheet/text_sheet.h"
 
 namespace traverse {
 
@@ -115,16 +116,22 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string HelpText() {
+  // The grade table in columns under its heading.
+  const auto cell = [](const std::string& text, std::size_t width) {
+    return text + std::string(width - DisplayWidth(text), ' ');
+  };
   std::string grades;
   for (const GradeSpec& g : GradeTable()) {
-    grades += std::string("  ") + g.option + std::string(10 - std::string(g.option).size(), ' ') +
-              g.name + "  ±" + GeneralText(g.angle_closure_sec) + "″√n    1/" +
-              GeneralText(g.relative_closure) + "    " + GeneralText(g.angle_sigma_sec) + "″\n";
+    grades += std::string(19, ' ') + cell(g.option, 10) + cell(g.name, 6) +
+              cell("±" + GeneralText(g.angle_closure_sec) + "″√n", 12) +
+              cell("1/" + GeneralText(g.relative_closure), 12) + GeneralText(g.angle_sigma_sec) +
+              "″\n";
   }
   return std::string(kUsage) +
          "\n\n"
          "把外业记录簿（附合导线的观测记录）算成附合导线坐标计算表。计算与 traverse-adjust\n"
-         "窗口程序用同一套函数、同一计算顺序，坐标与窗口列出的完全相同。\n"
+         "窗口程序用同一套函数、同一计算顺序，坐标与窗口列出的完全相同。每个输出还附有\n"
+         "严密平差（最小二乘）的结果：坐标、与近似平差之差、点位中误差、误差椭圆和残差。\n"
          "\n"
          "输入文件（外业记录簿）\n"
          "  UTF-8 文本（可带 BOM），LF 或 CRLF 换行，逗号或制表符分隔；含分隔符或引号的点名\n"
@@ -160,8 +167,8 @@ std::string HelpText() {
          "  --sigma-angle 秒 严密平差中测角中误差（秒）；默认取 --grade 等级的测角中误差，\n"
          "                   没有 --grade 时为 6″\n"
          "  --sigma-distance A+B\n"
-         "                   严密平差中测距中误差：A 毫米 + B ppm × 边长（也可写作 3mm+2ppm），\n"
-         "                   默认 3+2\n"
+         "                   严密平差中测距中误差：A 毫米 + B 毫米/公里 × 边长（也可写作\n"
+         "                   3mm+2ppm），默认 3+2\n"
          "  -h, --help       显示本说明\n"
          "\n"
          "每个输出文件先写到它旁边的临时文件，全部写完后才改名为输出文件：出错时不会留下\n"
