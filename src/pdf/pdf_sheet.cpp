@@ -34,8 +34,9 @@ void EnsureApplication() {
   if (QCoreApplication::instance()) {
     throw std::runtime_error("程序内部错误：写 PDF 需要图形应用对象");
   }
-  // Drawing into a file needs no screen: without a chosen platform, none is opened.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Drawing into a file needs no screen. Whatever platform the environment
+  // names (xcb without a display would abort), none is opened.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
   // Qt's own notes (in English, about the desktop session) are no business of
   // a command-line user.
   qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
