@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "sheet/block_writer.h"
+
 namespace traverse {
 
 const char* const kCsvClassicalColumns =
@@ -44,52 +46,49 @@ void Name(std::string& row, const std::string& name) {
 
 void WriteCsvSheet(const SheetTable& table, std::ostream& out, const WriteProgress& progress) {
   const bool rigorousColumns = table.rigorous || !table.rigorous_failure.empty();
-  std::string row = kCsvClassicalColumns;
-  if (rigorousColumns) row = row + "," + kCsvRigorousColumns;
-  row += "\n";
-  const std::size_t total = table.points.size();
-  for (std::size_t k = 0; k < total; ++k) {
-    const SheetPoint& p = table.points[k];
-    Name(row, p.name);
-    Number(row, p.angle_observed_deg);
-    Number(row, p.angle_correction_sec);
-    Number(row, p.angle_adjusted_deg);
-    if (p.has_side) {
-      for (const double v : {p.azimuth_deg, p.side_m, p.dx_m, p.dy_m, p.vx_mm, p.vy_mm,
-                             p.dx_adjusted_m, p.dy_adjusted_m}) {
-        Number(row, v);
-      }
-    } else {
-      Empty(row, 8);
-    }
-    Number(row, p.x_m);
-    Number(row, p.y_m);
-    if (rigorousColumns) {
-      if (table.rigorous) {
-        const SheetRigorousPoint& q = table.rigorous->points[k];
-        for (const double v : {q.x_m, q.y_m, q.diff_x_mm, q.diff_y_mm, q.sx_mm, q.sy_mm, q.sp_mm,
-                               q.ellipse_a_mm, q.ellipse_b_mm, q.ellipse_azimuth_deg,
-                               q.angle_residual_sec}) {
+  std::string text = kCsvClassicalColumns;
+  if (rigorousColumns) text = text + "," + kCsvRigorousColumns;
+  text += "\n";
+  const auto format = [&](std::size_t begin, std::size_t end, std::string& row) {
+    for (std::size_t k = begin; k < end; ++k) {
+      const SheetPoint& p = table.points[k];
+      Name(row, p.name);
+      Number(row, p.angle_observed_deg);
+      Number(row, p.angle_correction_sec);
+      Number(row, p.angle_adjusted_deg);
+      if (p.has_side) {
+        for (const double v : {p.azimuth_deg, p.side_m, p.dx_m, p.dy_m, p.vx_mm, p.vy_mm,
+                               p.dx_adjusted_m, p.dy_adjusted_m}) {
           Number(row, v);
         }
-        if (p.has_side) {
-          Number(row, q.side_residual_mm);
-        } else {
-          Empty(row, 1);
-        }
       } else {
-        Empty(row, 12);
+        Empty(row, 8);
       }
+      Number(row, p.x_m);
+      Number(row, p.y_m);
+      if (rigorousColumns) {
+        if (table.rigorous) {
+          const SheetRigorousPoint& q = table.rigorous->points[k];
+          for (const double v : {q.x_m, q.y_m, q.diff_x_mm, q.diff_y_mm, q.sx_mm, q.sy_mm,
+                                 q.sp_mm, q.ellipse_a_mm, q.ellipse_b_mm, q.ellipse_azimuth_deg,
+                                 q.angle_residual_sec}) {
+            Number(row, v);
+          }
+          if (p.has_side) {
+            Number(row, q.side_residual_mm);
+          } else {
+            Empty(row, 1);
+          }
+        } else {
+          Empty(row, 12);
+        }
+      }
+      row += "\n";
     }
-    row += "\n";
-    if (row.size() >= (1u << 16)) {
-      out.write(row.data(), static_cast<std::streamsize>(row.size()));
-      row.clear();
-      if (progress) progress(k + 1, total);
-    }
-  }
-  out.write(row.data(), static_cast<std::streamsize>(row.size()));
-  if (progress) progress(total, total);
+  };
+  WriteInBlocks(table.points.size(), format, text, out, progress);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  if (progress) progress(table.points.size(), table.points.size());
 }
 
 }  // namespace traverse

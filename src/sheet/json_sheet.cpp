@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "sheet/block_writer.h"
+
 namespace traverse {
 namespace {
 
@@ -141,45 +143,40 @@ void WriteJsonSheet(const SheetTable& table, std::ostream& out, const WriteProgr
   std::string text = "{\"summary\":" + Dump(Summary(table)) + ",\n\"points\":[";
   const bool rigorous = table.rigorous.has_value();
   const bool rigorousKeys = rigorous || !table.rigorous_failure.empty();
-  // One object whose values are replaced point by point through pointers to
-  // them: a key is looked up once, not a million times.
-  Json point = Json::object();
   std::vector<const PointKey*> keys;
   for (const PointKey& k : kPointKeys) {
-    if (k.rigorous && !rigorousKeys) continue;
-    point[k.key] = nullptr;
-    keys.push_back(&k);
+    if (!k.rigorous || rigorousKeys) keys.push_back(&k);
   }
-  std::vector<Json*> slots;
-  for (auto& [key, value] : point.items()) slots.push_back(&value);
-
-  const std::size_t total = table.points.size();
-  for (std::size_t k = 0; k < total; ++k) {
-    const SheetPoint& p = table.points[k];
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-      const PointKey& key = *keys[i];
-      Json& slot = *slots[i];
-      if (key.onSide && !p.has_side) {
-        slot = nullptr;
-      } else if (key.classical) {
-        slot = NumberOrNull(p.*key.classical);
-      } else if (key.rigorous) {
-        slot = rigorous ? NumberOrNull(table.rigorous->points[k].*key.rigorous) : Json(nullptr);
-      } else {
-        slot = p.name;
+  const auto format = [&](std::size_t begin, std::size_t end, std::string& points) {
+    // One object per block whose values are replaced point by point through
+    // pointers to them: a key is looked up once, not a million times.
+    Json point = Json::object();
+    for (const PointKey* key : keys) point[key->key] = nullptr;
+    std::vector<Json*> slots;
+    for (auto& [key, value] : point.items()) slots.push_back(&value);
+    for (std::size_t k = begin; k < end; ++k) {
+      const SheetPoint& p = table.points[k];
+      for (std::size_t i = 0; i < keys.size(); ++i) {
+        const PointKey& key = *keys[i];
+        Json& slot = *slots[i];
+        if (key.onSide && !p.has_side) {
+          slot = nullptr;
+        } else if (key.classical) {
+          slot = NumberOrNull(p.*key.classical);
+        } else if (key.rigorous) {
+          slot = rigorous ? NumberOrNull(table.rigorous->points[k].*key.rigorous) : Json(nullptr);
+        } else {
+          slot = p.name;
+        }
       }
+      points += k == 0 ? "\n" : ",\n";
+      points += Dump(point);
     }
-    text += k == 0 ? "\n" : ",\n";
-    text += Dump(point);
-    if (text.size() >= (1u << 16)) {
-      out.write(text.data(), static_cast<std::streamsize>(text.size()));
-      text.clear();
-      if (progress) progress(k + 1, total);
-    }
-  }
+  };
+  WriteInBlocks(table.points.size(), format, text, out, progress);
   text += "\n]}\n";
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  if (progress) progress(total, total);
+  if (progress) progress(table.points.size(), table.points.size());
 }
 
 }  // namespace traverse

@@ -86,6 +86,25 @@ TEST(SheetOutputs, CsvReadsBackTheExactDoubles) {
   }
 }
 
+// Large outputs are formatted in blocks on two threads: the rows still come
+// in the points' order across every seam.
+TEST(SheetOutputs, LargeOutputsKeepThePointsInOrder) {
+  std::string book = "start,0,0,0\nend,-20000,0,180\n";
+  for (int k = 0; k < 20000; ++k) book += "station,P" + std::to_string(k) + ",180,1\n";
+  book += "station,B,180\n";
+  const SheetTable table = TableOf(book);
+  const std::vector<std::string> csv = Lines(Written(table, WriteCsvSheet));
+  ASSERT_EQ(csv.size(), table.points.size() + 1);
+  const nlohmann::json json = nlohmann::json::parse(Written(table, WriteJsonSheet));
+  ASSERT_EQ(json["points"].size(), table.points.size());
+  for (std::size_t k = 0; k < table.points.size(); ++k) {
+    const std::vector<std::string> c = Split(csv[k + 1]);
+    ASSERT_EQ(c[0], table.points[k].name) << k;
+    ASSERT_EQ(Parse(c[12]), table.points[k].x_m) << k;
+    ASSERT_EQ(json["points"][k]["point"], table.points[k].name) << k;
+  }
+}
+
 TEST(SheetOutputs, CsvQuotesNamesThatNeedIt) {
   const SheetTable table = TableOf(
       "start,0,0,0\nend,0,20,0\nstation,\"A,1\",270,10\nstation,\"P \"\"2\"\"\",180,10\nstation,B,90\n");
