@@ -86,7 +86,7 @@ void SheetToFormat(benchmark::State& state, bool rigorous) {
   for (auto _ : state) {
     StringViewBuffer source(book);
     std::istream in(&source);
-    const SheetTable table = ComputeSheet(ReadFieldBook(in, "bench"), options);
+    const SheetTable table = ComputeSheet(ReadFieldBook(in, "bench", nullptr, book.size()), options);
     if (rigorous && !table.rigorous) {
       state.SkipWithError("the least squares did not adjust the generated traverse");
       break;

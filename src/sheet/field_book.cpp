@@ -61,6 +61,26 @@ bool ValidUtf8(std::string_view s) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+// A short plain decimal ("-123.4567", ".5", "300"): what nearly every value of
+// a field book is. Such a text reads as a number by the window's rules, and
+// below 10^20 its angle conversion cannot leave a double, so neither needs the
+// full reading here; the computation reads every value again anyway.
+bool PlainDecimal(std::string_view t) {
+  if (t.empty() || t.size() > 20) return false;
+  std::size_t i = t[0] == '-' || t[0] == '+' ? 1 : 0;
+  bool digit = false, point = false;
+  for (; i < t.size(); ++i) {
+    if (t[i] >= '0' && t[i] <= '9') {
+      digit = true;
+    } else if (t[i] == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return digit;
+}
+
 class Reader {
  public:
   Reader(std::istream& in, std::string_view file_name, const ReadProgress& progress,
@@ -150,11 +170,15 @@ class Reader {
     return got > 0;
   }
 
+  // Fills cells in place: their strings keep their storage from line to line.
   void SplitCells(const std::string& line, std::vector<Cell>& cells) {
-    cells.clear();
+    std::size_t count = 0;
     std::size_t i = 0;
     for (;;) {
-      Cell cell;
+      if (count == cells.size()) cells.emplace_back();
+      Cell& cell = cells[count];
+      cell.text.clear();
+      cell.quoted = false;
       std::size_t j = i;
       while (j < line.size() && IsBlank(line[j]) && line[j] != separator_) ++j;
       if (j < line.size() && line[j] == '"') {
@@ -162,8 +186,7 @@ class Reader {
         ++j;
         for (;;) {
           if (j >= line.size()) {
-            throw Error(lineNumber_, cells.size() + 1,
-                        "引号没有闭合（引号内的名字不能换行）");
+            throw Error(lineNumber_, count + 1, "引号没有闭合（引号内的名字不能换行）");
           }
           if (line[j] == '"') {
             if (j + 1 < line.size() && line[j + 1] == '"') {
@@ -178,7 +201,7 @@ class Reader {
         }
         while (j < line.size() && IsBlank(line[j]) && line[j] != separator_) ++j;
         if (j < line.size() && line[j] != separator_) {
-          throw Error(lineNumber_, cells.size() + 1, "右引号之后应为分隔符或行尾");
+          throw Error(lineNumber_, count + 1, "右引号之后应为分隔符或行尾");
         }
       } else {
         const std::size_t sep = line.find(separator_, i);
@@ -189,10 +212,11 @@ class Reader {
         cell.text.assign(line, b, e - b);
         j = stop;
       }
-      cells.push_back(std::move(cell));
+      ++count;
       if (j >= line.size()) break;
       i = j + 1;  // past the separator
     }
+    cells.resize(count);
   }
 
   void ParseLine(const std::string& line) {
@@ -229,6 +253,7 @@ class Reader {
 
   void CheckNumber(std::size_t column, const char* what) {
     const std::string& text = Value(column, what);
+    if (PlainDecimal(text)) return;
     const NumberReading reading = ReadNumber(text);
     if (reading.kind == TextKind::kNotANumber) {
       throw Error(lineNumber_, column, std::string(what) + "应为数，却是" + Quote(text));
@@ -240,6 +265,7 @@ class Reader {
   }
 
   void CheckAngle(std::size_t column, const char* what) {
+    if (PlainDecimal(Value(column, what))) return;
     try {
       ToDecimalDegrees(Value(column, what), what);
     } catch (const RunFailure&) {
