@@ -101,9 +101,10 @@ void BM_SheetJson(benchmark::State& state) { SheetToFormat<WriteJsonSheet>(state
 // The classical table alone: the difference to BM_SheetCsv is the 严密平差 block.
 void BM_SheetCsvClassical(benchmark::State& state) { SheetToFormat<WriteCsvSheet>(state, false); }
 
-BENCHMARK(BM_SheetCsv)->Apply(SideCounts);
-BENCHMARK(BM_SheetJson)->Apply(SideCounts);
-BENCHMARK(BM_SheetCsvClassical)->Apply(SideCounts);
+// Wall time: the outputs are formatted on two threads.
+BENCHMARK(BM_SheetCsv)->Apply(SideCounts)->UseRealTime();
+BENCHMARK(BM_SheetJson)->Apply(SideCounts)->UseRealTime();
+BENCHMARK(BM_SheetCsvClassical)->Apply(SideCounts)->UseRealTime();
 
 }  // namespace
 }  // namespace traverse::bench
