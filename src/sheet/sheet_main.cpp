@@ -46,6 +46,12 @@ class ProgressLine {
 };
 
 // A message as one sentence: ends with "。" once.
+// The window's words; their last line tells how to start again in the window.
+std::string WithoutWindowAdvice(const RunFailure& failure) {
+  const std::string message = failure.what();
+  return message.substr(0, message.find('\n'));
+}
+
 std::string Sentence(const std::string& message) {
   const std::string stop = "。";
   if (message.size() >= stop.size() &&
@@ -145,18 +151,16 @@ int SheetMain(const std::vector<std::string>& args, std::istream& in, std::ostre
     err << kProgram << e.what() << "\n";
   } catch (const RunFailure& e) {
     progress.Clear();
-    // The window's words; its last line tells how to start again in the window.
-    const std::string message = e.what();
-    err << kProgram << message.substr(0, message.find('\n')) << "\n";
+    err << kProgram << WithoutWindowAdvice(e) << "\n";
   } catch (const OutputError& e) {
     progress.Clear();
     err << kProgram << Sentence(e.what()) << "\n";
   } catch (const std::bad_alloc&) {
     progress.Clear();
-    err << kProgram << OutOfMemory().what() << "\n";
+    err << kProgram << WithoutWindowAdvice(OutOfMemory()) << "\n";
   } catch (const std::exception&) {
     progress.Clear();
-    err << kProgram << InternalFailure().what() << "\n";
+    err << kProgram << WithoutWindowAdvice(InternalFailure()) << "\n";
   }
   return kExitFailure;
 }
