@@ -8,7 +8,7 @@
 
 #include "adjust/azimuth.h"
 #include "adjust/coordinates.h"
-#include "per_side.h"
+#include "bench/per_side.h"
 #include "support/typed_record.h"
 
 namespace traverse::bench {

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "per_side.h"
+#include "bench/per_side.h"
 #include "rigorous/least_squares.h"
 
 namespace traverse::bench {

@@ -11,7 +11,8 @@
 #include <streambuf>
 #include <string>
 
-#include "per_side.h"
+#include "bench/per_side.h"
+#include "bench/stream_buffers.h"
 #include "sheet/csv_sheet.h"
 #include "sheet/field_book.h"
 #include "sheet/json_sheet.h"
@@ -51,29 +52,6 @@ std::string FieldBookText(std::size_t n) {
                 y - 0.04, d, m, s);
   return line + stations;
 }
-
-class StringViewBuffer : public std::streambuf {
- public:
-  explicit StringViewBuffer(const std::string& text) {
-    char* begin = const_cast<char*>(text.data());  // never written: get area only
-    setg(begin, begin, begin + text.size());
-  }
-};
-
-class DiscardingBuffer : public std::streambuf {
- public:
-  DiscardingBuffer() { setp(block_, block_ + sizeof block_); }
-
- protected:
-  int_type overflow(int_type c) override {
-    setp(block_, block_ + sizeof block_);
-    return traits_type::not_eof(c);
-  }
-  std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
-
- private:
-  char block_[4096];
-};
 
 template <void (*Write)(const SheetTable&, std::ostream&, const WriteProgress&)>
 void SheetToFormat(benchmark::State& state, bool rigorous) {

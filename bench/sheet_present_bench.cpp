@@ -6,7 +6,7 @@
 #include <ostream>
 #include <streambuf>
 
-#include "per_side.h"
+#include "bench/per_side.h"
 #include "sheet/field_book.h"
 #include "sheet/html_sheet.h"
 #include "sheet/sheet_table.h"
