@@ -353,7 +353,7 @@ void Write(const SheetTable& table, QPdfWriter& writer, QPainter& painter, const
   pages.NewPage();
   pages.Text(QStringLiteral("严密平差（最小二乘，与近似平差对照）"), 12, true);
   if (!table.rigorous) {
-    pages.Text(Q("严密平差未能进行：" + table.rigorous_failure), 9, false, Qt::AlignLeft,
+    pages.Text(Q(table.rigorous_failure), 9, false, Qt::AlignLeft,
                QColor(0xb0, 0, 0));
     return;
   }

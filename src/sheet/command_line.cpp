@@ -120,7 +120,8 @@ std::string HelpText() {
   const auto cell = [](const std::string& text, std::size_t width) {
     return text + std::string(width - DisplayWidth(text), ' ');
   };
-  std::string grades;
+  std::string grades = std::string(19, ' ') + cell("等级", 10) + cell("名称", 6) +
+                       cell("fβ容", 12) + cell("K容", 12) + "测角中误差\n";
   for (const GradeSpec& g : GradeTable()) {
     grades += std::string(19, ' ') + cell(g.option, 10) + cell(g.name, 6) +
               cell("±" + GeneralText(g.angle_closure_sec) + "″√n", 12) +
@@ -134,12 +135,12 @@ std::string HelpText() {
          "严密平差（最小二乘）的结果：坐标、与近似平差之差、点位中误差、误差椭圆和残差。\n"
          "\n"
          "输入文件（外业记录簿）\n"
-         "  UTF-8 文本（可带 BOM），LF 或 CRLF 换行，逗号或制表符分隔；含分隔符或引号的点名\n"
+         "  UTF-8 文本（可带 BOM），LF 或 CRLF 换行，逗号或制表符分隔；含分隔符或引号的点号\n"
          "  用双引号括起，引号内的引号写两次；# 开头的行是注释，空行跳过。- 表示标准输入。\n"
          "  各行依次为：\n"
          "    start,XA,YA,TA          起始点 A 的纵、横坐标（米）和外方位角 Ta（DDD.MMSS）\n"
          "    end,XB,YB,TB            闭合点 B 的纵、横坐标和外方位角 Tb\n"
-         "    station,点号,转角,边长  从 A 到 B 每个测站一行：点号、左转角（DDD.MMSS）、\n"
+         "    station,点号,左角,边长  从 A 到 B 每个测站一行：点号、左角（DDD.MMSS）、\n"
          "                            到下一测站的边长（米）；最后一行（B）没有边长\n"
          "  start、end、station 也可写作 起始点、闭合点、测站。导线点数 N 为测站行数减一，\n"
          "  必须在 1 到 " + GeneralText(1000000) + " 之间。数和角度按窗口程序的规则读取（全角数字、\n"
@@ -156,14 +157,13 @@ std::string HelpText() {
          "\n"
          "选项\n"
          "  -o 输出文件      写出计算结果，格式由扩展名决定，可以给多次：\n"
-         "                   .txt 对齐的文本表格    .csv 每点一行（表头为英文列名，数取最短的\n"
+         "                   .txt 对齐的文本计算表  .csv 每点一行（表头为英文列名，数取最短的\n"
          "                   精确写法）    .json 全部结果    .svg 导线略图\n"
          "                   .html 可打印的网页    .pdf A4 计算表\n"
-         "                   不给 -o 时把文本表格写到标准输出。\n"
-         "  --grade 等级     按等级给出限差并判定 合格/超限：\n"
-         "                   等级      名称  角度闭合差  相对闭合差  测角中误差\n" +
+         "                   不给 -o 时把文本计算表写到标准输出。\n"
+         "  --grade 等级     按等级给出限差并判定 合格/超限：\n" +
          grades +
-         "                   （n 为角数，即 N + 1）\n"
+         "                   （fβ容 容许角度闭合差，n 为角数，即 N + 1；K容 容许相对闭合差）\n"
          "  --sigma-angle 秒 严密平差中测角中误差（秒）；默认取 --grade 等级的测角中误差，\n"
          "                   没有 --grade 时为 6″\n"
          "  --sigma-distance A+B\n"

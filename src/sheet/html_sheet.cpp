@@ -113,7 +113,7 @@ void RigorousSection(std::ostream& out, const SheetTable& table) {
   if (!table.rigorous && table.rigorous_failure.empty()) return;
   out << "<section class=\"rigorous\">\n<h2>严密平差（最小二乘，与上表近似平差对照）</h2>\n";
   if (!table.rigorous) {
-    out << "<p class=\"failure\">严密平差未能进行：" << MarkupText(table.rigorous_failure)
+    out << "<p class=\"failure\">" << MarkupText(table.rigorous_failure)
         << "</p>\n</section>\n";
     return;
   }

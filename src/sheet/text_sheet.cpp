@@ -152,7 +152,7 @@ void WriteRigorous(const SheetTable& table, std::string& text, std::ostream& out
   if (!table.rigorous && table.rigorous_failure.empty()) return;
   text += "\n严密平差（最小二乘，与上表近似平差对照；ΔX、ΔY 为严密减近似，a、b 为误差椭圆半轴）\n\n";
   if (!table.rigorous) {
-    text += "严密平差未能进行：" + table.rigorous_failure + "\n";
+    text += table.rigorous_failure + "\n";
     return;
   }
   const std::size_t count = table.points.size();

@@ -325,7 +325,7 @@ TEST(SheetRigorous, FailureLeavesTheClassicalSheetWhole) {
   const nlohmann::json j = nlohmann::json::parse(Written(t, WriteJsonSheet));
   EXPECT_EQ(j["summary"]["rigorous"]["failure"], t.rigorous_failure);
   EXPECT_TRUE(j["points"][1]["x_rigorous_m"].is_null());
-  EXPECT_NE(Written(t, WriteTextSheet).find("严密平差未能进行：" + t.rigorous_failure),
+  EXPECT_NE(Written(t, WriteTextSheet).find(t.rigorous_failure),
             std::string::npos);
 
   std::istringstream in(book);

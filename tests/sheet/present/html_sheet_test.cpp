@@ -221,7 +221,7 @@ TEST(HtmlSheet, RigorousBlockBesideTheClassicalOrWhyItIsMissing) {
   table.rigorous.reset();
   table.rigorous_failure = "两个测站<重合>，无法平差";
   html = Html(table);
-  EXPECT_NE(html.find("严密平差未能进行：两个测站&lt;重合&gt;，无法平差"), std::string::npos);
+  EXPECT_NE(html.find("两个测站&lt;重合&gt;，无法平差"), std::string::npos);
   EXPECT_EQ(Count(html, "<table class=\"sheet rigorous\">"), 0u);
 
   // N = 1: no new point, so nothing is weakest.
