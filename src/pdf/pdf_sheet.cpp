@@ -327,7 +327,7 @@ void Write(const SheetTable& table, QPdfWriter& writer, QPainter& painter, const
   pages.Text(QStringLiteral("附合导线坐标计算表"), 16, true, Qt::AlignHCenter);
   std::string meta = "起始点 " + table.points.front().name + "　闭合点 " + table.points.back().name +
                      "　导线边数 N = " + std::to_string(table.summary.n);
-  if (table.verdict) meta += std::string("　等级：") + SpecOf(table.verdict->grade).name + "导线";
+  if (table.verdict) meta += std::string("　等级：") + LimitsOf(table.verdict->grade).name + "导线";
   pages.Text(Q(meta), 9, false, Qt::AlignHCenter);
 
   TableDrawer classical(pages, SheetHeadingGroups(), SheetSubHeadings().data(),

@@ -88,7 +88,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       }
       line.outputs.push_back(value);
     } else if (name == "--grade") {
-      const GradeSpec* grade = GradeOfOption(value);
+      const GradeLimits* grade = GradeOfOption(value);
       if (!grade) {
         throw UsageError("不认识的等级 " + Quoted(value) +
                          "：应为 third、fourth、class1、class2、class3 或 mapping");
@@ -122,7 +122,7 @@ std::string HelpText() {
   };
   std::string grades = std::string(19, ' ') + cell("等级", 10) + cell("名称", 6) +
                        cell("fβ容", 12) + cell("K容", 12) + "测角中误差\n";
-  for (const GradeSpec& g : GradeTable()) {
+  for (const GradeLimits& g : GradeTable()) {
     grades += std::string(19, ' ') + cell(g.option, 10) + cell(g.name, 6) +
               cell("±" + GeneralText(g.angle_closure_sec) + "″√n", 12) +
               cell("1/" + GeneralText(g.relative_closure), 12) + GeneralText(g.angle_sigma_sec) +

@@ -146,7 +146,7 @@ void WriteHtmlSheet(const SheetTable& table, std::ostream& out) {
   const SheetPoint& b = table.points.back();
   out << "<p class=\"meta\">起始点 " << MarkupText(a.name) << "　闭合点 " << MarkupText(b.name)
       << "　导线边数 N = " << table.summary.n;
-  if (table.verdict) out << "　等级：" << SpecOf(table.verdict->grade).name << "导线";
+  if (table.verdict) out << "　等级：" << LimitsOf(table.verdict->grade).name << "导线";
   out << "</p>\n";
   ClassicalTable(out, table);
   out << "<section class=\"auxiliary\">\n<h2>辅助计算</h2>\n";

@@ -59,11 +59,11 @@ Json Summary(const SheetTable& table) {
   j["m"] = NumberOrNull(s.m);
   if (table.verdict) {
     const SheetVerdict& v = *table.verdict;
-    const GradeSpec& spec = SpecOf(v.grade);
-    j["grade"] = spec.option;
+    const GradeLimits& limits = LimitsOf(v.grade);
+    j["grade"] = limits.option;
     j["limits"] = {{"fb_sec", v.fb_limit_sec},
                    {"relative_closure", v.relative_limit},
-                   {"angle_sigma_sec", spec.angle_sigma_sec}};
+                   {"angle_sigma_sec", limits.angle_sigma_sec}};
     j["verdict"] = {{"fb", VerdictText(v.fb_ok)},
                     {"relative_closure", VerdictText(v.relative_ok)},
                     {"overall", VerdictText(v.ok())}};

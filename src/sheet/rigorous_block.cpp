@@ -11,7 +11,7 @@ namespace traverse {
 
 double SigmaAngleSec(const SheetOptions& options) {
   if (options.sigma_angle_sec) return *options.sigma_angle_sec;
-  if (options.grade) return SpecOf(*options.grade).angle_sigma_sec;
+  if (options.grade) return LimitsOf(*options.grade).angle_sigma_sec;
   return 6;
 }
 

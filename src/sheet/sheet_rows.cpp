@@ -102,21 +102,21 @@ std::vector<SheetLine> AuxiliaryLines(const SheetTable& t) {
   };
   if (t.verdict) {
     const SheetVerdict& v = *t.verdict;
-    const GradeSpec& spec = SpecOf(v.grade);
-    lines.push_back({std::string("容许角度闭合差 fβ容（") + spec.name + "导线）",
-                     "±" + GeneralText(spec.angle_closure_sec) + "″√n = ±" +
+    const GradeLimits& limits = LimitsOf(v.grade);
+    lines.push_back({std::string("容许角度闭合差 fβ容（") + limits.name + "导线）",
+                     "±" + GeneralText(limits.angle_closure_sec) + "″√n = ±" +
                          SecondsText(v.fb_limit_sec, 1) + "″（n = " + Count(s.n + 1) + "）",
                      VerdictText(v.fb_ok)});
-    lines.push_back({std::string("容许相对闭合差 K容（") + spec.name + "导线）",
+    lines.push_back({std::string("容许相对闭合差 K容（") + limits.name + "导线）",
                      RelativeText(v.relative_limit), VerdictText(v.relative_ok)});
-    lines.push_back({"测角中误差（等级规定）", GeneralText(spec.angle_sigma_sec) + "″", ""});
+    lines.push_back({"测角中误差（等级规定）", GeneralText(limits.angle_sigma_sec) + "″", ""});
   }
   return lines;
 }
 
 std::string OverallVerdict(const SheetTable& t) {
   if (!t.verdict) return "";
-  return std::string("结论：按") + SpecOf(t.verdict->grade).name + "导线限差，" +
+  return std::string("结论：按") + LimitsOf(t.verdict->grade).name + "导线限差，" +
          VerdictText(t.verdict->ok());
 }
 

@@ -22,7 +22,7 @@ namespace traverse {
 namespace {
 
 // Limits of the traverse table of the national engineering-survey standard.
-constexpr std::array<GradeSpec, 6> kGrades = {{
+constexpr std::array<GradeLimits, 6> kGrades = {{
     {Grade::kThird, "third", "三等", 3.6, 55000, 1.8},
     {Grade::kFourth, "fourth", "四等", 5, 35000, 2.5},
     {Grade::kClass1, "class1", "一级", 10, 15000, 5},
@@ -122,17 +122,17 @@ void FillTable(TraverseRecord& r, const std::vector<double>& observed, FieldCapt
 
 }  // namespace
 
-const std::array<GradeSpec, 6>& GradeTable() { return kGrades; }
+const std::array<GradeLimits, 6>& GradeTable() { return kGrades; }
 
-const GradeSpec& SpecOf(Grade grade) {
-  for (const GradeSpec& g : kGrades) {
+const GradeLimits& LimitsOf(Grade grade) {
+  for (const GradeLimits& g : kGrades) {
     if (g.grade == grade) return g;
   }
   return kGrades.back();
 }
 
-const GradeSpec* GradeOfOption(std::string_view option) {
-  for (const GradeSpec& g : kGrades) {
+const GradeLimits* GradeOfOption(std::string_view option) {
+  for (const GradeLimits& g : kGrades) {
     if (option == g.option) return &g;
   }
   return nullptr;
@@ -193,13 +193,13 @@ SheetTable ComputeSheet(FieldBook&& book, const SheetOptions& options) {
   observed = {};
 
   if (options.grade) {
-    const GradeSpec& spec = SpecOf(*options.grade);
+    const GradeLimits& limits = LimitsOf(*options.grade);
     SheetVerdict v;
-    v.grade = spec.grade;
-    v.fb_limit_sec = spec.angle_closure_sec * std::sqrt(static_cast<double>(n) + 1);
+    v.grade = limits.grade;
+    v.fb_limit_sec = limits.angle_closure_sec * std::sqrt(static_cast<double>(n) + 1);
     v.fb_ok = std::fabs(table.summary.fb_sec) <= v.fb_limit_sec;
-    v.relative_limit = spec.relative_closure;
-    v.relative_ok = table.summary.m >= spec.relative_closure;
+    v.relative_limit = limits.relative_closure;
+    v.relative_ok = table.summary.m >= limits.relative_closure;
     table.verdict = v;
   }
   if (options.rigorous) AddRigorousBlock(table, options);

@@ -37,7 +37,7 @@ struct FieldBook;  // sheet/field_book.h
 
 enum class Grade { kThird, kFourth, kClass1, kClass2, kClass3, kMapping };
 
-struct GradeSpec {
+struct GradeLimits {
   Grade grade;
   const char* option;          // "third" … "mapping", as --grade takes it
   const char* name;            // "三等" … "图根"
@@ -47,10 +47,10 @@ struct GradeSpec {
 };
 
 // All six grades, highest first; the one table of limits in the program.
-const std::array<GradeSpec, 6>& GradeTable();
-const GradeSpec& SpecOf(Grade grade);
+const std::array<GradeLimits, 6>& GradeTable();
+const GradeLimits& LimitsOf(Grade grade);
 // nullptr for an unknown option text.
-const GradeSpec* GradeOfOption(std::string_view option);
+const GradeLimits* GradeOfOption(std::string_view option);
 
 // σ of a side: a_mm + b_ppm × length (added linearly).
 struct DistanceSigma {

@@ -181,9 +181,9 @@ TEST(SheetOutputs, VerdictPerGrade) {
     options.grade = c.grade;
     const SheetTable t = TableOf(ReadFile(DataPath("station-example.csv")), options);
     ASSERT_TRUE(t.verdict);
-    EXPECT_NEAR(t.verdict->fb_limit_sec, c.fbLimit, 1e-12) << SpecOf(c.grade).name;
-    EXPECT_EQ(t.verdict->fb_ok, c.fbOk) << SpecOf(c.grade).name;
-    EXPECT_EQ(t.verdict->relative_ok, c.relativeOk) << SpecOf(c.grade).name;
+    EXPECT_NEAR(t.verdict->fb_limit_sec, c.fbLimit, 1e-12) << LimitsOf(c.grade).name;
+    EXPECT_EQ(t.verdict->fb_ok, c.fbOk) << LimitsOf(c.grade).name;
+    EXPECT_EQ(t.verdict->relative_ok, c.relativeOk) << LimitsOf(c.grade).name;
   }
 }
 
