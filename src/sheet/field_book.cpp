@@ -285,6 +285,21 @@ class Reader {
     }
   }
 
+  // The cells of a start or end row: X, Y and the outward azimuth.
+  void TakeKnownPoint(const std::string& point, const std::string& letter, std::string& x,
+                      std::string& y, std::string& azimuth) {
+    const std::string xName = point + " 的纵座标 X" + letter;
+    const std::string yName = point + " 的横座标 Y" + letter;
+    const std::string azimuthName = point + " 的外方位角 T" + letter;
+    CheckNumber(2, xName.c_str());
+    CheckNumber(3, yName.c_str());
+    CheckAngle(4, azimuthName.c_str());
+    NoMoreCells(4);
+    x = std::move(cells_[1].text);
+    y = std::move(cells_[2].text);
+    azimuth = std::move(cells_[3].text);
+  }
+
   void ParseRow() {
     switch (KindOf(cells_[0])) {
       case RowKind::kStart:
@@ -295,13 +310,7 @@ class Reader {
         if (!book_.stations.empty() || haveEnd_) {
           throw Error(lineNumber_, 1, "start（起始点）行应在最前面");
         }
-        CheckNumber(2, "起始点 A 的纵座标 XA");
-        CheckNumber(3, "起始点 A 的横座标 YA");
-        CheckAngle(4, "起始点 A 的外方位角 TA");
-        NoMoreCells(4);
-        book_.xa = std::move(cells_[1].text);
-        book_.ya = std::move(cells_[2].text);
-        book_.ta = std::move(cells_[3].text);
+        TakeKnownPoint("起始点 A", "A", book_.xa, book_.ya, book_.ta);
         haveStart_ = true;
         startLine_ = lineNumber_;
         break;
@@ -314,13 +323,7 @@ class Reader {
         if (!book_.stations.empty()) {
           throw Error(lineNumber_, 1, "end（闭合点）行应在测站行之前");
         }
-        CheckNumber(2, "闭合点 B 的纵座标 XB");
-        CheckNumber(3, "闭合点 B 的横座标 YB");
-        CheckAngle(4, "闭合点 B 的外方位角 TB");
-        NoMoreCells(4);
-        book_.xb = std::move(cells_[1].text);
-        book_.yb = std::move(cells_[2].text);
-        book_.tb = std::move(cells_[3].text);
+        TakeKnownPoint("闭合点 B", "B", book_.xb, book_.yb, book_.tb);
         haveEnd_ = true;
         endLine_ = lineNumber_;
         break;
