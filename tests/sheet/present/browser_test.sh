@@ -34,14 +34,7 @@ if [ -n "$picture" ]; then cp "$work/sheet.png" "$picture"; fi
 
 # Printed: A4 landscape pages, the table's heading on each of its pages, the
 # sketch whole on a page with its heading.
-python3 - "$work/long.csv" <<'PY'
-import sys
-n = 120
-with open(sys.argv[1], "w") as f:
-    f.write("start,0,0,0.0000\nend,0,12000,90.0000\n")
-    for i in range(n + 1):
-        f.write("station,P%d,%s%s\n" % (i, "90.0000" if i == 0 else "180.0000", ",100" if i < n else ""))
-PY
+python3 "$here/page_check.py" straight "$work/long.csv" 120 100
 "$sheet" "$work/long.csv" -o "$work/long.html"
 chromium_run --no-pdf-header-footer --print-to-pdf="$work/printed.pdf" "file://$work/long.html" >/dev/null
 pages=$(pdfinfo "$work/printed.pdf" | sed -n 's/^Pages: *//p')

@@ -7,6 +7,7 @@
   page_check.py dom DOM                no element a point name could have made
   page_check.py text PDFTEXT HTML      every point name and coordinate of the page in the text
   page_check.py beside OUT PNG...      the pictures side by side into OUT (for the README)
+  page_check.py straight OUT N SIDE    a field book of N sides of SIDE m due east, closing exactly
 """
 import html
 import re
@@ -177,6 +178,14 @@ def beside(out, paths):
         f.write(chunk(b"IEND", b""))
 
 
+def straight(out, n, side):
+    with open(out, "w") as f:
+        f.write("start,0,0,0.0000\nend,0,%d,90.0000\n" % (n * side))
+        for i in range(n + 1):
+            f.write("station,P%d,%s%s\n" % (i, "90.0000" if i == 0 else "180.0000",
+                                            ",%d" % side if i < n else ""))
+
+
 if __name__ == "__main__":
     command = sys.argv[1] if len(sys.argv) > 1 else ""
     if command == "screenshot":
@@ -189,5 +198,7 @@ if __name__ == "__main__":
         text(sys.argv[2], sys.argv[3])
     elif command == "beside":
         beside(sys.argv[2], sys.argv[3:])
+    elif command == "straight":
+        straight(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]))
     else:
         fail(__doc__)

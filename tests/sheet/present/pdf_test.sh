@@ -38,14 +38,7 @@ done
 
 # A table over several pages: its heading on each with rows, a page number on
 # every page, the sketch after the table.
-python3 - "$work/long.csv" <<'PY'
-import sys
-n = 120
-with open(sys.argv[1], "w") as f:
-    f.write("start,0,0,0.0000\nend,0,12000,90.0000\n")
-    for i in range(n + 1):
-        f.write("station,P%d,%s%s\n" % (i, "90.0000" if i == 0 else "180.0000", ",100" if i < n else ""))
-PY
+python3 "$here/page_check.py" straight "$work/long.csv" 120 100
 "$sheet" "$work/long.csv" -o "$work/long.pdf"
 long_pages=$(pdfinfo "$work/long.pdf" | sed -n 's/^Pages: *//p')
 [ "${long_pages:-0}" -ge 4 ] || fail "241 rows took ${long_pages:-no} pages"
@@ -64,14 +57,7 @@ for page in $(seq 1 "$long_pages"); do
 done
 
 # More sides than paper takes: refused, nothing written.
-python3 - "$work/big.csv" <<'PY'
-import sys
-n = 10001
-with open(sys.argv[1], "w") as f:
-    f.write("start,0,0,0.0000\nend,0,10001,90.0000\n")
-    for i in range(n + 1):
-        f.write("station,P%d,%s%s\n" % (i, "90.0000" if i == 0 else "180.0000", ",1" if i < n else ""))
-PY
+python3 "$here/page_check.py" straight "$work/big.csv" 10001 1
 set +e
 "$sheet" "$work/big.csv" -o "$work/big.pdf" 2>"$work/big.err"
 status=$?
