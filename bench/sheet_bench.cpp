@@ -13,10 +13,10 @@
 
 #include "bench/per_side.h"
 #include "bench/stream_buffers.h"
+#include "book/field_book.h"
+#include "book/sheet_table.h"
 #include "sheet/csv_sheet.h"
-#include "sheet/field_book.h"
 #include "sheet/json_sheet.h"
-#include "sheet/sheet_table.h"
 
 namespace traverse::bench {
 namespace {

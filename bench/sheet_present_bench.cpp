@@ -7,9 +7,9 @@
 #include <streambuf>
 
 #include "bench/per_side.h"
-#include "sheet/field_book.h"
+#include "book/field_book.h"
+#include "book/sheet_table.h"
 #include "sheet/html_sheet.h"
-#include "sheet/sheet_table.h"
 #include "sheet/svg_sketch.h"
 #include "support/generated_traverse.h"
 

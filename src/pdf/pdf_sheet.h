@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "sheet/sheet_table.h"
+#include "book/sheet_table.h"
 
 namespace traverse {
 

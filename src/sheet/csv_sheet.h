@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-#include "sheet/sheet_table.h"
+#include "book/sheet_table.h"
 #include "sheet/text_sheet.h"
 
 namespace traverse {

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sheet/block_writer.h"
+#include "sheet/cell_text.h"
 
 namespace traverse {
 namespace {

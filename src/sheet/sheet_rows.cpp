@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/number_text.h"
+#include "sheet/cell_text.h"
 
 namespace traverse {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sheet/sheet_table.h"
+#include "book/sheet_table.h"
 
 namespace traverse {
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/number_text.h"
+#include "sheet/cell_text.h"
 #include "sheet/markup_text.h"
 
 namespace traverse {

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string_view>
 
-#include "sheet/sheet_table.h"
+#include "book/sheet_table.h"
 
 namespace traverse {
 

@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "sheet/command_line.h"
-#include "sheet/sheet_main.h"
+#include "cli/command_line.h"
+#include "cli/sheet_main.h"
 #include "sheet_test_support.h"
 
 namespace traverse::test {

@@ -1,4 +1,4 @@
-#include "sheet/field_book.h"
+#include "book/field_book.h"
 
 #include <sstream>
 #include <string>

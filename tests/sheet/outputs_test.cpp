@@ -11,11 +11,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "book/field_book.h"
+#include "book/sheet_table.h"
+#include "cli/sheet_main.h"
+#include "sheet/cell_text.h"
 #include "sheet/csv_sheet.h"
-#include "sheet/field_book.h"
 #include "sheet/json_sheet.h"
-#include "sheet/sheet_main.h"
-#include "sheet/sheet_table.h"
 #include "sheet/text_sheet.h"
 #include "sheet_test_support.h"
 

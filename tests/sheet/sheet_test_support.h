@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base/number_text.h"
+#include "book/field_book.h"
 #include "script/scripted_run.h"
-#include "sheet/field_book.h"
 
 namespace traverse::test {
 

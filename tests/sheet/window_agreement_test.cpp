@@ -12,8 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "base/run_failure.h"
-#include "sheet/field_book.h"
-#include "sheet/sheet_table.h"
+#include "book/field_book.h"
+#include "book/sheet_table.h"
+#include "sheet/cell_text.h"
 #include "sheet_test_support.h"
 
 namespace traverse::test {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "sheet/sheet_main.h"
+#include "cli/sheet_main.h"
 #ifdef TRAVERSE_SHEET_PDF
 #include "pdf/pdf_sheet.h"
 #endif

@@ -9,11 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include "sheet/field_book.h"
+#include "book/field_book.h"
+#include "book/sheet_table.h"
+#include "sheet/cell_text.h"
 #include "sheet/html_sheet.h"
 #include "sheet/markup_text.h"
 #include "sheet/sheet_rows.h"
-#include "sheet/sheet_table.h"
 #include "sheet/svg_sketch.h"
 #include "sheet_test_support.h"
 #include "svg_reading.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The 严密平差 block of a sheet: least squares on the same observations.
 
-#include "sheet/sheet_table.h"
+#include "book/sheet_table.h"
 
 namespace traverse {
 

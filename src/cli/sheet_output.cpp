@@ -1,4 +1,4 @@
-#include "sheet/sheet_output.h"
+#include "cli/sheet_output.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,8 +11,8 @@
 
 #include "base/number_text.h"
 #include "sheet/csv_sheet.h"
-#include "sheet/json_sheet.h"
 #include "sheet/html_sheet.h"
+#include "sheet/json_sheet.h"
 #include "sheet/svg_sketch.h"
 
 namespace traverse {

@@ -11,7 +11,7 @@
 //   sheet/html_sheet.h  WriteHtmlSheet(const SheetTable&, std::ostream&)
 //   pdf/pdf_sheet.h     WritePdfSheet(const SheetTable&, const std::string& path)
 //                       (Qt; throws std::runtime_error with a Chinese message)
-// The command line picks one by the output's extension (sheet/sheet_output.h)
+// The command line picks one by the output's extension (cli/sheet_output.h)
 // and writes each to a temporary file beside the output, renamed when done.
 //
 // Points: 0 is A, 1..N-1 the turning points, N is B. Side k (1..N) runs from
@@ -19,8 +19,8 @@
 // decimal degrees, angle corrections and fb seconds, lengths and coordinates
 // metres, coordinate corrections and closures millimetres where the name says
 // _mm. Every double is the window's own (same functions, same order); the
-// texts a cell shows come from the functions at the end of this header, so
-// that every writer shows the same digits.
+// texts a cell shows come from sheet/cell_text.h, so that every writer shows
+// the same digits.
 
 #include <array>
 #include <cstddef>
@@ -31,7 +31,7 @@
 
 namespace traverse {
 
-struct FieldBook;  // sheet/field_book.h
+struct FieldBook;  // book/field_book.h
 
 // ---- Grades and options -----------------------------------------------------
 
@@ -176,27 +176,5 @@ struct SheetTable {
 // rigorous_failure.
 SheetTable ComputeSheet(const FieldBook& book, const SheetOptions& options);
 SheetTable ComputeSheet(FieldBook&& book, const SheetOptions& options);  // moves the names
-
-// ---- Cell texts shared by every writer --------------------------------------
-
-// D°M′S.S″ with `second_decimals` decimals of a second (default 1), the
-// seconds rounded and carried into minutes and degrees; "-" in front of a
-// negative angle. Example: 150.33333333 → "150°20′00.0″".
-std::string DmsText(double degrees, int second_decimals = 1);
-
-// A coordinate as the window lists it (Text11/Text12): three decimals.
-std::string CoordinateText(double metres);
-
-// A length or an increment in metres with three decimals, a correction or a
-// closure in millimetres with `decimals` decimals (default 1), seconds likewise.
-std::string MetresText(double metres);
-std::string MillimetresText(double mm, int decimals = 1);
-std::string SecondsText(double seconds, int decimals = 1);
-
-// "1/∞" or "1/" and M as a whole number; "1/55000" for a limit.
-std::string RelativeText(double m);
-
-// "合格" or "超限".
-const char* VerdictText(bool ok);
 
 }  // namespace traverse

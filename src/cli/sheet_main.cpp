@@ -1,4 +1,4 @@
-#include "sheet/sheet_main.h"
+#include "cli/sheet_main.h"
 
 #include <sys/stat.h>
 
@@ -9,8 +9,8 @@
 
 #include "base/number_text.h"
 #include "base/run_failure.h"
-#include "sheet/command_line.h"
-#include "sheet/field_book.h"
+#include "book/field_book.h"
+#include "cli/command_line.h"
 
 namespace traverse {
 namespace {

@@ -1,4 +1,4 @@
-#include "sheet/large_arrays.h"
+#include "book/large_arrays.h"
 
 #include <sys/mman.h>
 

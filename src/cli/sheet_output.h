@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sheet/sheet_table.h"
+#include "book/sheet_table.h"
 #include "sheet/text_sheet.h"
 
 namespace traverse {

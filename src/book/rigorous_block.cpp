@@ -1,11 +1,11 @@
-#include "sheet/rigorous_block.h"
+#include "book/rigorous_block.h"
 
 #include <exception>
 #include <new>
 
+#include "book/large_arrays.h"
 #include "rigorous/least_squares.h"
 #include "rigorous/rigorous_failure.h"
-#include "sheet/large_arrays.h"
 
 namespace traverse {
 

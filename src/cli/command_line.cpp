@@ -1,12 +1,12 @@
-#include "sheet/command_line.h"
+#include "cli/command_line.h"
 
 #include <set>
 
 #include "base/number_text.h"
 #include "base/run_failure.h"
+#include "cli/sheet_output.h"
 #include "rigorous/rigorous_failure.h"
 #include "rigorous/sigma_distance.h"
-#include "sheet/sheet_output.h"
 #include "sheet/text_sheet.h"
 
 namespace traverse {

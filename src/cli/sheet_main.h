@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sheet/sheet_output.h"
+#include "cli/sheet_output.h"
 
 namespace traverse {
 

@@ -1,6 +1,5 @@
-#include "sheet/sheet_table.h"
+#include "book/sheet_table.h"
 
-#include <charconv>
 #include <cmath>
 #include <map>
 #include <stdexcept>
@@ -12,11 +11,11 @@
 #include "adjust/traverse_record.h"
 #include "base/number_text.h"
 #include "base/user_interface.h"
+#include "book/field_book.h"
+#include "book/large_arrays.h"
+#include "book/rigorous_block.h"
 #include "report/statistics.h"
 #include "run/adjustment_sequence.h"
-#include "sheet/field_book.h"
-#include "sheet/large_arrays.h"
-#include "sheet/rigorous_block.h"
 
 namespace traverse {
 namespace {
@@ -44,21 +43,6 @@ class FieldCapture : public UserInterface {
  private:
   std::map<Field, std::string> fields_;
 };
-
-// x with d decimals, the binary value rounded correctly; never "-0.0".
-std::string Decimals(double x, int d) {
-  if (std::isnan(x)) return "—";
-  if (std::isinf(x)) return x > 0 ? "∞" : "-∞";
-  char buffer[400];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, d);
-  std::string text(buffer, result.ptr);
-  if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
-  return text;
-}
-
-std::string TwoDigits(long long v) {
-  return std::string(1, static_cast<char>('0' + v / 10)) + static_cast<char>('0' + v % 10);
-}
 
 void FillTable(TraverseRecord& r, const std::vector<double>& observed, FieldCapture& fields,
                SheetTable& table) {
@@ -205,44 +189,5 @@ SheetTable ComputeSheet(FieldBook&& book, const SheetOptions& options) {
   if (options.rigorous) AddRigorousBlock(table, options);
   return table;
 }
-
-std::string DmsText(double degrees, int second_decimals) {
-  if (!std::isfinite(degrees)) return Decimals(degrees, 0);
-  double scale = 1;
-  for (int i = 0; i < second_decimals; ++i) scale *= 10;
-  const double units = std::round(std::fabs(degrees) * 3600 * scale);
-  // Beyond whole units a double holds exactly, degrees alone say it all.
-  if (units > 9e15) return GeneralText(degrees) + "°";
-  const long long total = static_cast<long long>(units);
-  const long long perSecond = static_cast<long long>(scale);
-  const long long fraction = total % perSecond;
-  const long long seconds = total / perSecond;
-  std::string text = (degrees < 0 && total != 0) ? "-" : "";
-  text += std::to_string(seconds / 3600) + "°" + TwoDigits(seconds / 60 % 60) + "′" +
-          TwoDigits(seconds % 60);
-  if (second_decimals > 0) {
-    std::string digits = std::to_string(fraction);
-    text += "." + std::string(static_cast<std::size_t>(second_decimals) - digits.size(), '0') + digits;
-  }
-  return text + "″";
-}
-
-std::string CoordinateText(double metres) {
-  if (!std::isfinite(metres)) return Decimals(metres, 3);
-  return FixedText(RoundHalfEven(metres, 3), 3);
-}
-
-std::string MetresText(double metres) { return CoordinateText(metres); }
-
-std::string MillimetresText(double mm, int decimals) { return Decimals(mm, decimals); }
-
-std::string SecondsText(double seconds, int decimals) { return Decimals(seconds, decimals); }
-
-std::string RelativeText(double m) {
-  if (std::isinf(m)) return "1/∞";
-  return "1/" + GeneralText(m);
-}
-
-const char* VerdictText(bool ok) { return ok ? "合格" : "超限"; }
 
 }  // namespace traverse

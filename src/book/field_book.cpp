@@ -1,4 +1,4 @@
-#include "sheet/field_book.h"
+#include "book/field_book.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,7 +9,7 @@
 #include "adjust/traverse_record.h"
 #include "base/number_text.h"
 #include "base/run_failure.h"
-#include "sheet/large_arrays.h"
+#include "book/large_arrays.h"
 
 namespace traverse {
 namespace {

@@ -1,0 +1,29 @@
+#pragma once
+// The texts of the sheet's cells, shared by every writer so that each shows
+// the same digits of the same double.
+
+#include <string>
+
+namespace traverse {
+
+// D°M′S.S″ with `second_decimals` decimals of a second (default 1), the
+// seconds rounded and carried into minutes and degrees; "-" in front of a
+// negative angle. Example: 150.33333333 → "150°20′00.0″".
+std::string DmsText(double degrees, int second_decimals = 1);
+
+// A coordinate as the window lists it (Text11/Text12): three decimals.
+std::string CoordinateText(double metres);
+
+// A length or an increment in metres with three decimals, a correction or a
+// closure in millimetres with `decimals` decimals (default 1), seconds likewise.
+std::string MetresText(double metres);
+std::string MillimetresText(double mm, int decimals = 1);
+std::string SecondsText(double seconds, int decimals = 1);
+
+// "1/∞" or "1/" and M as a whole number; "1/55000" for a limit.
+std::string RelativeText(double m);
+
+// "合格" or "超限".
+const char* VerdictText(bool ok);
+
+}  // namespace traverse
