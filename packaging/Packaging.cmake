@@ -106,7 +106,7 @@ if(TRAVERSE_DPKG_SHLIBDEPS)
 else()
   find_package(Qt6 REQUIRED COMPONENTS Core)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "libqt6widgets6 (>= ${Qt6_VERSION}), libqt6gui6 (>= ${Qt6_VERSION}), libqt6svg6 (>= ${Qt6_VERSION}), libqt6core6 (>= ${Qt6_VERSION}), libstdc++6, libc6, ${TRAVERSE_RUNTIME_DATA}")
+      "libqt6widgets6 (>= ${Qt6_VERSION}), libqt6gui6 (>= ${Qt6_VERSION}), libqt6core6 (>= ${Qt6_VERSION}), libstdc++6, libc6, ${TRAVERSE_RUNTIME_DATA}")
 endif()
 
 include(CPack)

@@ -9,7 +9,7 @@ packages=(
   nlohmann-json3-dev  # the sheet's JSON output
   clang-14 libclang-rt-14-dev  # one version: libFuzzer and the sanitizer runtimes of that clang
   fonts-arphic-uming
-  qt6-svg-dev chromium poppler-utils python3  # the sheet's PDF sketch; its HTML and PDF checked
+  chromium poppler-utils python3  # the sheet's HTML and PDF checked
   xvfb xauth x11-utils xdotool
   locales qt6-translations-l10n
   dpkg-dev file time desktop-file-utils lintian appstream

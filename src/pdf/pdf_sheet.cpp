@@ -1,6 +1,5 @@
 #include "pdf/pdf_sheet.h"
 
-#include <QByteArray>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -9,17 +8,15 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSvgRenderer>
-#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <cstdio>
-#include <sstream>
 #include <stdexcept>
 #include <vector>
 
+#include "pdf/sketch_painter.h"
 #include "sheet/sheet_rows.h"
-#include "sheet/svg_sketch.h"
+#include "sheet/sketch_drawing.h"
 
 namespace traverse {
 namespace {
@@ -247,78 +244,14 @@ void Lines(Pages& pages, const std::vector<SheetLine>& lines) {
   }
 }
 
-// A text of the sketch, in the drawing's units.
-struct SketchLabel {
-  QPointF at;  // the baseline's start, or its middle
-  double size = 14;
-  bool middle = false;
-  QColor colour = Qt::black;
-  QString text;
-};
-
-// Qt SVG draws texts as outlines, which a PDF reader cannot search: the
-// sketch's texts are taken out of the SVG and drawn as text.
-QByteArray WithoutTexts(const std::string& svg, std::vector<SketchLabel>& labels) {
-  const QByteArray bytes(svg.data(), static_cast<int>(svg.size()));
-  QXmlStreamReader reader(bytes);
-  double rootSize = 14;
-  while (!reader.atEnd()) {
-    if (reader.readNext() != QXmlStreamReader::StartElement) continue;
-    const QXmlStreamAttributes a = reader.attributes();
-    const double size = a.hasAttribute(QStringLiteral("font-size"))
-                            ? a.value(QStringLiteral("font-size")).toDouble()
-                            : rootSize;
-    if (reader.name() == QStringLiteral("svg")) rootSize = size;
-    if (reader.name() != QStringLiteral("text")) continue;
-    SketchLabel label;
-    label.at = QPointF(a.value(QStringLiteral("x")).toDouble(), a.value(QStringLiteral("y")).toDouble());
-    label.size = size;
-    label.middle = a.value(QStringLiteral("text-anchor")) == QStringLiteral("middle");
-    if (a.hasAttribute(QStringLiteral("fill"))) label.colour = QColor(a.value(QStringLiteral("fill")));
-    label.text = reader.readElementText();
-    labels.push_back(label);
-  }
-  if (reader.hasError()) throw std::runtime_error("导线略图无法绘入 PDF");
-  // The sketch's texts hold no markup (escaped), so each ends at the next </text>.
-  QByteArray rest;
-  for (int at = 0;;) {
-    const int start = bytes.indexOf("<text", at);
-    if (start < 0) {
-      rest += bytes.mid(at);
-      break;
-    }
-    rest += bytes.mid(at, start - at);
-    const int end = bytes.indexOf("</text>", start);
-    if (end < 0) throw std::runtime_error("导线略图无法绘入 PDF");
-    at = end + 7;
-  }
-  return rest;
-}
-
 void Sketch(Pages& pages, const SheetTable& table) {
-  std::ostringstream svg;
-  WriteSvgSketch(table, svg);
-  std::vector<SketchLabel> labels;
-  QSvgRenderer renderer(WithoutTexts(svg.str(), labels));
-  if (!renderer.isValid()) throw std::runtime_error("导线略图无法绘入 PDF");
+  const SketchDrawing drawing = DrawSketch(SketchInputOf(table));
   pages.NewPage();
   pages.Text(QStringLiteral("导线略图"), 12, true);
   const double room = pages.Room() - 4;
-  const double w = std::min(pages.Width(), room * kSketchWidth / kSketchHeight);
-  const double h = w * kSketchHeight / kSketchWidth;
-  const QRectF box = pages.Rect(pages.Left() + (pages.Width() - w) / 2, pages.Y(), w, h);
-  QPainter& p = pages.Painter();
-  renderer.render(&p, box);
-  const double scale = box.width() / kSketchWidth;  // painter units per drawing unit
-  for (const SketchLabel& label : labels) {
-    // A point is kUnitsPerPoint painter units.
-    QFont font = pages.Font(label.size * scale / kUnitsPerPoint);
-    p.setFont(font);
-    p.setPen(label.colour);
-    QPointF at(box.left() + label.at.x() * scale, box.top() + label.at.y() * scale);
-    if (label.middle) at.rx() -= QFontMetricsF(font, p.device()).horizontalAdvance(label.text) / 2;
-    p.drawText(at, label.text);
-  }
+  const double w = std::min(pages.Width(), room * drawing.width / drawing.height);
+  const double h = w * drawing.height / drawing.width;
+  PaintSketch(pages.Painter(), drawing, pages.Rect(pages.Left() + (pages.Width() - w) / 2, pages.Y(), w, h));
   pages.Y() += h;
 }
 
