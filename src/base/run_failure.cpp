@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/number_text.h"
+#include "base/utf8.h"
 
 namespace traverse {
 namespace {
@@ -22,9 +23,7 @@ std::string QuoteTyped(std::string_view typed) {
   std::size_t chars = 0;
   std::size_t i = 0;
   while (i < typed.size() && chars < kMaxChars) {
-    // Step over one UTF-8 sequence; a stray continuation byte counts alone.
-    ++i;
-    while (i < typed.size() && (static_cast<unsigned char>(typed[i]) & 0xC0) == 0x80) ++i;
+    i += Utf8Step(typed, i);
     ++chars;
   }
   std::string quoted = "“" + std::string(typed.substr(0, i));

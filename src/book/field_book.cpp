@@ -9,6 +9,7 @@
 #include "adjust/traverse_record.h"
 #include "base/number_text.h"
 #include "base/run_failure.h"
+#include "base/utf8.h"
 #include "book/large_arrays.h"
 
 namespace traverse {
@@ -28,35 +29,12 @@ std::string Quote(std::string_view text) {
   return text.empty() ? std::string("空白") : QuoteTyped(text);
 }
 
-bool ValidUtf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    std::size_t extra = 0;
-    unsigned min = 0;
-    unsigned cp = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      extra = 1, min = 0x80, cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      extra = 2, min = 0x800, cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      extra = 3, min = 0x10000, cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + extra >= s.size()) return false;
-    for (std::size_t j = 1; j <= extra; ++j) {
-      const unsigned char d = static_cast<unsigned char>(s[i + j]);
-      if ((d & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (d & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += extra + 1;
-  }
-  return true;
+// "U+FFFE": how a character without a face is named in a message.
+std::string CodePointName(char32_t c) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string digits;
+  for (; c != 0 || digits.size() < 4; c >>= 4) digits.insert(digits.begin(), kHex[c & 0xF]);
+  return "U+" + digits;
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -224,11 +202,13 @@ class Reader {
     while (first < line.size() && IsBlank(line[first])) ++first;
     if (first == line.size() || line[first] == '#') return;
     if (!ValidUtf8(line)) throw Error(lineNumber_, 0, "不是有效的 UTF-8 文本");
-    for (const char c : line) {
-      const unsigned char u = static_cast<unsigned char>(c);
-      if ((u < 0x20 && c != '\t') || u == 0x7F) {
-        throw Error(lineNumber_, 0, "含有控制字符（代码 " + Count(u) + "）");
+    for (std::size_t i = 0; i < line.size();) {
+      const Utf8Char u = DecodeUtf8(line, i);
+      if ((u.code_point < 0x20 && u.code_point != '\t') || u.code_point == 0x7F) {
+        throw Error(lineNumber_, 0, "含有控制字符（代码 " + Count(u.code_point) + "）");
       }
+      if (IsNoncharacter(u.code_point)) throw Error(lineNumber_, 0, "含有非字符 " + CodePointName(u.code_point));
+      i += u.length;
     }
     if (separator_ == 0) separator_ = line.find('\t') != std::string::npos ? '\t' : ',';
     SplitCells(line, cells_);

@@ -16,45 +16,11 @@ constexpr std::array<const char*, kSheetColumns> kHeading = {
     "点号",    "观测角(左角)", "改正数(″)", "改正后角值", "坐标方位角",  "边长(m)",     "Δx(m)",
     "Δy(m)",   "vΔx(mm)",      "vΔy(mm)",   "改正后Δx(m)", "改正后Δy(m)", "X(m)",        "Y(m)"};
 
-struct Range {
-  char32_t first, last;
-};
-
-// East Asian Wide (W) and Fullwidth (F) blocks.
-constexpr Range kWide[] = {
-    {0x1100, 0x115F},   {0x231A, 0x231B},   {0x2329, 0x232A},   {0x23E9, 0x23EC},
-    {0x2E80, 0x303E},   {0x3041, 0x33FF},   {0x3400, 0x4DBF},   {0x4E00, 0x9FFF},
-    {0xA000, 0xA4CF},   {0xA960, 0xA97F},   {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},
-    {0xFE10, 0xFE19},   {0xFE30, 0xFE6F},   {0xFF00, 0xFF60},   {0xFFE0, 0xFFE6},
-    {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF}, {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD},
-};
-
-constexpr Range kZero[] = {
-    {0x0300, 0x036F}, {0x200B, 0x200F}, {0x20D0, 0x20FF}, {0xFE00, 0xFE0F}, {0xFEFF, 0xFEFF},
-};
-
-bool In(const Range* begin, const Range* end, char32_t c) {
-  for (const Range* r = begin; r != end; ++r) {
-    if (c >= r->first && c <= r->last) return true;
-  }
-  return false;
-}
-
 // The next code point at s[i]; a broken sequence counts as one byte.
 char32_t Next(std::string_view s, std::size_t& i) {
-  const unsigned char c = static_cast<unsigned char>(s[i]);
-  std::size_t extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-  if (c >= 0x80 && c < 0xC0) extra = 0;
-  if (i + extra >= s.size()) extra = 0;
-  char32_t cp = extra == 0 ? c : c & (0x3F >> extra);
-  for (std::size_t j = 1; j <= extra; ++j) cp = (cp << 6) | (s[i + j] & 0x3F);
-  i += extra + 1;
-  return cp;
-}
-
-std::size_t Width(char32_t c) {
-  if (In(std::begin(kZero), std::end(kZero), c)) return 0;
-  return In(std::begin(kWide), std::end(kWide), c) ? 2 : 1;
+  const Utf8Char u = DecodeUtf8(s, i);
+  i += u.length == 0 ? 1 : u.length;
+  return u.code_point;
 }
 
 // The name as one table cell: no tab, at most kTextNameColumns columns.
@@ -64,11 +30,11 @@ std::string NameCell(const std::string& name) {
   for (std::size_t i = 0; i < name.size();) {
     const std::size_t start = i;
     const char32_t c = Next(name, i);
-    const std::size_t w = Width(c);
+    const std::size_t w = DisplayWidth(c);
     if (width + w > kTextNameColumns - 1 && i < name.size()) {
       // Room for "…" only if what is left does not fit.
       std::size_t rest = w;
-      for (std::size_t j = i; j < name.size();) rest += Width(Next(name, j));
+      for (std::size_t j = i; j < name.size();) rest += DisplayWidth(Next(name, j));
       if (width + rest > kTextNameColumns) return out + "…";
     }
     if (c == '\t') {
@@ -168,12 +134,6 @@ void WriteRigorous(const SheetTable& table, std::string& text, std::ostream& out
 }
 
 }  // namespace
-
-std::size_t DisplayWidth(std::string_view utf8) {
-  std::size_t width = 0;
-  for (std::size_t i = 0; i < utf8.size();) width += Width(Next(utf8, i));
-  return width;
-}
 
 void WriteTextSheet(const SheetTable& table, std::ostream& out, const WriteProgress& progress) {
   if (table.points.empty()) return;

@@ -110,6 +110,7 @@ TEST(FieldBook, ErrorsNameLineColumnAndWhatWasExpected) {
       {h + "station,\"A\"x,150.2000,300\n", "文件 book.csv 第 3 行第 2 列：右引号之后应为分隔符或行尾。"},
       {h + "station,\xC3\x28,150.2000,300\n", "文件 book.csv 第 3 行：不是有效的 UTF-8 文本。"},
       {h + "station,A\x01,150.2000,300\n", "文件 book.csv 第 3 行：含有控制字符（代码 1）。"},
+      {h + "station,A\xEF\xBF\xBE,150.2000,300\n", "文件 book.csv 第 3 行：含有非字符 U+FFFE。"},
       {"", "文件 book.csv：没有 start（起始点）行：应为 start,XA,YA,TA。"},
       {"start,1,2,3\n", "文件 book.csv：没有 end（闭合点）行：应为 end,XB,YB,TB。"},
       {h + "station,A,150.2000\n",
