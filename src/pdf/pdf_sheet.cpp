@@ -271,6 +271,7 @@ void Write(const SheetTable& table, QPdfWriter& writer, QPainter& painter, const
     const SheetRowKind kind = rows.Fill(r, row);
     classical.Add(row, kind == SheetRowKind::kSum, kind == SheetRowKind::kSide || kind == SheetRowKind::kDirection);
   }
+  if (rows.Printed()) pages.Text(QString::fromUtf8(kRoundingNote), 6.5);
 
   pages.Y() += 8;
   pages.Text(QStringLiteral("辅助计算"), 12, true);

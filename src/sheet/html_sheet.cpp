@@ -36,6 +36,7 @@ section.sketch { break-before: page; page-break-before: always; break-inside: av
 section.sketch svg { display: block; width: 100%; height: auto; max-height: 160mm; }
 section.rigorous { break-before: page; page-break-before: always; }
 p.failure { color: #b00000; }
+p.note { font-size: 7.5pt; margin: 1mm 0 0; }
 </style>
 )";
 
@@ -107,6 +108,7 @@ void ClassicalTable(std::ostream& out, const SheetTable& table) {
     out << "</tr>\n";
   }
   out << "</tbody>\n</table>\n";
+  if (rows.Printed()) out << "<p class=\"note\">" << kRoundingNote << "</p>\n";
 }
 
 void RigorousSection(std::ostream& out, const SheetTable& table) {

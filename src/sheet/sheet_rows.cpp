@@ -35,7 +35,13 @@ const std::array<const char*, kSheetColumns>& SheetSubHeadings() {
   return sub;
 }
 
-SheetRows::SheetRows(const SheetTable& table) : table_(table) {
+const char* const kRoundingNote =
+    "注：方位角和坐标为计算值按表中位数四舍五入；改正后角值、改正后增量取相邻两方位角"
+    "（±180°）、两坐标之差，改正数取改正后值与观测值（计算值）之差，增量改正数取至毫米。"
+    "故各栏之和、每一步推算都可用表中数字验算。";
+
+SheetRows::SheetRows(const SheetTable& table) : table_(table), printed_(table) {
+  if (printed_.whole()) return;
   for (const SheetPoint& p : table.points) {
     if (!p.has_side) continue;
     sum_vx_mm_ += p.vx_mm;
@@ -48,6 +54,50 @@ std::size_t SheetRows::size() const {
 }
 
 SheetRowKind SheetRows::Fill(std::size_t r, SheetRow& row) const {
+  if (!printed_.whole()) return FillEach(r, row);
+  for (std::string& cell : row) cell.clear();
+  const std::size_t n = table_.points.size() - 1;
+  const auto angles = [&](const PrintedPoint& p) {
+    row[1] = DmsOfTenths(p.angle_observed);
+    row[2] = CountText(p.angle_correction, 1);
+    row[3] = DmsOfTenths(p.angle_adjusted);
+  };
+  const auto increments = [&](const PrintedPoint& p) {
+    row[5] = CountText(p.side, 3);
+    row[6] = CountText(p.dx, 3);
+    row[7] = CountText(p.dy, 3);
+    row[8] = CountText(p.vx, 0);
+    row[9] = CountText(p.vy, 0);
+    row[10] = CountText(p.dx_adjusted, 3);
+    row[11] = CountText(p.dy_adjusted, 3);
+  };
+  if (r == 0 || r == 2 * n + 2) {
+    row[4] = DmsOfTenths(r == 0 ? printed_.AzimuthIntoA() : printed_.Tb());
+    return SheetRowKind::kDirection;
+  }
+  if (r == 2 * n + 3) {
+    row[0] = "Σ";
+    angles(printed_.Sum());
+    increments(printed_.Sum());
+    return SheetRowKind::kSum;
+  }
+  if (r % 2 == 1) {
+    const std::size_t k = (r - 1) / 2;
+    const PrintedPoint p = printed_.Point(k);
+    row[0] = table_.points[k].name;
+    angles(p);
+    row[12] = CountText(p.x, 3);
+    row[13] = CountText(p.y, 3);
+    return SheetRowKind::kPoint;
+  }
+  const PrintedPoint p = printed_.Point(r / 2);
+  row[4] = DmsOfTenths(p.azimuth);
+  increments(p);
+  return SheetRowKind::kSide;
+}
+
+// Values beyond whole counts: each rounded on its own.
+SheetRowKind SheetRows::FillEach(std::size_t r, SheetRow& row) const {
   for (std::string& cell : row) cell.clear();
   const std::size_t n = table_.points.size() - 1;
   const SheetSummary& s = table_.summary;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "book/sheet_table.h"
+#include "sheet/printed_table.h"
 
 namespace traverse {
 
@@ -28,17 +29,26 @@ enum class SheetRowKind { kDirection, kPoint, kSide, kSum };
 
 // The rows in the order of the paper form: the known direction into A, then
 // point, side, point, …, point B, the known direction out of B, the Σ row.
-// The sides' values sit between the points they join.
+// The sides' values sit between the points they join. The numbers are those
+// of PrintedTable, so that the printed columns add up.
 class SheetRows {
  public:
   explicit SheetRows(const SheetTable& table);
   std::size_t size() const;
   SheetRowKind Fill(std::size_t r, SheetRow& row) const;
+  // Whether the rows are those of PrintedTable (kRoundingNote applies).
+  bool Printed() const { return printed_.whole(); }
 
  private:
+  SheetRowKind FillEach(std::size_t r, SheetRow& row) const;
+
   const SheetTable& table_;
+  PrintedTable printed_;
   double sum_vx_mm_ = 0, sum_vy_mm_ = 0;
 };
+
+// How the printed table was rounded, for a footnote under it.
+extern const char* const kRoundingNote;
 
 // ---- Lines of text under a table ---------------------------------------------
 

@@ -146,6 +146,7 @@ void WriteTextSheet(const SheetTable& table, std::ostream& out, const WriteProgr
         if (rows.Fill(r, row) == SheetRowKind::kPoint) row[0] = NameCell(row[0]);
       },
       rows.size() - 1, text, out, progress, total);
+  if (rows.Printed()) text += std::string(kRoundingNote) + "\n";
   text += "\n辅助计算\n";
   WriteLines(AuxiliaryLines(table), text);
   const std::string overall = OverallVerdict(table);

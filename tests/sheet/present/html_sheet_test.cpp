@@ -14,6 +14,7 @@
 #include "sheet/cell_text.h"
 #include "sheet/html_sheet.h"
 #include "sheet/markup_text.h"
+#include "sheet/printed_table.h"
 #include "sheet/sheet_rows.h"
 #include "sheet/svg_sketch.h"
 #include "sheet_test_support.h"
@@ -87,12 +88,15 @@ TEST(HtmlSheet, OneSelfContainedPageWithTheWholeForm) {
   EXPECT_EQ(Count(html, "<tr class=\"sum\"><td class=\"name\">Σ</td>"), 1u);
   EXPECT_EQ(Count(html, "<tr"), Count(html, "</tr>"));
   EXPECT_EQ(Count(html, "<td"), Count(html, "</td>"));
-  // Each point's row carries its name, its angles and its coordinates.
-  for (const SheetPoint& p : table.points) {
+  // Each point's row carries its name, its angles and its coordinates; the
+  // adjusted angle is the printed table's, whose arithmetic PrintedSums checks.
+  const PrintedTable printed(table);
+  for (std::size_t k = 0; k < table.points.size(); ++k) {
+    const SheetPoint& p = table.points[k];
     const std::size_t row = html.find("<tr class=\"point\"><td class=\"name\">" + MarkupText(p.name) + "</td>");
     ASSERT_NE(row, std::string::npos) << p.name;
     const std::string cells = html.substr(row, html.find("</tr>", row) - row);
-    for (const std::string& value : {DmsText(p.angle_observed_deg), DmsText(p.angle_adjusted_deg),
+    for (const std::string& value : {DmsText(p.angle_observed_deg), DmsOfTenths(printed.Point(k).angle_adjusted),
                                      CoordinateText(p.x_m), CoordinateText(p.y_m)}) {
       EXPECT_NE(cells.find("<td>" + value + "</td>"), std::string::npos) << p.name << " " << value;
     }

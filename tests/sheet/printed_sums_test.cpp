@@ -1,0 +1,254 @@
+// A checker's test of the text sheet: read the printed digits back and do the
+// checker's arithmetic on them in whole units (0.1″, 1 mm) — every column adds
+// up to its Σ, the corrections to minus the printed closure, every chain ends
+// on the known Tb and X, Y of B, and the azimuths and coordinates are the
+// computed values rounded.
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "book/field_book.h"
+#include "book/sheet_table.h"
+#include "sheet/cell_text.h"
+#include "sheet/text_sheet.h"
+#include "sheet_test_support.h"
+
+namespace traverse::test {
+namespace {
+
+constexpr long long kHalfCircle = 180LL * 36000;  // tenths of a second
+constexpr long long kFullCircle = 2 * kHalfCircle;
+
+long long Modulo(long long a, long long m) { return ((a % m) + m) % m; }
+
+// "-200°10′08.7″" in tenths of a second.
+long long Tenths(const std::string& dms) {
+  long long d = 0, m = 0, s = 0, t = 0;
+  const bool negative = !dms.empty() && dms[0] == '-';
+  const int read = std::sscanf(dms.c_str() + (negative ? 1 : 0), "%lld°%lld′%lld.%lld″", &d, &m, &s, &t);
+  EXPECT_EQ(read, 4) << dms;
+  const long long v = ((d * 60 + m) * 60 + s) * 10 + t;
+  return negative ? -v : v;
+}
+
+// "-288.619" with `decimals` decimals as a whole count of its last digit.
+long long Count(const std::string& text, int decimals) {
+  const std::size_t dot = text.find('.');
+  EXPECT_EQ(dot == std::string::npos ? 0 : static_cast<int>(text.size() - dot - 1), decimals) << text;
+  std::string digits = text;
+  if (dot != std::string::npos) digits.erase(dot, 1);
+  return std::stoll(digits);
+}
+
+// The text sheet's classical table as cells: a token belongs to the column
+// whose right-aligned heading ends where it ends; the name starts the line.
+struct PrintedSheet {
+  std::vector<std::vector<std::string>> rows;  // between the rules, 14 cells each
+  std::vector<std::string> sum;
+};
+
+PrintedSheet ReadTextSheet(const std::string& text) {
+  const std::vector<std::string> lines = Lines(text);
+  std::size_t at = 0;
+  while (at < lines.size() && lines[at].rfind("点号", 0) != 0) ++at;
+  EXPECT_LT(at, lines.size()) << "no heading";
+  const auto tokens = [](const std::string& line) {
+    std::vector<std::pair<std::size_t, std::string>> out;  // (end column, token)
+    std::size_t column = 0;
+    std::string token;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= line.size(); ++i) {
+      if (i == line.size() || line[i] == ' ') {
+        if (!token.empty()) out.emplace_back(column, token);
+        token.clear();
+        if (i < line.size()) ++column;
+        continue;
+      }
+      std::size_t j = i + 1;
+      while (j < line.size() && (static_cast<unsigned char>(line[j]) & 0xC0) == 0x80) ++j;
+      if (token.empty()) start = column;
+      (void)start;
+      token += line.substr(i, j - i);
+      column += DisplayWidth(line.substr(i, j - i));
+      i = j - 1;
+    }
+    return out;
+  };
+  std::vector<std::size_t> ends;
+  for (const auto& [end, token] : tokens(lines[at])) ends.push_back(end);
+  EXPECT_EQ(ends.size(), 14u);
+  const auto cells = [&](const std::string& line) {
+    std::vector<std::string> row(14);
+    for (const auto& [end, token] : tokens(line)) {
+      std::size_t c = 0;
+      while (c < ends.size() && ends[c] != end) ++c;
+      if (line.rfind(token, 0) == 0) c = 0;  // the name, left-aligned
+      EXPECT_LT(c, ends.size()) << "a token off the columns: " << token << " in " << line;
+      if (c < ends.size()) row[c] = token;
+    }
+    return row;
+  };
+  PrintedSheet sheet;
+  std::size_t i = at + 2;  // past the rule
+  for (; i < lines.size() && lines[i].rfind("---", 0) != 0; ++i) sheet.rows.push_back(cells(lines[i]));
+  EXPECT_LT(i + 1, lines.size());
+  sheet.sum = cells(lines[i + 1]);
+  EXPECT_EQ(sheet.sum[0], "Σ");
+  return sheet;
+}
+
+void CheckPrintedArithmetic(const SheetTable& table, const std::string& text, const std::string& what) {
+  SCOPED_TRACE(what);
+  const PrintedSheet sheet = ReadTextSheet(text);
+  const std::size_t n = table.summary.n;
+  ASSERT_EQ(sheet.rows.size(), 2 * n + 3);
+  const auto& rows = sheet.rows;
+
+  long long sums[14] = {};
+  long long azimuth = Tenths(rows[0][4]);
+  EXPECT_EQ(rows[0][4], DmsText(table.summary.azimuth_into_a_deg));
+  long long x = Count(rows[1][12], 3), y = Count(rows[1][13], 3);
+  for (std::size_t k = 0; k <= n; ++k) {
+    const auto& point = rows[2 * k + 1];
+    SCOPED_TRACE("point " + point[0]);
+    const long long observed = Tenths(point[1]), correction = Count(point[2], 1);
+    const long long adjusted = Tenths(point[3]);
+    EXPECT_EQ(observed + correction, adjusted);
+    sums[1] += observed;
+    sums[2] += correction;
+    sums[3] += adjusted;
+    // The next azimuth: the one of the side leaving this point, or Tb.
+    const auto& next = rows[2 * k + 2];
+    EXPECT_EQ(Modulo(azimuth + adjusted - kHalfCircle - Tenths(next[4]), kFullCircle), 0)
+        << next[4];
+    azimuth = Tenths(next[4]);
+    if (k == n) break;
+    EXPECT_EQ(next[4], DmsText(table.points[k + 1].azimuth_deg));
+    long long side[14] = {};
+    for (int c : {5, 6, 7, 10, 11}) side[c] = Count(next[c], 3);
+    for (int c : {8, 9}) side[c] = Count(next[c], 0);
+    EXPECT_EQ(side[6] + side[8], side[10]);
+    EXPECT_EQ(side[7] + side[9], side[11]);
+    for (int c = 5; c <= 11; ++c) sums[c] += side[c];
+    x += side[10];
+    y += side[11];
+    const auto& following = rows[2 * k + 3];
+    EXPECT_EQ(Count(following[12], 3), x) << following[12];
+    EXPECT_EQ(Count(following[13], 3), y) << following[13];
+    EXPECT_EQ(following[12], CoordinateText(table.points[k + 1].x_m));
+    EXPECT_EQ(following[13], CoordinateText(table.points[k + 1].y_m));
+  }
+  // The chains end on the known values.
+  EXPECT_EQ(rows[2 * n + 2][4], DmsText(table.summary.tb_deg));
+  EXPECT_EQ(rows[2 * n + 1][12], CoordinateText(table.summary.xb_m));
+  EXPECT_EQ(rows[2 * n + 1][13], CoordinateText(table.summary.yb_m));
+
+  // Σ is the sum of the printed column.
+  EXPECT_EQ(Tenths(sheet.sum[1]), sums[1]);
+  EXPECT_EQ(Count(sheet.sum[2], 1), sums[2]);
+  EXPECT_EQ(Tenths(sheet.sum[3]), sums[3]);
+  for (int c : {5, 6, 7, 10, 11}) EXPECT_EQ(Count(sheet.sum[c], 3), sums[c]) << c;
+  for (int c : {8, 9}) EXPECT_EQ(Count(sheet.sum[c], 0), sums[c]) << c;
+
+  // Corrections add up to minus the closures of the printed values.
+  const long long tb = Tenths(rows[2 * n + 2][4]);
+  const long long fb = sums[1] - (tb - Tenths(rows[0][4]) + static_cast<long long>(n + 1) * kHalfCircle);
+  EXPECT_EQ(Modulo(sums[2] + fb, kFullCircle), 0);
+  const long long xa = Count(rows[1][12], 3), ya = Count(rows[1][13], 3);
+  const long long xb = Count(rows[2 * n + 1][12], 3), yb = Count(rows[2 * n + 1][13], 3);
+  EXPECT_EQ(sums[8], -(sums[6] - (xb - xa)));
+  EXPECT_EQ(sums[9], -(sums[7] - (yb - ya)));
+}
+
+std::string Dms(long long seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld.%02lld%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
+  return text;
+}
+
+std::string Metres(double m) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", m);
+  return text;
+}
+
+// A traverse of n sides from observations whole in seconds and millimetres,
+// with B and Tb off the observed values by a closure of a few seconds and
+// centimetres (the size a field book has).
+FieldBook RandomBook(std::size_t n, std::mt19937& random, double turn) {
+  std::uniform_int_distribution<long long> azimuthOf(0, 360 * 3600 - 1), bend(-3600 * 60, 3600 * 60);
+  std::uniform_int_distribution<long long> noise(-30, 30);
+  std::uniform_real_distribution<double> length(40, 600), offset(-0.04, 0.04);
+  FieldBook book;
+  double x = std::uniform_real_distribution<double>(-5e5, 5e6)(random);
+  double y = std::uniform_real_distribution<double>(-5e5, 5e6)(random);
+  book.xa = Metres(x);
+  book.ya = Metres(y);
+  x = std::stod(book.xa);
+  y = std::stod(book.ya);
+  long long azimuth = azimuthOf(random);  // seconds, into A
+  book.ta = Dms((azimuth + 180 * 3600) % (360 * 3600));
+  for (std::size_t k = 0; k <= n; ++k) {
+    // Left angles near a straight line, bent by up to a degree, or turned by
+    // `turn` degrees at every point (a traverse that winds back).
+    const long long angle = 180 * 3600 + bend(random) + static_cast<long long>(turn * 3600);
+    azimuth = ((azimuth + angle - 180 * 3600) % (360 * 3600) + 360 * 3600) % (360 * 3600);
+    FieldBookStation s{"P" + std::to_string(k), Dms(angle), ""};
+    if (k == 0) s.name = "A";
+    if (k == n) s.name = "B";
+    if (k < n) {
+      s.side = Metres(length(random));
+      const double a = static_cast<double>(azimuth) / 3600 * 3.14159265358979323846 / 180;
+      x += std::stod(s.side) * std::cos(a);
+      y += std::stod(s.side) * std::sin(a);
+    }
+    book.stations.push_back(s);
+  }
+  book.tb = Dms(((azimuth + noise(random)) % (360 * 3600) + 360 * 3600) % (360 * 3600));
+  book.xb = Metres(x + offset(random));
+  book.yb = Metres(y + offset(random));
+  return book;
+}
+
+std::string TextSheet(const SheetTable& table) {
+  std::ostringstream out;
+  WriteTextSheet(table, out);
+  return out.str();
+}
+
+SheetTable Table(const FieldBook& book) { return ComputeSheet(book, SheetOptions{Grade::kMapping, {}, {}, false}); }
+
+TEST(PrintedSums, StationExample) {
+  std::istringstream in(ReadFile(DataPath("station-example.csv")));
+  const SheetTable table = Table(ReadFieldBook(in, "station-example.csv"));
+  const std::string text = TextSheet(table);
+  CheckPrintedArithmetic(table, text, "station example");
+  // The faults a checker found in it: corrections of -6.2″ four times beside
+  // Σ -25.0″, and 711.381 − 202.656 printed as 508.726.
+  EXPECT_NE(text.find("-25.0"), std::string::npos);
+  EXPECT_NE(text.find("-202.655"), std::string::npos) << text;
+}
+
+// Forty sides whose corrections are a fraction of the last printed digit,
+// random traverses of every size, and traverses that wind round and come back.
+TEST(PrintedSums, FortySidesAndRandomTraverses) {
+  std::mt19937 random(20201);
+  {
+    const SheetTable table = Table(RandomBook(40, random, 0));
+    CheckPrintedArithmetic(table, TextSheet(table), "N = 40");
+  }
+  for (int i = 0; i < 30; ++i) {
+    const std::size_t n = 1 + static_cast<std::size_t>(random() % 60);
+    const double turn = i % 3 == 0 ? 360.0 / static_cast<double>(n + 1) : 0;
+    const SheetTable table = Table(RandomBook(n, random, turn));
+    CheckPrintedArithmetic(table, TextSheet(table), "random " + std::to_string(i) + ", N = " + std::to_string(n));
+  }
+}
+
+}  // namespace
+}  // namespace traverse::test
