@@ -232,28 +232,13 @@ class Reader {
   }
 
   void CheckNumber(std::size_t column, const char* what) {
-    const std::string& text = Value(column, what);
-    if (PlainDecimal(text)) return;
-    const NumberReading reading = ReadNumber(text);
-    if (reading.kind == TextKind::kNotANumber) {
-      throw Error(lineNumber_, column, std::string(what) + "应为数，却是" + Quote(text));
-    }
-    if (reading.kind == TextKind::kOutOfRange) {
-      throw Error(lineNumber_, column,
-                  std::string(what) + Quote(text) + "超出了双精度数的范围");
-    }
+    const std::string problem = NumberProblem(Value(column, what), what);
+    if (!problem.empty()) throw Error(lineNumber_, column, problem);
   }
 
   void CheckAngle(std::size_t column, const char* what) {
-    if (PlainDecimal(Value(column, what))) return;
-    try {
-      ToDecimalDegrees(Value(column, what), what);
-    } catch (const RunFailure&) {
-      CheckNumber(column, what);
-      throw Error(lineNumber_, column,
-                  std::string(what) + Quote(cells_[column - 1].text) +
-                      "换算为度时超出了双精度数的范围（应为 DDD.MMSS 形式的角度）");
-    }
+    const std::string problem = AngleProblem(Value(column, what), what);
+    if (!problem.empty()) throw Error(lineNumber_, column, problem);
   }
 
   void NoMoreCells(std::size_t count) {
@@ -351,6 +336,26 @@ class Reader {
 };
 
 }  // namespace
+
+std::string NumberProblem(std::string_view text, const std::string& what) {
+  if (PlainDecimal(text)) return {};
+  const NumberReading reading = ReadNumber(text);
+  if (reading.kind == TextKind::kNotANumber) return what + "应为数，却是" + Quote(text);
+  if (reading.kind == TextKind::kOutOfRange) return what + Quote(text) + "超出了双精度数的范围";
+  return {};
+}
+
+std::string AngleProblem(std::string_view text, const std::string& what) {
+  if (PlainDecimal(text)) return {};
+  try {
+    ToDecimalDegrees(text, what);
+  } catch (const RunFailure&) {
+    std::string problem = NumberProblem(text, what);
+    if (!problem.empty()) return problem;
+    return what + Quote(text) + "换算为度时超出了双精度数的范围（应为 DDD.MMSS 形式的角度）";
+  }
+  return {};
+}
 
 FieldBook ReadFieldBook(std::istream& in, std::string_view file_name, const ReadProgress& progress,
                         std::size_t size_bytes) {

@@ -47,4 +47,10 @@ using ReadProgress = std::function<void(std::size_t bytes, std::size_t stations)
 FieldBook ReadFieldBook(std::istream& in, std::string_view file_name,
                         const ReadProgress& progress = nullptr, std::size_t size_bytes = 0);
 
+// The reader's check of one value, named `what` ("边长"), without its place:
+// empty when the text reads, else what is wrong with it. The book window
+// checks each cell with these, so a cell and a file get the same words.
+std::string NumberProblem(std::string_view text, const std::string& what);
+std::string AngleProblem(std::string_view text, const std::string& what);
+
 }  // namespace traverse

@@ -1,0 +1,437 @@
+#include "edit/edit_book.h"
+
+#include <algorithm>
+#include <sstream>
+#include <utility>
+
+#include "adjust/traverse_record.h"
+#include "base/number_text.h"
+#include "base/run_failure.h"
+#include "rigorous/rigorous_failure.h"
+#include "rigorous/sigma_distance.h"
+
+namespace traverse {
+namespace {
+
+constexpr const char* kKnownNames[kKnownFields] = {
+    "起始点 A 的纵座标 XA", "起始点 A 的横座标 YA", "起始点 A 的外方位角 TA",
+    "闭合点 B 的纵座标 XB", "闭合点 B 的横座标 YB", "闭合点 B 的外方位角 TB"};
+constexpr const char* kColumnNames[kBookColumns] = {"点号", "角", "边长", "备注"};
+
+// The comment lines that carry what a field book row has no place for.
+constexpr std::string_view kRemarkMark = " 备注：";
+constexpr std::string_view kGradeMark = " 等级：";
+constexpr std::string_view kSigmaAngleMark = " 测角中误差（秒）：";
+constexpr std::string_view kSigmaDistanceMark = " 测距中误差：";
+
+std::string Count(std::size_t k) { return GeneralText(static_cast<double>(k)); }
+
+bool StartsWith(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trimmed(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && (IsBlank(s.back()) || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+// The reader refuses control characters other than the tab on any line; in a
+// cell even the tab would change the row's shape.
+bool HasControl(std::string_view s) {
+  return std::any_of(s.begin(), s.end(), [](char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7F;
+  });
+}
+
+// The first cell of a line up to a comma or a tab, unquoted.
+std::string_view FirstCell(std::string_view line) {
+  line = Trimmed(line);
+  const std::size_t stop = line.find_first_of(",\t");
+  return Trimmed(line.substr(0, stop));
+}
+
+bool IsStationRow(std::string_view line) {
+  const std::string_view first = FirstCell(line);
+  return first == "station" || first == "测站";
+}
+
+// The remark and any other comment go on one line each: a comment cannot hold
+// a line end.
+std::string OneLine(std::string_view s) {
+  std::string out(s);
+  std::replace_if(out.begin(), out.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  return out;
+}
+
+// A cell as the reader takes it back: quoted when it has a separator, a quote,
+// blanks at its ends, or is empty where a value must stand.
+void WriteCell(std::ostream& out, const std::string& text) {
+  const bool quote = text.find_first_of(",\"\t") != std::string::npos ||
+                     (!text.empty() && (IsBlank(text.front()) || IsBlank(text.back())));
+  if (!quote) {
+    out << text;
+    return;
+  }
+  out << '"';
+  for (const char c : text) {
+    if (c == '"') out << '"';
+    out << c;
+  }
+  out << '"';
+}
+
+CellIssue CellProblem(std::size_t row, BookColumn column, const std::string& problem) {
+  CellIssue issue;
+  issue.place = IssuePlace::kCell;
+  issue.row = row;
+  issue.column = static_cast<std::size_t>(column);
+  issue.message = "第 " + Count(row + 1) + " 行 " + BookColumnName(column) + "：" + problem + "。";
+  return issue;
+}
+
+}  // namespace
+
+const char* KnownFieldName(KnownField field) { return kKnownNames[static_cast<std::size_t>(field)]; }
+const char* BookColumnName(BookColumn column) { return kColumnNames[static_cast<std::size_t>(column)]; }
+
+bool EditRow::Blank() const {
+  return std::all_of(cells.begin(), cells.end(), [](const std::string& c) { return c.empty(); });
+}
+
+// ---- Edits ------------------------------------------------------------------
+
+std::vector<EditRow> ReplaceRows(EditBook& book, std::size_t first, std::size_t count,
+                                 std::vector<EditRow> rows) {
+  first = std::min(first, book.rows.size());
+  count = std::min(count, book.rows.size() - first);
+  const auto at = book.rows.begin() + static_cast<std::ptrdiff_t>(first);
+  std::vector<EditRow> taken(std::make_move_iterator(at),
+                             std::make_move_iterator(at + static_cast<std::ptrdiff_t>(count)));
+  // Overwrite the common part, then insert or erase the rest: a paste over
+  // existing rows of a large book moves nothing.
+  const std::size_t common = std::min(count, rows.size());
+  std::move(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(common), at);
+  if (rows.size() > count) {
+    book.rows.insert(book.rows.begin() + static_cast<std::ptrdiff_t>(first + common),
+                     std::make_move_iterator(rows.begin() + static_cast<std::ptrdiff_t>(common)),
+                     std::make_move_iterator(rows.end()));
+  } else if (count > rows.size()) {
+    const auto from = book.rows.begin() + static_cast<std::ptrdiff_t>(first + common);
+    book.rows.erase(from, from + static_cast<std::ptrdiff_t>(count - common));
+  }
+  return taken;
+}
+
+std::vector<std::vector<std::string>> SplitPastedBlock(std::string_view text) {
+  if (StartsWith(text, "\xEF\xBB\xBF")) text.remove_prefix(3);
+  std::vector<std::vector<std::string>> block;
+  std::vector<std::string> row(1);
+  bool cellStarted = false;  // a quote opens a quoted cell only at its start
+  std::size_t i = 0;
+  auto endRow = [&] {
+    block.push_back(std::move(row));
+    row.assign(1, std::string());
+    cellStarted = false;
+  };
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '"' && !cellStarted) {
+      // Quoted: up to the lone closing quote; "" is one quote.
+      std::size_t j = i + 1;
+      std::string cell;
+      bool closed = false;
+      while (j < text.size()) {
+        if (text[j] == '"') {
+          if (j + 1 < text.size() && text[j + 1] == '"') {
+            cell += '"';
+            j += 2;
+            continue;
+          }
+          closed = true;
+          ++j;
+          break;
+        }
+        cell += text[j++];
+      }
+      if (closed) {
+        row.back() = std::move(cell);
+        cellStarted = true;
+        i = j;
+        continue;
+      }
+      // An unclosed quote is a quote typed in a cell, not a quoted cell.
+    }
+    cellStarted = true;
+    if (c == '\t') {
+      row.emplace_back();
+      cellStarted = false;
+    } else if (c == '\n' || c == '\r') {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      endRow();
+    } else {
+      row.back() += c;
+    }
+    ++i;
+  }
+  if (cellStarted || row.size() > 1) endRow();
+  return block;
+}
+
+bool LooksLikeFieldBook(std::string_view text) {
+  if (StartsWith(text, "\xEF\xBB\xBF")) text.remove_prefix(3);
+  while (!text.empty()) {
+    const std::size_t nl = text.find('\n');
+    const std::string_view line = Trimmed(text.substr(0, nl));
+    if (!line.empty() && line.front() != '#') {
+      const std::string_view first = FirstCell(line);
+      return first == "start" || first == "起始点";
+    }
+    if (nl == std::string_view::npos) break;
+    text.remove_prefix(nl + 1);
+  }
+  return false;
+}
+
+PastePlan PlanPaste(const EditBook& book, std::size_t row, std::size_t column,
+                    const std::vector<std::vector<std::string>>& block) {
+  PastePlan plan;
+  row = std::min(row, book.rows.size());
+  plan.first = row;
+  plan.count = std::min(block.size(), book.rows.size() - row);
+  plan.rows.reserve(block.size());
+  for (std::size_t r = 0; r < block.size(); ++r) {
+    EditRow edited = r < plan.count ? book.rows[row + r] : EditRow();
+    for (std::size_t c = 0; c < block[r].size(); ++c) {
+      if (column + c >= kBookColumns) {
+        plan.clipped = plan.clipped || !block[r][c].empty();
+        continue;
+      }
+      edited.cells[column + c] = std::string(Trimmed(block[r][c]));
+    }
+    plan.rows.push_back(std::move(edited));
+  }
+  return plan;
+}
+
+// ---- Files ------------------------------------------------------------------
+
+EditBook ReadEditBook(std::istream& in, std::string_view file_name) {
+  std::ostringstream whole;
+  whole << in.rdbuf();
+  if (in.bad()) throw FieldBookError(std::string(file_name) + "：读取失败。");
+  const std::string text = std::move(whole).str();
+  std::istringstream values(text);
+  FieldBook book = ReadFieldBook(values, file_name, nullptr, text.size());
+
+  EditBook edit;
+  edit.known = {book.xa, book.ya, book.ta, book.xb, book.yb, book.tb};
+  edit.rows.resize(book.stations.size());
+  for (std::size_t k = 0; k < book.stations.size(); ++k) {
+    FieldBookStation& s = book.stations[k];
+    edit.rows[k].cells = {std::move(s.name), std::move(s.angle), std::move(s.side), std::string()};
+  }
+
+  // The reader has checked every line; this pass only places the comments.
+  std::size_t station = 0;  // station rows seen so far
+  bool afterStation = false;
+  std::size_t at = StartsWith(text, "\xEF\xBB\xBF") ? 3 : 0;
+  while (at < text.size()) {
+    std::size_t nl = text.find('\n', at);
+    if (nl == std::string::npos) nl = text.size();
+    std::string_view line(text.data() + at, nl - at);
+    at = nl + 1;
+    const std::string_view trimmed = Trimmed(line);
+    if (trimmed.empty()) {
+      afterStation = false;
+      continue;
+    }
+    if (trimmed.front() != '#') {
+      afterStation = IsStationRow(trimmed);
+      if (afterStation) ++station;
+      continue;
+    }
+    std::string_view comment = trimmed.substr(1);
+    if (station == 0) {
+      if (StartsWith(comment, kGradeMark)) {
+        const std::string name(Trimmed(comment.substr(kGradeMark.size())));
+        for (const GradeLimits& g : GradeTable()) {
+          if (name == g.name || name == g.option) edit.grade = g.option;
+        }
+      } else if (StartsWith(comment, kSigmaAngleMark)) {
+        edit.sigma_angle = std::string(Trimmed(comment.substr(kSigmaAngleMark.size())));
+      } else if (StartsWith(comment, kSigmaDistanceMark)) {
+        edit.sigma_distance = std::string(Trimmed(comment.substr(kSigmaDistanceMark.size())));
+      } else {
+        edit.head_comments.emplace_back(comment);
+      }
+      continue;
+    }
+    EditRow& row = edit.rows[station - 1];
+    if (afterStation && StartsWith(comment, kRemarkMark) && row.cells[3].empty()) {
+      row.cells[3] = std::string(comment.substr(kRemarkMark.size()));
+    } else {
+      row.comments.emplace_back(comment);
+    }
+    afterStation = false;
+  }
+  return edit;
+}
+
+void WriteEditBook(const EditBook& book, std::ostream& out) {
+  out << "\xEF\xBB\xBF";
+  for (const std::string& c : book.head_comments) out << '#' << OneLine(c) << '\n';
+  if (const GradeLimits* g = GradeOfOption(book.grade)) out << '#' << kGradeMark << g->name << '\n';
+  if (!book.sigma_angle.empty()) out << '#' << kSigmaAngleMark << OneLine(book.sigma_angle) << '\n';
+  if (!book.sigma_distance.empty()) {
+    out << '#' << kSigmaDistanceMark << OneLine(book.sigma_distance) << '\n';
+  }
+  const auto& k = book.known;
+  out << "start,";
+  WriteCell(out, k[0]);
+  out << ',';
+  WriteCell(out, k[1]);
+  out << ',';
+  WriteCell(out, k[2]);
+  out << "\nend,";
+  WriteCell(out, k[3]);
+  out << ',';
+  WriteCell(out, k[4]);
+  out << ',';
+  WriteCell(out, k[5]);
+  out << '\n';
+  for (const EditRow& row : book.rows) {
+    if (!row.Blank()) {
+      out << "station,";
+      WriteCell(out, row.cells[0]);
+      out << ',';
+      WriteCell(out, row.cells[1]);
+      if (!row.cells[2].empty()) {
+        out << ',';
+        WriteCell(out, row.cells[2]);
+      }
+      out << '\n';
+      if (!row.cells[3].empty()) out << '#' << kRemarkMark << OneLine(row.cells[3]) << '\n';
+    }
+    for (const std::string& c : row.comments) out << '#' << OneLine(c) << '\n';
+  }
+}
+
+// ---- Checking and computing --------------------------------------------------
+
+std::vector<CellIssue> CheckBook(const EditBook& book) {
+  std::vector<CellIssue> issues;
+  auto add = [&](CellIssue issue) {
+    if (issues.size() < kMaxIssues) issues.push_back(std::move(issue));
+  };
+  for (std::size_t f = 0; f < kKnownFields; ++f) {
+    const std::string& text = book.known[f];
+    const std::string name = kKnownNames[f];
+    std::string problem;
+    if (Trimmed(text).empty()) {
+      problem = "缺少" + name;
+    } else {
+      problem = f % 3 == 2 ? AngleProblem(text, name) : NumberProblem(text, name);
+    }
+    if (!problem.empty()) add({IssuePlace::kKnown, f, 0, problem + "。"});
+  }
+  if (!book.sigma_angle.empty()) {
+    const NumberReading r = ReadNumber(book.sigma_angle);
+    if (r.kind != TextKind::kNumber || r.value <= 0) {
+      add({IssuePlace::kSetting, 0, 0,
+           "测角中误差应为大于 0 的数（秒），却是" + QuoteTyped(book.sigma_angle) + "。"});
+    }
+  }
+  if (!book.sigma_distance.empty()) {
+    try {
+      ParseSigmaDistance(book.sigma_distance);
+    } catch (const RigorousFailure& failure) {
+      add({IssuePlace::kSetting, 1, 0, std::string("测距中误差有误：") + failure.what()});
+    }
+  }
+
+  // The station rows that count, blank rows skipped.
+  std::size_t last = book.rows.size();
+  std::size_t stations = 0;
+  for (std::size_t r = 0; r < book.rows.size(); ++r) {
+    if (book.rows[r].Blank()) continue;
+    last = r;
+    ++stations;
+  }
+  for (std::size_t r = 0; r < book.rows.size(); ++r) {
+    const EditRow& row = book.rows[r];
+    if (row.Blank()) continue;
+    for (std::size_t c = 0; c < kBookColumns; ++c) {
+      if (HasControl(row.cells[c])) {
+        add(CellProblem(r, static_cast<BookColumn>(c), "含有控制字符（制表符或换行）"));
+      }
+    }
+    const std::string& angle = row.cells[1];
+    if (Trimmed(angle).empty()) {
+      add(CellProblem(r, BookColumn::kAngle, "缺少转角"));
+    } else if (std::string p = AngleProblem(angle, "转角"); !p.empty()) {
+      add(CellProblem(r, BookColumn::kAngle, p));
+    }
+    const std::string& side = row.cells[2];
+    if (r == last) {
+      if (!side.empty()) {
+        add(CellProblem(r, BookColumn::kSide,
+                        "最后一个测站（闭合点 B）之后没有边，边长应为空，却是" + QuoteTyped(side)));
+      }
+    } else if (Trimmed(side).empty()) {
+      add(CellProblem(r, BookColumn::kSide, "缺少边长：之后还有测站，应给出到下一测站的边长（米）"));
+    } else if (std::string p = NumberProblem(side, "边长"); !p.empty()) {
+      add(CellProblem(r, BookColumn::kSide, p));
+    }
+    if (issues.size() >= kMaxIssues) break;
+  }
+  if (stations < 2) {
+    add({IssuePlace::kBook, 0, 0,
+         "测站只有 " + Count(stations) + " 个：至少要有 A 和 B 两个测站（N 为测站数减一）。"});
+  } else if (stations > kMaxPointCount + 1) {
+    add({IssuePlace::kBook, 0, 0, "测站超过 " + Count(kMaxPointCount + 1) + " 个。"});
+  }
+  return issues;
+}
+
+FieldBook FieldBookOf(const EditBook& book) {
+  FieldBook out;
+  out.xa = book.known[0], out.ya = book.known[1], out.ta = book.known[2];
+  out.xb = book.known[3], out.yb = book.known[4], out.tb = book.known[5];
+  out.stations.reserve(book.rows.size());
+  for (const EditRow& row : book.rows) {
+    if (row.Blank()) continue;
+    out.stations.push_back({row.cells[0], row.cells[1], row.cells[2]});
+  }
+  return out;
+}
+
+SheetOptions OptionsOf(const EditBook& book) {
+  SheetOptions options;
+  if (const GradeLimits* g = GradeOfOption(book.grade)) options.grade = g->grade;
+  if (!book.sigma_angle.empty()) options.sigma_angle_sec = ReadNumber(book.sigma_angle).value;
+  if (!book.sigma_distance.empty()) {
+    const SideSigma s = ParseSigmaDistance(book.sigma_distance);
+    options.sigma_distance = DistanceSigma{s.Mm, s.Ppm};
+  }
+  return options;
+}
+
+BookResult EvaluateBook(const EditBook& book) {
+  BookResult result;
+  result.issues = CheckBook(book);
+  if (!result.issues.empty()) return result;
+  try {
+    result.table = ComputeSheet(FieldBookOf(book), OptionsOf(book));
+  } catch (const RunFailure& failure) {
+    result.failure = failure.what();
+  } catch (const std::bad_alloc&) {
+    result.failure = "内存不足，无法计算这本记录簿。";
+  }
+  return result;
+}
+
+}  // namespace traverse

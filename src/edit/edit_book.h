@@ -1,0 +1,124 @@
+#pragma once
+// The field book as the book window edits it: every cell the text as typed,
+// the comments and remarks kept, edits as replacements of row ranges (so one
+// undo step undoes any of them), and the round trip to a UTF-8 field book.
+//
+// Rows here are the station rows in the grid's order, 0-based; messages count
+// them from 1 as the grid shows them ("第 3 行 边长：…"). A row whose cells
+// are all empty is a gap the user left and is skipped, as a blank line is.
+
+#include <array>
+#include <cstddef>
+#include <istream>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "book/field_book.h"
+#include "book/sheet_table.h"
+
+namespace traverse {
+
+// The known points' six values, in the order of the start and end rows.
+enum class KnownField { kXa, kYa, kTa, kXb, kYb, kTb };
+constexpr std::size_t kKnownFields = 6;
+// "起始点 A 的纵座标 XA" …, as the reader names them.
+const char* KnownFieldName(KnownField field);
+
+enum class BookColumn { kName, kAngle, kSide, kRemark };
+constexpr std::size_t kBookColumns = 4;
+// The grid's headings: 点号, 角, 边长, 备注.
+const char* BookColumnName(BookColumn column);
+
+struct EditRow {
+  std::array<std::string, kBookColumns> cells;
+  std::vector<std::string> comments;  // comment lines written after the row, without '#'
+  bool Blank() const;
+};
+
+struct EditBook {
+  std::array<std::string, kKnownFields> known;
+  std::string grade;           // a grade's option text ("mapping"), empty for none
+  std::string sigma_angle;     // seconds as typed; empty: the grade's or the default
+  std::string sigma_distance;  // "A+B" as --sigma-distance takes it; empty: the default
+  std::vector<std::string> head_comments;  // comment lines before the start row
+  std::vector<EditRow> rows;
+};
+
+// ---- Edits ------------------------------------------------------------------
+
+// Replaces rows [first, first + count) with `rows` and returns the rows taken
+// out: every edit of the grid is one of these, and so is its undo. `first` and
+// `count` are clamped to the book.
+std::vector<EditRow> ReplaceRows(EditBook& book, std::size_t first, std::size_t count,
+                                 std::vector<EditRow> rows);
+
+// A rectangular block as a spreadsheet puts it on the clipboard: rows by line
+// end (CRLF too), cells by tab, a cell in double quotes may hold tabs, line
+// ends and doubled quotes. The final line end adds no row.
+std::vector<std::vector<std::string>> SplitPastedBlock(std::string_view text);
+
+// Whether a pasted text is a whole field book (it has a start row), which
+// replaces the book instead of going into cells.
+bool LooksLikeFieldBook(std::string_view text);
+
+// What pasting `block` at (row, column) does, as a replacement of rows:
+// cells right of 备注 are dropped (`clipped`), rows are added at the end.
+struct PastePlan {
+  std::size_t first = 0, count = 0;
+  std::vector<EditRow> rows;
+  bool clipped = false;
+};
+PastePlan PlanPaste(const EditBook& book, std::size_t row, std::size_t column,
+                    const std::vector<std::vector<std::string>>& block);
+
+// ---- Files ------------------------------------------------------------------
+
+// Reads a field book with the sheet's reader (its errors as they are), and
+// keeps its comments: those before the first station row go to the head, the
+// others to the station row above them; "# 备注：" right after a station row
+// is its remark, and the head's "# 等级：", "# 测角中误差（秒）：" and
+// "# 测距中误差：" lines are the settings. Throws FieldBookError.
+EditBook ReadEditBook(std::istream& in, std::string_view file_name);
+
+// A UTF-8 field book with a BOM (so a spreadsheet on a Chinese desktop reads
+// it), comma-separated, names quoted where needed; ReadEditBook of it gives
+// the same book, blank rows aside.
+void WriteEditBook(const EditBook& book, std::ostream& out);
+
+// ---- Checking and computing --------------------------------------------------
+
+enum class IssuePlace { kKnown, kSetting, kCell, kBook };
+
+struct CellIssue {
+  IssuePlace place = IssuePlace::kBook;
+  std::size_t row = 0;     // kKnown: the KnownField; kCell: the grid row
+  std::size_t column = 0;  // kCell: the BookColumn
+  std::string message;     // whole, with its place: "第 3 行 边长：…。"
+};
+
+// No more issues than this are listed: a book pasted wrong in every one of
+// a million rows still answers at once.
+constexpr std::size_t kMaxIssues = 1000;
+
+// Every cell checked with the reader's own functions, then the book as a
+// whole (at least A and B, a side after every station but the last).
+std::vector<CellIssue> CheckBook(const EditBook& book);
+
+// The field book and options the cells stand for; only for a book without
+// issues.
+FieldBook FieldBookOf(const EditBook& book);
+SheetOptions OptionsOf(const EditBook& book);
+
+// What the result views show for one state of the book: the issues, or the
+// table, or why the computation failed.
+struct BookResult {
+  std::vector<CellIssue> issues;
+  std::string failure;  // the computation's own message
+  SheetTable table;     // meaningful when issues and failure are empty
+  bool Ok() const { return issues.empty() && failure.empty(); }
+};
+BookResult EvaluateBook(const EditBook& book);
+
+}  // namespace traverse

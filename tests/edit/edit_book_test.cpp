@@ -1,0 +1,272 @@
+// The book window's model without Qt: edits, pasted blocks, per-cell
+// messages, the file round trip and the results.
+#include "edit/edit_book.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace traverse {
+namespace {
+
+using ::testing::HasSubstr;
+
+std::string DataFile(const char* name) { return std::string(TRAVERSE_TEST_DATA_DIR) + "/" + name; }
+
+EditBook StationExample() {
+  std::ifstream in(DataFile("station-example.csv"), std::ios::binary);
+  return ReadEditBook(in, "station-example.csv");
+}
+
+EditBook FromText(const std::string& text) {
+  std::istringstream in(text);
+  return ReadEditBook(in, "t.csv");
+}
+
+std::string ToText(const EditBook& book) {
+  std::ostringstream out;
+  WriteEditBook(book, out);
+  return out.str();
+}
+
+EditRow Row(std::string name, std::string angle, std::string side, std::string remark = "") {
+  EditRow row;
+  row.cells = {std::move(name), std::move(angle), std::move(side), std::move(remark)};
+  return row;
+}
+
+std::vector<std::string> Names(const EditBook& book) {
+  std::vector<std::string> names;
+  for (const EditRow& r : book.rows) names.push_back(r.cells[0]);
+  return names;
+}
+
+// ---- Edits --------------------------------------------------------------------
+
+struct ReplaceCase {
+  const char* what;
+  std::size_t first, count;
+  std::vector<std::string> inserted;  // names of the new rows
+  std::vector<std::string> expected;
+};
+
+TEST(EditBookTest, ReplaceRowsAndItsInverseRestoreTheBook) {
+  const ReplaceCase cases[] = {
+      {"insert before P1", 1, 0, {"Q"}, {"A", "Q", "P1", "P2", "B"}},
+      {"delete P1 and P2", 1, 2, {}, {"A", "B"}},
+      {"overwrite P2", 2, 1, {"R"}, {"A", "P1", "R", "B"}},
+      {"more rows than replaced", 3, 1, {"X", "Y", "Z"}, {"A", "P1", "P2", "X", "Y", "Z"}},
+      {"append past the end (clamped)", 9, 3, {"C"}, {"A", "P1", "P2", "B", "C"}},
+      {"move P2 above P1", 1, 2, {"P2", "P1"}, {"A", "P2", "P1", "B"}},
+  };
+  for (const ReplaceCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EditBook book = StationExample();
+    const std::string before = ToText(book);
+    std::vector<EditRow> rows;
+    for (const std::string& n : c.inserted) rows.push_back(Row(n, "1", "1"));
+    const std::size_t added = rows.size();
+    const std::size_t first = std::min(c.first, book.rows.size());
+    std::vector<EditRow> taken = ReplaceRows(book, c.first, c.count, std::move(rows));
+    EXPECT_EQ(Names(book), c.expected);
+    // The undo of the edit is the same operation with the rows taken out.
+    ReplaceRows(book, first, added, std::move(taken));
+    EXPECT_EQ(ToText(book), before);
+  }
+}
+
+struct BlockCase {
+  const char* what;
+  const char* text;
+  std::vector<std::vector<std::string>> expected;
+};
+
+TEST(EditBookTest, SplitsTheBlocksSpreadsheetsPutOnTheClipboard) {
+  const BlockCase cases[] = {
+      {"two rows, final line end", "A\t150.2\t300\nP1\t200.1015\t250.5\n",
+       {{"A", "150.2", "300"}, {"P1", "200.1015", "250.5"}}},
+      {"CRLF and no final line end", "a\tb\r\nc\td", {{"a", "b"}, {"c", "d"}}},
+      {"empty cells kept in place", "a\t\tc\n\t\t\n", {{"a", "", "c"}, {"", "", ""}}},
+      {"quoted cell with a tab, a line end and a quote", "\"x\ty\nz \"\"q\"\"\"\t1\n",
+       {{"x\ty\nz \"q\"", "1"}}},
+      {"a quote inside a cell is a character", "5\"\t1\n", {{"5\"", "1"}}},
+      {"an unclosed quote is a character", "\"abc\t1\n", {{"\"abc", "1"}}},
+      {"one cell", "123.4530", {{"123.4530"}}},
+      {"nothing", "", {}},
+      {"BOM dropped", "\xEF\xBB\xBF" "a\n", {{"a"}}},
+  };
+  for (const BlockCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(SplitPastedBlock(c.text), c.expected);
+  }
+}
+
+TEST(EditBookTest, TellsAWholeFieldBookFromABlockOfCells) {
+  EXPECT_TRUE(LooksLikeFieldBook("# a comment\n\nstart,1,2,3\nend,1,2,3\n"));
+  EXPECT_TRUE(LooksLikeFieldBook("\xEF\xBB\xBF起始点\t1\t2\t3\n"));
+  EXPECT_FALSE(LooksLikeFieldBook("P3\t150.2000\t300\n"));
+  EXPECT_FALSE(LooksLikeFieldBook("startpoint,1\n"));
+  EXPECT_FALSE(LooksLikeFieldBook(""));
+}
+
+TEST(EditBookTest, PasteAtACellOverwritesThenAddsRowsAndClipsPastTheRemark) {
+  const EditBook book = StationExample();
+  // Three stations pasted on B's angle: B's angle and side, then two new rows.
+  const PastePlan plan =
+      PlanPaste(book, 3, 1, SplitPastedBlock("160.0010\t90\n170\t95.5\t 注 \textra\n180\n"));
+  EXPECT_EQ(plan.first, 3u);
+  EXPECT_EQ(plan.count, 1u);
+  ASSERT_EQ(plan.rows.size(), 3u);
+  EXPECT_EQ(plan.rows[0].cells, (std::array<std::string, 4>{"B", "160.0010", "90", ""}));
+  EXPECT_EQ(plan.rows[1].cells, (std::array<std::string, 4>{"", "170", "95.5", "注"}));
+  EXPECT_EQ(plan.rows[2].cells, (std::array<std::string, 4>{"", "180", "", ""}));
+  EXPECT_TRUE(plan.clipped);
+  EXPECT_FALSE(PlanPaste(book, 0, 0, SplitPastedBlock("a\tb\tc\td\n")).clipped);
+}
+
+// ---- Per-cell messages -----------------------------------------------------------
+
+struct IssueCase {
+  const char* what;
+  std::size_t row, column;  // the cell changed
+  const char* typed;
+  IssuePlace place;
+  std::size_t issue_row, issue_column;
+  const char* message;
+};
+
+TEST(EditBookTest, EachRefusedCellIsNamedByItsRowAndColumn) {
+  const IssueCase cases[] = {
+      {"angle not a number", 1, 1, "200.1O15", IssuePlace::kCell, 1, 1,
+       "第 2 行 角：转角应为数，却是“200.1O15”。"},
+      {"angle missing", 2, 1, "", IssuePlace::kCell, 2, 1, "第 3 行 角：缺少转角。"},
+      {"angle beyond a double", 0, 1, "1e308", IssuePlace::kCell, 0, 1, "换算为度时超出了双精度数的范围"},
+      {"side not a number", 0, 2, "3OO", IssuePlace::kCell, 0, 2, "第 1 行 边长：边长应为数，却是“3OO”。"},
+      {"side missing before another station", 2, 2, "", IssuePlace::kCell, 2, 2, "第 3 行 边长：缺少边长"},
+      {"side after B", 3, 2, "12", IssuePlace::kCell, 3, 2, "第 4 行 边长：最后一个测站（闭合点 B）之后没有边"},
+      {"a line end in a name", 1, 0, "P\n1", IssuePlace::kCell, 1, 0, "第 2 行 点号：含有控制字符"},
+  };
+  for (const IssueCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EditBook book = StationExample();
+    book.rows[c.row].cells[c.column] = c.typed;
+    const std::vector<CellIssue> issues = CheckBook(book);
+    ASSERT_EQ(issues.size(), 1u);
+    EXPECT_EQ(issues[0].place, c.place);
+    EXPECT_EQ(issues[0].row, c.issue_row);
+    EXPECT_EQ(issues[0].column, c.issue_column);
+    EXPECT_THAT(issues[0].message, HasSubstr(c.message));
+  }
+}
+
+TEST(EditBookTest, KnownPointsSettingsAndTheBookAsAWholeAreChecked) {
+  EditBook book = StationExample();
+  book.known[1] = "2000m";
+  book.known[5] = "";
+  book.sigma_angle = "0";
+  book.sigma_distance = "3+x";
+  const std::vector<CellIssue> issues = CheckBook(book);
+  ASSERT_EQ(issues.size(), 4u);
+  EXPECT_EQ(issues[0].place, IssuePlace::kKnown);
+  EXPECT_EQ(issues[0].row, 1u);
+  EXPECT_EQ(issues[0].message, "起始点 A 的横座标 YA应为数，却是“2000m”。");
+  EXPECT_EQ(issues[1].row, 5u);
+  EXPECT_EQ(issues[1].message, "缺少闭合点 B 的外方位角 TB。");
+  EXPECT_EQ(issues[2].place, IssuePlace::kSetting);
+  EXPECT_EQ(issues[3].place, IssuePlace::kSetting);
+
+  EditBook lone = StationExample();
+  ReplaceRows(lone, 1, 3, {});
+  lone.rows[0].cells[2].clear();
+  const std::vector<CellIssue> one = CheckBook(lone);
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0].place, IssuePlace::kBook);
+  EXPECT_THAT(one[0].message, HasSubstr("测站只有 1 个"));
+}
+
+TEST(EditBookTest, ABookWrongInEveryRowListsABoundedNumberOfIssues) {
+  EditBook book = StationExample();
+  std::vector<EditRow> rows(50000, Row("P", "x", "y"));
+  ReplaceRows(book, 1, 0, std::move(rows));
+  EXPECT_EQ(CheckBook(book).size(), kMaxIssues);
+}
+
+// ---- Files ----------------------------------------------------------------------
+
+TEST(EditBookTest, SavingAndReadingBackGivesTheSameBook) {
+  EditBook book = StationExample();
+  book.head_comments.push_back(" 2026-12-12 外业 张三");
+  book.grade = "class1";
+  book.sigma_angle = "5";
+  book.sigma_distance = "2+2";
+  book.rows[0].cells[3] = "强制对中";
+  book.rows[1].cells[0] = "P,1";
+  book.rows[2].cells[0] = " \"P2\" ";
+  book.rows[2].comments.push_back(" 重测");
+  const std::string text = ToText(book);
+  EXPECT_EQ(text.compare(0, 3, "\xEF\xBB\xBF"), 0);
+  const EditBook back = FromText(text);
+  EXPECT_EQ(ToText(back), text);
+  EXPECT_EQ(back.grade, "class1");
+  EXPECT_EQ(back.sigma_angle, "5");
+  EXPECT_EQ(back.sigma_distance, "2+2");
+  EXPECT_EQ(back.rows[0].cells[3], "强制对中");
+  EXPECT_EQ(back.rows[1].cells[0], "P,1");
+  EXPECT_EQ(back.rows[2].cells[0], " \"P2\" ");
+  EXPECT_EQ(back.rows[2].comments, std::vector<std::string>{" 重测"});
+  EXPECT_EQ(back.head_comments.back(), " 2026-12-12 外业 张三");
+
+  // traverse-sheet's reader takes the saved file and reads the same values.
+  std::istringstream in(text);
+  const FieldBook read = ReadFieldBook(in, "saved.csv");
+  const FieldBook cells = FieldBookOf(book);
+  ASSERT_EQ(read.stations.size(), cells.stations.size());
+  for (std::size_t k = 0; k < read.stations.size(); ++k) {
+    EXPECT_EQ(read.stations[k].name, cells.stations[k].name);
+    EXPECT_EQ(read.stations[k].angle, cells.stations[k].angle);
+    EXPECT_EQ(read.stations[k].side, cells.stations[k].side);
+  }
+  EXPECT_EQ(read.tb, cells.tb);
+}
+
+TEST(EditBookTest, OpeningKeepsTheReadersMessage) {
+  std::istringstream in("start,1,2,3\nend,1,2,3\nstation,A,1x,2\nstation,B,1\n");
+  EXPECT_THAT([&] { ReadEditBook(in, "bad.csv"); },
+              ::testing::ThrowsMessage<FieldBookError>(HasSubstr("文件 bad.csv 第 3 行第 3 列")));
+}
+
+// ---- Results -----------------------------------------------------------------------
+
+TEST(EditBookTest, ResultsAreTheSheetsAndBlankRowsAreGaps) {
+  std::ifstream in(DataFile("station-example.csv"), std::ios::binary);
+  const SheetTable expected = ComputeSheet(ReadFieldBook(in, "x"), SheetOptions());
+
+  EditBook book = StationExample();
+  ReplaceRows(book, 2, 0, {EditRow()});  // a gap between P1 and P2
+  book.rows.emplace_back();              // and one after B
+  const BookResult result = EvaluateBook(book);
+  ASSERT_TRUE(result.Ok()) << (result.issues.empty() ? result.failure : result.issues[0].message);
+  ASSERT_EQ(result.table.points.size(), expected.points.size());
+  // Bit for bit: the same functions on the same texts.
+  for (std::size_t k = 0; k < expected.points.size(); ++k) {
+    EXPECT_EQ(result.table.points[k].x_m, expected.points[k].x_m);
+    EXPECT_EQ(result.table.points[k].y_m, expected.points[k].y_m);
+  }
+  EXPECT_EQ(result.table.summary.relative_text, expected.summary.relative_text);
+}
+
+TEST(EditBookTest, AComputationThatCannotBeDoneSaysWhy) {
+  EditBook book = StationExample();
+  for (EditRow& r : book.rows) {
+    if (!r.cells[2].empty()) r.cells[2] = "0";
+  }
+  const BookResult result = EvaluateBook(book);
+  EXPECT_TRUE(result.issues.empty());
+  EXPECT_FALSE(result.failure.empty());
+  EXPECT_FALSE(result.Ok());
+}
+
+}  // namespace
+}  // namespace traverse
