@@ -1,43 +1,202 @@
 #include "cli/command_line.h"
 
-#include <set>
+#include <algorithm>
+#include <cmath>
 
+#include "adjust/traverse_record.h"
 #include "base/number_text.h"
 #include "base/run_failure.h"
-#include "cli/sheet_output.h"
+#include "book/rigorous_block.h"
+#include "cli/sheet_main.h"
 #include "rigorous/rigorous_failure.h"
 #include "rigorous/sigma_distance.h"
 #include "sheet/text_sheet.h"
 
 namespace traverse {
-
-const char* const kUsage =
-    "用法：traverse-sheet 输入文件 [-o 输出文件]... [--grade 等级] [--sigma-angle 秒] "
-    "[--sigma-distance A+B]";
-
 namespace {
 
-std::string Quoted(const std::string& s) { return QuoteTyped(s); }
+// The help's text column: names and value fit before it, else the help
+// starts on the next line.
+constexpr std::size_t kHelpColumn = 19;
 
-// A positive number by the window's reading rules (full-width digits too).
-double PositiveNumber(const std::string& text, const std::string& option) {
+std::string Quoted(const std::string& s) { return QuoteTyped(s); }
+std::string Num(double x) { return GeneralText(x); }
+
+std::string Padded(const std::string& text, std::size_t width) {
+  const std::size_t w = DisplayWidth(text);
+  return text + std::string(width > w ? width - w : 1, ' ');
+}
+
+// A number by the window's reading rules (full-width digits too), within
+// [low, high].
+double BoundedNumber(const std::string& text, const std::string& option, double low,
+                     double high, const std::string& what) {
   const NumberReading r = ReadNumber(text);
-  if (r.kind != TextKind::kNumber || r.value <= 0) {
-    throw UsageError(option + " 的值应为大于 0 的数，却是" + Quoted(text));
+  if (r.kind != TextKind::kNumber || !std::isfinite(r.value) || r.value < low ||
+      r.value > high) {
+    throw UsageError(option + " 的值应为 " + Num(low) + " 到 " + Num(high) + " 之间的" + what +
+                     "，却是" + Quoted(text));
   }
   return r.value;
 }
 
+std::string GradeNames(const char* GradeLimits::*field) {
+  std::string names;
+  const auto& table = GradeTable();
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (i > 0) names += i + 1 == table.size() ? " 或 " : "、";
+    names += table[i].*field;
+  }
+  return names;
+}
+
+std::string GradeHelp() {
+  std::string help =
+      "按等级给出限差并判定 合格/超限；等级写英文名或中文名：\n" + Padded("等级", 10) +
+      Padded("名称", 10) + Padded("fβ容", 12) + Padded("K容", 12) + "测角中误差\n";
+  for (const GradeLimits& g : GradeTable()) {
+    help += Padded(g.option, 10) + Padded(g.name, 10) +
+            Padded("±" + Num(g.angle_closure_sec) + "″√n", 12) +
+            Padded("1/" + Num(g.relative_closure), 12) + Num(g.angle_sigma_sec) + "″\n";
+  }
+  return help + "（fβ容 容许角度闭合差，n 为角数，即 N + 1；K容 容许相对闭合差）";
+}
+
+std::string OutputHelp() {
+  std::string help = "写出计算结果，格式由扩展名决定（大小写均可），可以给多次：\n";
+  for (const FormatRow& f : FormatTable()) {
+    std::string ext = f.extension;
+    if (*f.also) ext += " " + std::string(f.also);
+    help += "  " + Padded(ext, 11) + f.help + "\n";
+  }
+  return help + "不给 -o 时把文本计算表写到标准输出。";
+}
+
+std::string SigmaAngleHelp() {
+  return "严密平差中测角中误差（秒，" + Num(kMinSigmaAngleSec) + " 到 " + Num(kMaxSigmaAngleSec) +
+         "）；默认取 --grade\n等级的测角中误差，没有 --grade 时为 " +
+         Num(SigmaAngleSec(SheetOptions{})) + "″";
+}
+
+std::string SigmaDistanceHelp() {
+  const DistanceSigma d = SigmaDistance(SheetOptions{});
+  return "严密平差中测距中误差：A 毫米 + B 毫米/公里 × 边长（也可写作\n3mm+2ppm），默认 " +
+         Num(d.a_mm) + "+" + Num(d.b_ppm) + "；A、B 各为 0 或 " + Num(kMinSigmaDistancePart) +
+         " 到 " + Num(kMaxSigmaDistancePart) + " 之间的数";
+}
+
+std::string ScaleHelp() {
+  return "测图比例尺 1:N 的分母 N（也可写作 1:500），" + Num(kMinMapScale) + " 到 " +
+         Num(kMaxMapScale) + "；\n用于图根导线全长的检查";
+}
+
+// "500", "1:500", "1∶500", "1：500".
+double MapScale(const std::string& text) {
+  std::string denominator = text;
+  for (const char* ratio : {":", "∶", "："}) {
+    const std::size_t at = text.find(ratio);
+    if (at == std::string::npos) continue;
+    const NumberReading one = ReadNumber(text.substr(0, at));
+    if (one.kind == TextKind::kNumber && one.value == 1) {
+      denominator = text.substr(at + std::string(ratio).size());
+    }
+    break;
+  }
+  const NumberReading r = ReadNumber(denominator);
+  if (r.kind != TextKind::kNumber || !std::isfinite(r.value) || r.value < kMinMapScale ||
+      r.value > kMaxMapScale) {
+    throw UsageError("--scale 的值应为比例尺 1:N 的分母 N（" + Num(kMinMapScale) + " 到 " +
+                     Num(kMaxMapScale) + "），却是" + Quoted(text));
+  }
+  return r.value;
+}
+
+std::vector<OptionRow> MakeOptionTable() {
+  return {
+      {{"-o", "--output"}, "输出文件", true, OutputHelp(),
+       [](CommandLine& line, const std::string& value) {
+         if (value.empty()) throw UsageError("选项 -o 的输出文件名为空");
+         const std::optional<OutputFormat> format = FormatOfPath(value);
+         if (!format) {
+           std::string extensions;
+           const auto& table = FormatTable();
+           for (std::size_t i = 0; i < table.size(); ++i) {
+             if (i > 0) extensions += i + 1 == table.size() ? " 或 " : "、";
+             extensions += table[i].extension;
+           }
+           throw UsageError("不认识输出文件 " + Quoted(value) + " 的扩展名：应为 " + extensions);
+         }
+         line.outputs.push_back({value, *format});
+       }},
+      {{"--grade"}, "等级", false, GradeHelp(),
+       [](CommandLine& line, const std::string& value) {
+         const GradeLimits* grade = GradeOfName(value);
+         if (!grade) {
+           throw UsageError("不认识的等级 " + Quoted(value) + "：应为 " +
+                            GradeNames(&GradeLimits::option) + "，或 " +
+                            GradeNames(&GradeLimits::name));
+         }
+         line.options.grade = grade->grade;
+       }},
+      {{"--sigma-angle"}, "秒", false, SigmaAngleHelp(),
+       [](CommandLine& line, const std::string& value) {
+         line.options.sigma_angle_sec = BoundedNumber(value, "--sigma-angle", kMinSigmaAngleSec,
+                                                      kMaxSigmaAngleSec, "秒数");
+       }},
+      {{"--sigma-distance"}, "A+B", false, SigmaDistanceHelp(),
+       [](CommandLine& line, const std::string& value) {
+         line.options.sigma_distance = ParseDistanceSigma(value);
+       }},
+      {{"--scale"}, "比例尺分母", false, ScaleHelp(),
+       [](CommandLine& line, const std::string& value) {
+         line.options.map_scale = MapScale(value);
+       }},
+      {{"--blunders"}, "", false,
+       "闭合差在限差之内时也给出粗差检查（粗差定位、数据探测）",
+       [](CommandLine& line, const std::string&) { line.options.blunders = true; }},
+      {{"-h", "--help"}, "", false, "显示本说明",
+       [](CommandLine& line, const std::string&) { line.help = true; }},
+  };
+}
+
+const OptionRow* FindOption(const std::string& name) {
+  for (const OptionRow& row : OptionTable()) {
+    if (std::find(row.names.begin(), row.names.end(), name) != row.names.end()) return &row;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
+const std::vector<OptionRow>& OptionTable() {
+  static const std::vector<OptionRow> table = MakeOptionTable();
+  return table;
+}
+
+const GradeLimits* GradeOfName(const std::string& text) {
+  for (const GradeLimits& g : GradeTable()) {
+    if (text == g.option || text == g.name) return &g;
+  }
+  return nullptr;
+}
+
 DistanceSigma ParseDistanceSigma(const std::string& text) {
-  // One reading of the option for every program: the solver's own.
+  // One reading of the option for every program: the solver's own; the
+  // bounds are this program's.
+  SideSigma sigma;
   try {
-    const SideSigma sigma = ParseSigmaDistance(text);
-    return DistanceSigma{sigma.Mm, sigma.Ppm};
+    sigma = ParseSigmaDistance(text);
   } catch (const RigorousFailure& failure) {
     throw UsageError(std::string("--sigma-distance 的值有误：") + failure.what());
   }
+  for (const double part : {sigma.Mm, sigma.Ppm}) {
+    if (part != 0 && (part < kMinSigmaDistancePart || part > kMaxSigmaDistancePart)) {
+      throw UsageError("--sigma-distance 的值有误：A 和 B 各应为 0 或 " +
+                       Num(kMinSigmaDistancePart) + " 到 " + Num(kMaxSigmaDistancePart) +
+                       " 之间的数，却是" + Quoted(text));
+    }
+  }
+  return DistanceSigma{sigma.Mm, sigma.Ppm};
 }
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
@@ -54,11 +213,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       optionsEnded = true;
       continue;
     }
-    if (a == "-h" || a == "--help") {
-      line.help = true;
-      continue;
-    }
-    // "--name=value", "--name value", "-o value", "-ovalue".
+    // "--name=value", "--name value", "-o value", "-ovalue", "-o=value": a
+    // file named "=x.csv" is written "./=x.csv".
     std::string name = a, value;
     bool inlineValue = false;
     if (a.rfind("--", 0) == 0) {
@@ -68,67 +224,70 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         value = a.substr(eq + 1);
         inlineValue = true;
       }
-    } else if (a.rfind("-o", 0) == 0 && a.size() > 2) {
-      name = "-o";
-      value = a.substr(2);
+    } else if (a.size() > 2) {
+      name = a.substr(0, 2);
+      value = a.substr(a[2] == '=' ? 3 : 2);
       inlineValue = true;
     }
-    const bool known = name == "-o" || name == "--output" || name == "--grade" ||
-                       name == "--sigma-angle" || name == "--sigma-distance";
-    if (!known) throw UsageError("不认识的选项 " + Quoted(a));
-    if (!inlineValue) {
+    const OptionRow* option = FindOption(name);
+    if (!option) throw UsageError("不认识的选项 " + Quoted(a));
+    if (option->value.empty()) {
+      if (inlineValue) throw UsageError("选项 " + name + " 不带值，却给了" + Quoted(a));
+    } else if (!inlineValue) {
       if (i + 1 >= args.size()) throw UsageError("选项 " + name + " 后面缺少值");
       value = args[++i];
     }
-    if (name == "-o" || name == "--output") {
-      if (value.empty()) throw UsageError("选项 -o 的输出文件名为空");
-      if (!FormatOfPath(value)) {
-        throw UsageError("不认识输出文件 " + Quoted(value) +
-                         " 的扩展名：应为 .txt、.csv、.json、.svg、.html 或 .pdf");
-      }
-      line.outputs.push_back(value);
-    } else if (name == "--grade") {
-      const GradeLimits* grade = GradeOfOption(value);
-      if (!grade) {
-        throw UsageError("不认识的等级 " + Quoted(value) +
-                         "：应为 third、fourth、class1、class2、class3 或 mapping");
-      }
-      line.options.grade = grade->grade;
-    } else if (name == "--sigma-angle") {
-      line.options.sigma_angle_sec = PositiveNumber(value, "--sigma-angle");
-    } else {
-      line.options.sigma_distance = ParseDistanceSigma(value);
-    }
+    option->apply(line, value);
   }
   if (line.help) return line;
   if (inputs.empty()) throw UsageError("缺少输入文件（外业记录簿；- 表示标准输入）");
   if (inputs.size() > 1) {
-    throw UsageError("只能有一个输入文件，却给了 " + GeneralText(static_cast<double>(inputs.size())) +
+    throw UsageError("只能有一个输入文件，却给了 " + Num(static_cast<double>(inputs.size())) +
                      " 个：" + Quoted(inputs[0]) + "、" + Quoted(inputs[1]) +
                      "（输出文件请用 -o 给出）");
   }
   line.input = inputs[0];
-  std::set<std::string> seen;
-  for (const std::string& out : line.outputs) {
-    if (!seen.insert(out).second) throw UsageError("输出文件 " + Quoted(out) + " 给了两次");
+  for (std::size_t i = 0; i < line.outputs.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (line.outputs[i].path == line.outputs[j].path) {
+        throw UsageError("输出文件 " + Quoted(line.outputs[i].path) + " 给了两次");
+      }
+    }
   }
   return line;
 }
 
-std::string HelpText() {
-  // The grade table in columns under its heading.
-  const auto cell = [](const std::string& text, std::size_t width) {
-    return text + std::string(width - DisplayWidth(text), ' ');
-  };
-  std::string grades = std::string(19, ' ') + cell("等级", 10) + cell("名称", 6) +
-                       cell("fβ容", 12) + cell("K容", 12) + "测角中误差\n";
-  for (const GradeLimits& g : GradeTable()) {
-    grades += std::string(19, ' ') + cell(g.option, 10) + cell(g.name, 6) +
-              cell("±" + GeneralText(g.angle_closure_sec) + "″√n", 12) +
-              cell("1/" + GeneralText(g.relative_closure), 12) + GeneralText(g.angle_sigma_sec) +
-              "″\n";
+std::string UsageLine() {
+  std::string usage = "用法：traverse-sheet 输入文件";
+  for (const OptionRow& row : OptionTable()) {
+    if (row.names.front() == "-h") continue;
+    usage += " [" + row.names.front() + (row.value.empty() ? "" : " " + row.value) + "]";
+    if (row.repeatable) usage += "...";
   }
-  return std::string(kUsage) +
+  return usage;
+}
+
+std::string HelpText() {
+  std::string options;
+  for (const OptionRow& row : OptionTable()) {
+    std::string head = "  ";
+    for (std::size_t i = 0; i < row.names.size(); ++i) head += (i ? ", " : "") + row.names[i];
+    if (!row.value.empty()) head += " " + row.value;
+    const std::string indent(kHelpColumn, ' ');
+    if (DisplayWidth(head) < kHelpColumn) {
+      options += head + std::string(kHelpColumn - DisplayWidth(head), ' ');
+    } else {
+      options += head + "\n" + indent;
+    }
+    for (std::size_t start = 0;;) {
+      const std::size_t end = row.help.find('\n', start);
+      options += row.help.substr(start, end - start) + "\n";
+      if (end == std::string::npos) break;
+      start = end + 1;
+      if (start < row.help.size()) options += indent;
+    }
+  }
+  return UsageLine() +
          "\n\n"
          "把外业记录簿（附合导线的观测记录）算成附合导线坐标计算表。计算与 traverse-adjust\n"
          "窗口程序用同一套函数、同一计算顺序，坐标与窗口列出的完全相同。每个输出还附有\n"
@@ -143,7 +302,8 @@ std::string HelpText() {
          "    station,点号,左角,边长  从 A 到 B 每个测站一行：点号、左角（DDD.MMSS）、\n"
          "                            到下一测站的边长（米）；最后一行（B）没有边长\n"
          "  start、end、station 也可写作 起始点、闭合点、测站。导线点数 N 为测站行数减一，\n"
-         "  必须在 1 到 " + GeneralText(1000000) + " 之间。数和角度按窗口程序的规则读取（全角数字、\n"
+         "  必须在 1 到 " + Num(static_cast<double>(kMaxPointCount)) +
+         " 之间。数和角度按窗口程序的规则读取（全角数字、\n"
          "  前后空白、.5 这样的写法都可以）。\n"
          "\n"
          "  例：\n"
@@ -155,31 +315,21 @@ std::string HelpText() {
          "    station,P2,170.4530,280.25\n"
          "    station,B,160.0010\n"
          "\n"
-         "选项\n"
-         "  -o 输出文件      写出计算结果，格式由扩展名决定，可以给多次：\n"
-         "                   .txt 对齐的文本计算表  .csv 每点一行（表头为英文列名，数取最短的\n"
-         "                   精确写法）    .json 全部结果    .svg 导线略图\n"
-         "                   .html 可打印的网页    .pdf A4 计算表\n"
-         "                   不给 -o 时把文本计算表写到标准输出。\n"
-         "  --grade 等级     按等级给出限差并判定 合格/超限：\n" +
-         grades +
-         "                   （fβ容 容许角度闭合差，n 为角数，即 N + 1；K容 容许相对闭合差）\n"
-         "  --sigma-angle 秒 严密平差中测角中误差（秒）；默认取 --grade 等级的测角中误差，\n"
-         "                   没有 --grade 时为 6″\n"
-         "  --sigma-distance A+B\n"
-         "                   严密平差中测距中误差：A 毫米 + B 毫米/公里 × 边长（也可写作\n"
-         "                   3mm+2ppm），默认 3+2\n"
-         "  -h, --help       显示本说明\n"
+         "选项（--名称=值 与 --名称 值 相同）\n" +
+         options +
          "\n"
          "每个输出文件先写到它旁边的临时文件，全部写完后才改名为输出文件：出错时不会留下\n"
-         "半个文件，也不会覆盖原有的文件。处理 100000 个以上测站时，若标准错误是终端，\n"
+         "半个文件，也不会覆盖原有的文件。处理 " +
+         Num(static_cast<double>(kProgressStations)) +
+         " 个以上测站时，若标准错误是终端，\n"
          "显示进度。\n"
          "\n"
          "退出状态\n"
-         "  0   成功\n"
-         "  2   外业记录簿有错（给出文件、行、列和应有的内容）、计算无法进行（与窗口程序的\n"
+         "  " + Padded(Num(kExitOk), 4) + "成功\n"
+         "  " + Padded(Num(kExitFailure), 4) +
+         "外业记录簿有错（给出文件、行、列和应有的内容）、计算无法进行（与窗口程序的\n"
          "      提示相同）或输出文件无法写出；这时不写出任何文件\n"
-         "  64  命令行用法错误\n";
+         "  " + Padded(Num(kExitUsage), 4) + "命令行用法错误\n";
 }
 
 }  // namespace traverse

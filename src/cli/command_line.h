@@ -1,18 +1,23 @@
 #pragma once
-// The command line of traverse-sheet, apart from main so that tests reach it.
+// The command line of traverse-sheet: one table of options, each declared once
+// with its name, value, check and help; the usage line and --help are made
+// from it. Apart from main so that tests reach it.
 
+#include <cstddef>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "book/sheet_table.h"
+#include "cli/sheet_output.h"
 
 namespace traverse {
 
 struct CommandLine {
   bool help = false;
-  std::string input;                 // "-" is standard input
-  std::vector<std::string> outputs;  // none: the text table on standard output
+  std::string input;            // "-" is standard input
+  std::vector<Output> outputs;  // none: the text table on standard output
   SheetOptions options;
 };
 
@@ -22,14 +27,43 @@ class UsageError : public std::runtime_error {
   explicit UsageError(const std::string& message) : std::runtime_error(message) {}
 };
 
+// Bounds of the options' numbers. σ far outside these makes the least squares
+// meaningless or its weights overflow; the message says so up front instead of
+// blaming the geometry later.
+constexpr double kMinSigmaAngleSec = 0.01;
+constexpr double kMaxSigmaAngleSec = 3600;
+constexpr double kMinSigmaDistancePart = 0.01;  // mm, or mm/km; a part may also be 0
+constexpr double kMaxSigmaDistancePart = 1000;
+// 1:100 site plans to 1:1 000 000 maps; 图根 work is done for 1:500 … 1:5000.
+constexpr double kMinMapScale = 100;
+constexpr double kMaxMapScale = 1000000;
+
+// One option of the table. `value` names the option's value in the usage and
+// help; empty for a switch. `apply` checks the value and stores it; it throws
+// UsageError naming the option and what was typed.
+struct OptionRow {
+  std::vector<std::string> names;  // "-o", "--output"
+  std::string value;
+  bool repeatable = false;
+  std::string help;  // lines without indentation
+  std::function<void(CommandLine&, const std::string& value)> apply;
+};
+
+const std::vector<OptionRow>& OptionTable();
+
 // args without the program name. Throws UsageError.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
-// "3+2", "3mm+2ppm", "3 mm + 2 ppm"; throws UsageError.
+// "3+2", "3mm+2ppm", "3 mm + 2 ppm", each part 0 or within the bounds above;
+// throws UsageError.
 DistanceSigma ParseDistanceSigma(const std::string& text);
 
+// A grade by its option text or its Chinese name (三等 … 图根); nullptr when
+// the grade table has neither.
+const GradeLimits* GradeOfName(const std::string& text);
+
 // The one-line usage and the whole --help text, Chinese.
-extern const char* const kUsage;
+std::string UsageLine();
 std::string HelpText();
 
 }  // namespace traverse

@@ -93,15 +93,26 @@ FieldBook Read(const CommandLine& line, std::istream& in, ProgressLine& progress
 
 int Run(const CommandLine& line, std::istream& in, std::ostream& out, std::ostream& err,
         const PdfWriter& pdf, ProgressLine& progress) {
-  for (const std::string& path : line.outputs) {
-    if (FormatOfPath(path) == OutputFormat::kPdf && !pdf) {
-      err << kProgram << "这个版本的 traverse-sheet 构建时没有 Qt，不能写出 PDF 文件 " << path
-          << "；请改用 .html 或 .txt。\n";
+  bool pdfOutput = false;
+  for (const Output& output : line.outputs) {
+    if (output.format != OutputFormat::kPdf) continue;
+    pdfOutput = true;
+    if (!pdf) {
+      err << kProgram << "这个版本的 traverse-sheet 构建时没有 Qt，不能写出 PDF 文件 "
+          << output.path << "；请改用 .html 或 .txt。\n";
       return kExitFailure;
     }
   }
   FieldBook book = Read(line, in, progress);
   const std::size_t stations = book.stations.size();
+  // Before the table is computed, let alone formatted for the other outputs.
+  if (pdfOutput && stations - 1 > pdf.max_sides()) {
+    progress.Clear();
+    err << kProgram << "PDF 计算表最多容纳 " << GeneralText(static_cast<double>(pdf.max_sides()))
+        << " 条边，这本外业记录簿有 " << GeneralText(static_cast<double>(stations - 1))
+        << " 条；请改用 .html、.csv 或 .txt。\n";
+    return kExitFailure;
+  }
   if (stations > kProgressStations) progress.Show("计算中…");
   const SheetTable table = ComputeSheet(std::move(book), line.options);
   if (!table.rigorous_failure.empty()) {
@@ -136,7 +147,7 @@ int SheetMain(const std::vector<std::string>& args, std::istream& in, std::ostre
   try {
     line = ParseCommandLine(args);
   } catch (const UsageError& e) {
-    err << kProgram << Sentence(e.what()) << "\n" << kUsage << "\n详见 traverse-sheet --help。\n";
+    err << kProgram << Sentence(e.what()) << "\n" << UsageLine() << "\n详见 traverse-sheet --help。\n";
     return kExitUsage;
   }
   if (line.help) {

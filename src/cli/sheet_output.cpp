@@ -81,19 +81,28 @@ void WriteOne(const SheetTable& table, const std::string& path, OutputFormat for
 
 }  // namespace
 
+const std::array<FormatRow, 6>& FormatTable() {
+  static constexpr std::array<FormatRow, 6> kFormats = {{
+      {OutputFormat::kText, ".txt", "", "对齐的文本计算表"},
+      {OutputFormat::kCsv, ".csv", "", "每点一行（表头为英文列名，数取最短的精确写法）"},
+      {OutputFormat::kJson, ".json", "", "全部结果"},
+      {OutputFormat::kSvg, ".svg", "", "导线略图"},
+      {OutputFormat::kHtml, ".html", ".htm", "可打印的网页"},
+      {OutputFormat::kPdf, ".pdf", "", "A4 计算表"},
+  }};
+  return kFormats;
+}
+
 std::optional<OutputFormat> FormatOfPath(std::string_view path) {
   const std::size_t dot = path.rfind('.');
   const std::size_t slash = path.rfind('/');
   if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) {
     return std::nullopt;
   }
-  const std::string ext = Lower(path.substr(dot + 1));
-  if (ext == "txt") return OutputFormat::kText;
-  if (ext == "csv") return OutputFormat::kCsv;
-  if (ext == "json") return OutputFormat::kJson;
-  if (ext == "svg") return OutputFormat::kSvg;
-  if (ext == "html" || ext == "htm") return OutputFormat::kHtml;
-  if (ext == "pdf") return OutputFormat::kPdf;
+  const std::string ext = Lower(path.substr(dot));
+  for (const FormatRow& f : FormatTable()) {
+    if (ext == f.extension || ext == f.also) return f.format;
+  }
   return std::nullopt;
 }
 
@@ -110,16 +119,15 @@ void WriteFormat(const SheetTable& table, OutputFormat format, std::ostream& out
   throw OutputError("这个版本的 traverse-sheet 不能写出这种格式");
 }
 
-void WriteOutputs(const SheetTable& table, const std::vector<std::string>& paths,
+void WriteOutputs(const SheetTable& table, const std::vector<Output>& outputs,
                   const PdfWriter& pdf, const OutputProgress& progress) {
   const mode_t mask = umask(0);
   umask(mask);
   std::vector<Pending> pending;
   try {
-    for (const std::string& path : paths) {
-      const std::optional<OutputFormat> format = FormatOfPath(path);
-      if (!format) throw OutputError("不认识输出文件 " + path + " 的扩展名");
-      if (*format == OutputFormat::kPdf && !pdf) {
+    for (const Output& output : outputs) {
+      const std::string& path = output.path;
+      if (output.format == OutputFormat::kPdf && !pdf) {
         throw OutputError("这个版本的 traverse-sheet 构建时没有 Qt，不能写出 PDF：" + path);
       }
       struct stat st {};
@@ -133,7 +141,7 @@ void WriteOutputs(const SheetTable& table, const std::vector<std::string>& paths
       fchmod(fd, 0666 & ~mask);
       close(fd);
       pending.push_back({path, temp});
-      WriteOne(table, path, *format, temp, pdf, progress ? progress(path) : WriteProgress());
+      WriteOne(table, path, output.format, temp, pdf, progress ? progress(path) : WriteProgress());
     }
     for (const Pending& p : pending) {
       if (std::rename(p.temp.c_str(), p.path.c_str()) != 0) {

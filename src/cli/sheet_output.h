@@ -1,12 +1,17 @@
 #pragma once
-// Output files by extension, each written whole to a temporary file beside it
-// and renamed over the output only when every output is complete.
+// Output files, each of the format its extension names, written whole to a
+// temporary file beside it and renamed over the output only when every output
+// is complete.
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "book/sheet_table.h"
@@ -16,12 +21,46 @@ namespace traverse {
 
 enum class OutputFormat { kText, kCsv, kJson, kSvg, kHtml, kPdf };
 
-// By the extension, any case: .txt .csv .json .svg .html/.htm .pdf.
+// The formats by extension: the one list the option's check, its help and
+// the writers read.
+struct FormatRow {
+  OutputFormat format;
+  const char* extension;  // ".txt"
+  const char* also;       // another extension of the same format, or ""
+  const char* help;       // what the file holds, Chinese
+};
+const std::array<FormatRow, 6>& FormatTable();
+
+// By the extension, any case.
 std::optional<OutputFormat> FormatOfPath(std::string_view path);
 
+// An output as the command line resolved it: nothing downstream looks at the
+// extension again.
+struct Output {
+  std::string path;
+  OutputFormat format;
+  bool operator==(const Output& o) const { return path == o.path && format == o.format; }
+};
+
 // The PDF writer lives in a Qt layer above this one; a build without Qt has
-// none and passes an empty function.
-using PdfWriter = std::function<void(const SheetTable&, const std::string& path)>;
+// none. max_sides: the largest N its pages take, checked right after reading.
+struct PdfWriter {
+  using Write = std::function<void(const SheetTable&, const std::string& path)>;
+  PdfWriter() = default;
+  PdfWriter(std::nullptr_t) {}  // NOLINT: no PDF, as with a default one
+  template <class F, class = std::enable_if_t<std::is_invocable_v<F&, const SheetTable&,
+                                                                  const std::string&>>>
+  PdfWriter(F write, std::size_t max_sides = SIZE_MAX)  // NOLINT: a lambda is a writer
+      : write_(std::move(write)), max_sides_(max_sides) {}
+
+  explicit operator bool() const { return static_cast<bool>(write_); }
+  void operator()(const SheetTable& table, const std::string& path) const { write_(table, path); }
+  std::size_t max_sides() const { return max_sides_; }
+
+ private:
+  Write write_;
+  std::size_t max_sides_ = SIZE_MAX;
+};
 
 // An output that could not be written; nothing was renamed over any output.
 class OutputError : public std::runtime_error {
@@ -34,7 +73,7 @@ using OutputProgress = std::function<WriteProgress(const std::string& path)>;
 
 // Writes every output or none: on failure the temporary files are removed and
 // OutputError says which output failed and why.
-void WriteOutputs(const SheetTable& table, const std::vector<std::string>& paths,
+void WriteOutputs(const SheetTable& table, const std::vector<Output>& outputs,
                   const PdfWriter& pdf, const OutputProgress& progress = nullptr);
 
 // The writer for a stream format (not PDF) into `out`.

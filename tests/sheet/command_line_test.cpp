@@ -73,11 +73,25 @@ TEST(SheetCommandLine, UsageErrorsExit64WithTheReason) {
       {{"a.csv", "-o", "out.doc"}, "不认识输出文件 “out.doc” 的扩展名"},
       {{"a.csv", "-o", "x.csv", "-o", "x.csv"}, "输出文件 “x.csv” 给了两次"},
       {{"a.csv", "--grade", "fifth"}, "不认识的等级 “fifth”"},
-      {{"a.csv", "--sigma-angle", "0"}, "--sigma-angle 的值应为大于 0 的数，却是“0”。"},
-      {{"a.csv", "--sigma-angle=abc"}, "--sigma-angle 的值应为大于 0 的数，却是“abc”。"},
+      {{"a.csv", "--sigma-angle", "0"}, "--sigma-angle 的值应为 0.01 到 3600 之间的秒数，却是“0”。"},
+      {{"a.csv", "--sigma-angle=abc"}, "却是“abc”。"},
       {{"a.csv", "--sigma-distance", "3"}, "--sigma-distance 的值有误：测距中误差 “3” 应写作 A+B"},
       {{"a.csv", "--sigma-distance", "0+0"}, "的两部分都为 0"},
       {{"a.csv", "--sigma-distance", "-1+2"}, "测距中误差 “-1+2” 应写作 A+B"},
+      // Numbers a solver cannot weigh, refused before anything is read.
+      {{"a.csv", "--sigma-distance", "1e-300+0"}, "A 和 B 各应为 0 或 0.01 到 1000 之间的数"},
+      {{"a.csv", "--sigma-distance", "3+1e9"}, "却是“3+1e9”"},
+      {{"a.csv", "--sigma-angle", "1e308"}, "--sigma-angle 的值应为 0.01 到 3600 之间的秒数"},
+      {{"a.csv", "--sigma-angle", "1e-300"}, "却是“1e-300”"},
+      {{"a.csv", "--scale", "0"}, "--scale 的值应为比例尺 1:N 的分母 N（100 到 1000000）"},
+      {{"a.csv", "--scale", "2:500"}, "却是“2:500”"},
+      {{"a.csv", "--scale", "1:1e9"}, "却是“1:1e9”"},
+      {{"a.csv", "--grade", "五等"}, "应为 third、fourth、class1、class2、class3 或 mapping，或 三等"},
+      // A switch takes no value; "=" never becomes part of a file name.
+      {{"a.csv", "--blunders=yes"}, "选项 --blunders 不带值"},
+      {{"a.csv", "-o="}, "输出文件名为空"},
+      {{"a.csv", "-o=x.doc"}, "不认识输出文件 “x.doc” 的扩展名：应为 .txt、.csv、.json、.svg、.html 或 .pdf"},
+      {{"a.csv", "-x"}, "不认识的选项 “-x”"},
   };
   for (const auto& c : cases) {
     const Outcome o = RunSheet(c.args);
@@ -89,18 +103,57 @@ TEST(SheetCommandLine, UsageErrorsExit64WithTheReason) {
 }
 
 TEST(SheetCommandLine, OptionsInEveryForm) {
-  const CommandLine line =
-      ParseCommandLine({"-oa.csv", "--output=b.JSON", "--grade=class1", "--sigma-angle", "１.5",
-                        "--sigma-distance", " 2 mm + 1.5 PPM ", "--", "-"});
+  const CommandLine line = ParseCommandLine(
+      {"-oa.csv", "--output=b.JSON", "-o=c.htm", "-o", "=d.svg", "--grade=class1", "--sigma-angle",
+       "１.5", "--sigma-distance", " 2 mm + 1.5 PPM ", "--scale=1:500", "--blunders", "--", "-"});
   EXPECT_EQ(line.input, "-");
-  EXPECT_EQ(line.outputs, (std::vector<std::string>{"a.csv", "b.JSON"}));
+  EXPECT_EQ(line.outputs, (std::vector<Output>{{"a.csv", OutputFormat::kCsv},
+                                               {"b.JSON", OutputFormat::kJson},
+                                               {"c.htm", OutputFormat::kHtml},
+                                               {"=d.svg", OutputFormat::kSvg}}));
   EXPECT_EQ(line.options.grade, Grade::kClass1);
+  EXPECT_EQ(line.options.map_scale, 500);
+  EXPECT_TRUE(line.options.blunders);
+  EXPECT_FALSE(ParseCommandLine({"a.csv"}).options.blunders);
+  EXPECT_EQ(ParseCommandLine({"a.csv", "--scale", "２０００"}).options.map_scale, 2000);
+  EXPECT_EQ(ParseCommandLine({"a.csv", "--scale", "1∶1000"}).options.map_scale, 1000);
   EXPECT_EQ(line.options.sigma_angle_sec, 1.5);
   ASSERT_TRUE(line.options.sigma_distance);
   EXPECT_EQ(line.options.sigma_distance->a_mm, 2);
   EXPECT_EQ(line.options.sigma_distance->b_ppm, 1.5);
   EXPECT_EQ(ParseDistanceSigma("3+2").a_mm, 3);
   EXPECT_EQ(ParseDistanceSigma("0+2").b_ppm, 2);
+}
+
+// Every grade of the table by either of its names, so a grade added to the
+// table is taken without a change here.
+TEST(SheetCommandLine, GradesByTheirEnglishOrChineseNames) {
+  for (const GradeLimits& g : GradeTable()) {
+    for (const char* name : {g.option, g.name}) {
+      EXPECT_EQ(ParseCommandLine({"a.csv", "--grade", name}).options.grade, g.grade) << name;
+    }
+  }
+  EXPECT_EQ(ParseCommandLine({"a.csv", "--grade=图根"}).options.grade, Grade::kMapping);
+}
+
+// The help is made from the option table: every option and every format
+// appears, and the usage line names every option but the help.
+TEST(SheetCommandLine, HelpAndUsageMadeFromTheTables) {
+  const std::string help = HelpText();
+  for (const OptionRow& row : OptionTable()) {
+    for (const std::string& name : row.names) EXPECT_NE(help.find(name), std::string::npos) << name;
+    if (row.names.front() != "-h") {
+      EXPECT_NE(UsageLine().find("[" + row.names.front()), std::string::npos) << row.names.front();
+    }
+  }
+  for (const FormatRow& f : FormatTable()) {
+    EXPECT_NE(help.find(std::string(f.extension) + " "), std::string::npos) << f.extension;
+  }
+  for (const char* part : {"-o, --output 输出文件\n", "[-o 输出文件]...", "[--blunders]",
+                           "--scale 比例尺分母", "没有 --grade 时为 6″", "默认 3+2",
+                           "  64  命令行用法错误"}) {
+    EXPECT_NE(help.find(part), std::string::npos) << part;
+  }
 }
 
 TEST(SheetCommandLine, HelpIsChineseWithAnExample) {

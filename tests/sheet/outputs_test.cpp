@@ -39,8 +39,10 @@ std::string Written(const SheetTable& table, void (*write)(const SheetTable&, st
 // last digits are the solver's arithmetic (SheetRigorous below checks it).
 TEST(SheetOutputs, SmallFieldBookToTheByte) {
   std::istringstream in(ReadFile(DataPath("sheet-small.csv")));
-  const SheetTable table = ComputeSheet(ReadFieldBook(in, "sheet-small.csv"),
-                                        SheetOptions{Grade::kClass2, {}, {}, false});
+  SheetOptions options;
+  options.grade = Grade::kClass2;
+  options.rigorous = false;
+  const SheetTable table = ComputeSheet(ReadFieldBook(in, "sheet-small.csv"), options);
   EXPECT_EQ(Written(table, WriteTextSheet), ReadFile(DataPath("sheet-small.txt")));
   EXPECT_EQ(Written(table, WriteCsvSheet), ReadFile(DataPath("sheet-small.expected.csv")));
   EXPECT_EQ(Written(table, WriteJsonSheet), ReadFile(DataPath("sheet-small.json")));

@@ -15,9 +15,11 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   traverse::PdfWriter pdf;
 #ifdef TRAVERSE_SHEET_PDF
-  pdf = [](const traverse::SheetTable& table, const std::string& path) {
-    traverse::WritePdfSheet(table, path);
-  };
+  pdf = traverse::PdfWriter(
+      [](const traverse::SheetTable& table, const std::string& path) {
+        traverse::WritePdfSheet(table, path);
+      },
+      traverse::kPdfMaxSides);
 #endif
   return traverse::SheetMain(args, std::cin, std::cout, std::cerr, pdf, isatty(2) == 1);
 }
