@@ -103,6 +103,9 @@ int Run(const CommandLine& line, std::istream& in, std::ostream& out, std::ostre
       return kExitFailure;
     }
   }
+  // Before the field book is read: a refusal costs nothing and writes nothing.
+  const std::vector<OutputTarget> targets =
+      ResolveOutputs(line.outputs, line.input == "-" ? std::string() : line.input);
   FieldBook book = Read(line, in, progress);
   const std::size_t stations = book.stations.size();
   // Before the table is computed, let alone formatted for the other outputs.
@@ -135,7 +138,11 @@ int Run(const CommandLine& line, std::istream& in, std::ostream& out, std::ostre
       progress.Show("写出 " + path + "：" + Percent(done, total));
     };
   };
-  WriteOutputs(table, line.outputs, pdf, outputProgress);
+  const OutputWaiting waiting = [&](const std::string& message) {
+    progress.Clear();
+    err << kProgram << message << "…\n" << std::flush;
+  };
+  WriteOutputs(table, targets, pdf, outputProgress, waiting);
   return kExitOk;
 }
 

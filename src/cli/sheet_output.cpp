@@ -1,15 +1,24 @@
 #include "cli/sheet_output.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
+#include <utility>
 
 #include "base/number_text.h"
+#include "base/run_failure.h"
 #include "sheet/csv_sheet.h"
 #include "sheet/html_sheet.h"
 #include "sheet/json_sheet.h"
@@ -26,6 +35,8 @@ std::string Lower(std::string_view s) {
   return out;
 }
 
+std::string Quoted(const std::string& s) { return QuoteTyped(s); }
+
 // errno in words a user reads; the C library's own text is English.
 std::string Reason(int error) {
   switch (error) {
@@ -34,33 +45,188 @@ std::string Reason(int error) {
     case EPERM: return "没有写入权限";
     case ENOSPC: return "磁盘空间不足";
     case EDQUOT: return "超出磁盘配额";
+    case EFBIG: return "文件超出大小限制";
+    case EIO: return "磁盘读写出错";
     case EROFS: return "文件系统只读";
     case EISDIR: return "这是一个目录";
     case ENOTDIR: return "路径中有一部分不是目录";
     case ENAMETOOLONG: return "文件名太长";
+    case ELOOP: return "符号链接层数太多";
+    case EBUSY: return "文件正被占用（例如是挂载点）";
+    case EXDEV: return "不在同一个文件系统上";
     default: return "系统错误 " + GeneralText(error);
   }
 }
 
-struct Pending {
-  std::string path;
-  std::string temp;
+// ---- Temporary files and the signals that end a run -------------------------
+
+// A signal handler reaches only what is static: the names it removes are
+// fixed before it can see them and never move while it can. One set at a time.
+struct PendingTemps {
+  std::atomic<std::atomic<const char*>*> names{nullptr};
+  std::atomic<std::size_t> count{0};
+  // While outputs are renamed a signal waits, so that the set is never half
+  // replaced; it is raised again when the renames are done or undone.
+  std::atomic<bool> deferring{false};
+  std::atomic<int> deferred{0};
+};
+PendingTemps g_pending;
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void RemovePendingTemps() {
+  std::atomic<const char*>* names = g_pending.names.load();
+  const std::size_t count = g_pending.count.load();
+  for (std::size_t i = 0; names && i < count; ++i) {
+    if (const char* name = names[i].load()) unlink(name);
+  }
+}
+
+extern "C" void EndBySignal(int signal_number) {
+  if (g_pending.deferring.load()) {
+    g_pending.deferred.store(signal_number);
+    return;
+  }
+  RemovePendingTemps();
+  // The signal's own exit, so that a shell or make sees what ended the run.
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+}
+
+// The temporary files of one WriteOutputs, removed on every way out.
+class TempFiles {
+ public:
+  explicit TempFiles(std::size_t capacity)
+      : paths_(capacity), names_(new std::atomic<const char*>[capacity]) {
+    for (std::size_t i = 0; i < capacity; ++i) names_[i].store(nullptr);
+    g_pending.count.store(0);
+    g_pending.deferred.store(0);
+    g_pending.names.store(names_.get());
+    struct sigaction action {};
+    action.sa_handler = EndBySignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_NODEFER;  // so that the raise in the handler ends the run
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+      sigaction(kEndingSignals[i], nullptr, &old_[i]);
+      // A run under nohup keeps ignoring the hangup.
+      if (old_[i].sa_handler != SIG_IGN) sigaction(kEndingSignals[i], &action, nullptr);
+    }
+    // Past a file size limit (ulimit -f) a write fails with EFBIG and is
+    // reported, instead of the process dying with its temporary files.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, &oldXfsz_);
+  }
+
+  ~TempFiles() {
+    RemoveAll();
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+      if (old_[i].sa_handler != SIG_IGN) sigaction(kEndingSignals[i], &old_[i], nullptr);
+    }
+    sigaction(SIGXFSZ, &oldXfsz_, nullptr);
+    g_pending.names.store(nullptr);
+    g_pending.count.store(0);
+  }
+
+  TempFiles(const TempFiles&) = delete;
+  TempFiles& operator=(const TempFiles&) = delete;
+
+  // Makes the temporary file for slot i from a mkstemp pattern; returns its
+  // descriptor, or -1 with errno.
+  int Make(std::size_t i, std::string pattern) {
+    paths_[i] = std::move(pattern);
+    const int fd = mkostemp(paths_[i].data(), O_CLOEXEC);
+    if (fd < 0) return fd;
+    names_[i].store(paths_[i].c_str());
+    if (g_pending.count.load() < i + 1) g_pending.count.store(i + 1);
+    return fd;
+  }
+
+  const std::string& Path(std::size_t i) const { return paths_[i]; }
+
+  // The file at slot i is no longer ours (renamed into place).
+  void Forget(std::size_t i) { names_[i].store(nullptr); }
+
+  void RemoveAll() {
+    for (std::size_t i = 0; i < paths_.size(); ++i) {
+      if (names_[i].load()) unlink(paths_[i].c_str());
+      names_[i].store(nullptr);
+    }
+  }
+
+ private:
+  std::vector<std::string> paths_;
+  std::unique_ptr<std::atomic<const char*>[]> names_;
+  struct sigaction old_[std::size(kEndingSignals)] {};
+  struct sigaction oldXfsz_ {};
 };
 
-std::string TempPattern(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  return dir + "." + base + ".tmp-XXXXXX";
+// ---- The lock of the output directories -------------------------------------
+
+// Two runs writing the same outputs at once would otherwise leave one run's
+// CSV beside the other's JSON. The lock covers the renames, so a second run
+// waits only for them. Taken in the order of (device, inode), never two runs
+// waiting for each other. A directory that cannot be locked (some network
+// file systems) is written without.
+class DirectoryLocks {
+ public:
+  DirectoryLocks(const std::vector<OutputTarget>& outputs, const OutputWaiting& waiting) {
+    std::vector<const OutputTarget*> dirs;
+    for (const OutputTarget& o : outputs) dirs.push_back(&o);
+    const auto key = [](const OutputTarget* o) { return std::make_pair(o->dir_device, o->dir_inode); };
+    std::sort(dirs.begin(), dirs.end(), [&](auto* a, auto* b) { return key(a) < key(b); });
+    dirs.erase(std::unique(dirs.begin(), dirs.end(), [&](auto* a, auto* b) { return key(a) == key(b); }),
+               dirs.end());
+    for (const OutputTarget* o : dirs) {
+      const int fd = open(o->directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (fd < 0) continue;
+      fds_.push_back(fd);
+      if (flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) continue;
+      if (waiting) waiting("另一个 traverse-sheet 正在写出目录 " + o->directory + " 中的文件，等它写完");
+      while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+      }
+    }
+  }
+  ~DirectoryLocks() {
+    for (const int fd : fds_) close(fd);  // releases the lock
+  }
+  DirectoryLocks(const DirectoryLocks&) = delete;
+  DirectoryLocks& operator=(const DirectoryLocks&) = delete;
+
+ private:
+  std::vector<int> fds_;
+};
+
+// ---- Writing and replacing ---------------------------------------------------
+
+// A name beside the target; a shorter one when the target's name leaves no
+// room for the suffix.
+std::string TempPattern(const OutputTarget& o) {
+  long nameMax = pathconf(o.directory.c_str(), _PC_NAME_MAX);
+  if (nameMax <= 0) nameMax = NAME_MAX;
+  const std::string suffix = ".tmp-XXXXXX";
+  std::string name = "." + o.name + suffix;
+  if (name.size() > static_cast<std::size_t>(nameMax)) name = ".traverse-sheet" + suffix;
+  return o.directory + "/" + name;
 }
 
-void RemoveAll(const std::vector<Pending>& pending) {
-  for (const Pending& p : pending) std::remove(p.temp.c_str());
+// The data on the disk, not only in the cache: a full disk or a failing
+// device is reported now, not after the old file is gone.
+void Sync(const std::string& temp, const std::string& path) {
+  const int fd = open(temp.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) throw OutputError("写入输出文件 " + path + " 失败：" + Reason(errno));
+  const bool synced = fsync(fd) == 0 || errno == EINVAL;  // EINVAL: a file system without
+  const int error = errno;
+  if (close(fd) != 0 || !synced) {
+    throw OutputError("写入输出文件 " + path + " 失败：" + Reason(synced ? errno : error));
+  }
 }
 
-void WriteOne(const SheetTable& table, const std::string& path, OutputFormat format,
-              const std::string& temp, const PdfWriter& pdf, const WriteProgress& progress) {
-  if (format == OutputFormat::kPdf) {
+void WriteOne(const SheetTable& table, const Output& output, const std::string& temp,
+              const PdfWriter& pdf, const WriteProgress& progress) {
+  const std::string& path = output.path;
+  if (output.format == OutputFormat::kPdf) {
     try {
       pdf(table, temp);
     } catch (const OutputError&) {
@@ -68,15 +234,68 @@ void WriteOne(const SheetTable& table, const std::string& path, OutputFormat for
     } catch (const std::runtime_error& e) {
       throw OutputError("写出 PDF 文件 " + path + " 失败：" + e.what());
     }
-    return;
+  } else {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) throw OutputError("无法写入输出文件 " + path + "：" + Reason(errno));
+    WriteFormat(table, output.format, out, progress);
+    out.flush();
+    if (!out) throw OutputError("写入输出文件 " + path + " 失败：" + Reason(errno));
+    out.close();
+    if (!out) throw OutputError("写入输出文件 " + path + " 失败：" + Reason(errno));
   }
-  std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-  if (!out) throw OutputError("无法写入输出文件 " + path + "：" + Reason(errno));
-  WriteFormat(table, format, out, progress);
-  out.flush();
-  if (!out) throw OutputError("写入输出文件 " + path + " 失败：" + Reason(errno));
-  out.close();
-  if (!out) throw OutputError("写入输出文件 " + path + " 失败：" + Reason(errno));
+  Sync(temp, path);
+}
+
+enum class Replaced { kNot, kSwapped, kCreated, kOverwritten };
+
+// Every temporary file over its target, or none: an old file is swapped with
+// its temporary file (so that it can be swapped back) where the file system
+// can, else the rename replaces it.
+void RenameAll(const std::vector<OutputTarget>& outputs, TempFiles& temps) {
+  for (const OutputTarget& o : outputs) {
+    struct stat st {};
+    if (lstat(o.target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      throw OutputError("输出文件 " + o.output.path + " 是一个目录");
+    }
+    if (access(o.directory.c_str(), W_OK | X_OK) != 0) {
+      throw OutputError("无法把临时文件改名为输出文件 " + o.output.path + "：" + Reason(errno));
+    }
+  }
+  std::vector<Replaced> done(outputs.size(), Replaced::kNot);
+  try {
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+      const std::string& temp = temps.Path(i);
+      const std::string& target = outputs[i].target;
+      struct stat st {};
+      const bool exists = lstat(target.c_str(), &st) == 0;
+      if (exists && renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+        done[i] = Replaced::kSwapped;  // the temporary name now holds the old file
+        continue;
+      }
+      if (exists && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+        throw OutputError("无法把临时文件改名为输出文件 " + outputs[i].output.path + "：" + Reason(errno));
+      }
+      if (std::rename(temp.c_str(), target.c_str()) != 0) {
+        throw OutputError("无法把临时文件改名为输出文件 " + outputs[i].output.path + "：" + Reason(errno));
+      }
+      temps.Forget(i);
+      done[i] = exists ? Replaced::kOverwritten : Replaced::kCreated;
+    }
+  } catch (...) {
+    for (std::size_t i = done.size(); i-- > 0;) {
+      const char* target = outputs[i].target.c_str();
+      if (done[i] == Replaced::kSwapped) {
+        renameat2(AT_FDCWD, temps.Path(i).c_str(), AT_FDCWD, target, RENAME_EXCHANGE);
+      } else if (done[i] == Replaced::kCreated) {
+        unlink(target);
+      }
+    }
+    throw;
+  }
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 }  // namespace
@@ -119,39 +338,119 @@ void WriteFormat(const SheetTable& table, OutputFormat format, std::ostream& out
   throw OutputError("这个版本的 traverse-sheet 不能写出这种格式");
 }
 
-void WriteOutputs(const SheetTable& table, const std::vector<Output>& outputs,
-                  const PdfWriter& pdf, const OutputProgress& progress) {
+std::vector<OutputTarget> ResolveOutputs(const std::vector<Output>& outputs,
+                                         const std::string& input) {
+  struct stat in {};
+  const bool haveInput = !input.empty() && stat(input.c_str(), &in) == 0;
+  std::vector<OutputTarget> targets;
+  for (const Output& output : outputs) {
+    OutputTarget t;
+    t.output = output;
+    t.target = output.path;
+    // Written through a link to the file it names, as an editor does.
+    for (int hop = 0;; ++hop) {
+      struct stat link {};
+      if (lstat(t.target.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) break;
+      std::string to(PATH_MAX, '\0');
+      const ssize_t n = hop < 40 ? readlink(t.target.c_str(), to.data(), to.size()) : -1;
+      if (n < 0 || static_cast<std::size_t>(n) >= to.size()) {
+        throw OutputError("无法写入输出文件 " + output.path + "：" + Reason(n < 0 ? errno : ELOOP));
+      }
+      to.resize(static_cast<std::size_t>(n));
+      const std::size_t slash = t.target.rfind('/');
+      if (to[0] != '/' && slash != std::string::npos) to = t.target.substr(0, slash + 1) + to;
+      t.target = to;
+    }
+    const std::size_t slash = t.target.rfind('/');
+    t.directory = slash == std::string::npos ? "." : slash == 0 ? "/" : t.target.substr(0, slash);
+    t.name = slash == std::string::npos ? t.target : t.target.substr(slash + 1);
+    struct stat dir {};
+    if (stat(t.directory.c_str(), &dir) != 0) {
+      throw OutputError("无法写入输出文件 " + output.path + "：" + Reason(errno));
+    }
+    if (!S_ISDIR(dir.st_mode)) {
+      throw OutputError("无法写入输出文件 " + output.path + "：" + Reason(ENOTDIR));
+    }
+    t.dir_device = dir.st_dev;
+    t.dir_inode = dir.st_ino;
+    struct stat st {};
+    if (stat(t.target.c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode)) throw OutputError("输出文件 " + output.path + " 是一个目录");
+      if (!S_ISREG(st.st_mode)) {
+        throw OutputError("输出文件 " + output.path + " 不是普通文件（设备、管道或套接字），不能替换");
+      }
+      if (haveInput && SameFile(st, in)) {
+        throw OutputError("输出文件 " + output.path + " 就是输入文件 " + input +
+                          "（同一个文件）：写出会覆盖外业记录簿");
+      }
+      t.exists = true;
+      t.mode = st.st_mode & 07777;
+      t.uid = st.st_uid;
+      t.gid = st.st_gid;
+    }
+    for (const OutputTarget& before : targets) {
+      if ((before.dir_device == t.dir_device && before.dir_inode == t.dir_inode &&
+           before.name == t.name)) {
+        throw OutputError("输出文件 " + Quoted(before.output.path) + " 和 " + Quoted(output.path) +
+                          " 是同一个文件");
+      }
+    }
+    targets.push_back(std::move(t));
+  }
+  // Two names of one file (hard links) are one output too.
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    struct stat a {};
+    if (!targets[i].exists || stat(targets[i].target.c_str(), &a) != 0) continue;
+    for (std::size_t j = 0; j < i; ++j) {
+      struct stat b {};
+      if (targets[j].exists && stat(targets[j].target.c_str(), &b) == 0 && SameFile(a, b)) {
+        throw OutputError("输出文件 " + Quoted(targets[j].output.path) + " 和 " +
+                          Quoted(targets[i].output.path) + " 是同一个文件");
+      }
+    }
+  }
+  return targets;
+}
+
+void WriteOutputs(const SheetTable& table, const std::vector<OutputTarget>& outputs,
+                  const PdfWriter& pdf, const OutputProgress& progress,
+                  const OutputWaiting& waiting) {
   const mode_t mask = umask(0);
   umask(mask);
-  std::vector<Pending> pending;
-  try {
-    for (const Output& output : outputs) {
-      const std::string& path = output.path;
-      if (output.format == OutputFormat::kPdf && !pdf) {
-        throw OutputError("这个版本的 traverse-sheet 构建时没有 Qt，不能写出 PDF：" + path);
-      }
-      struct stat st {};
-      if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        throw OutputError("输出文件 " + path + " 是一个目录");
-      }
-      std::string temp = TempPattern(path);
-      const int fd = mkstemp(temp.data());
-      if (fd < 0) throw OutputError("无法在输出文件 " + path + " 旁建立临时文件：" + Reason(errno));
-      // mkstemp makes it private; the output gets what a new file would.
-      fchmod(fd, 0666 & ~mask);
-      close(fd);
-      pending.push_back({path, temp});
-      WriteOne(table, path, output.format, temp, pdf, progress ? progress(path) : WriteProgress());
+  TempFiles temps(outputs.size());
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    const OutputTarget& o = outputs[i];
+    if (o.output.format == OutputFormat::kPdf && !pdf) {
+      throw OutputError("这个版本的 traverse-sheet 构建时没有 Qt，不能写出 PDF：" + o.output.path);
     }
-    for (const Pending& p : pending) {
-      if (std::rename(p.temp.c_str(), p.path.c_str()) != 0) {
-        throw OutputError("无法把临时文件改名为输出文件 " + p.path + "：" + Reason(errno));
-      }
+    const int fd = temps.Make(i, TempPattern(o));
+    if (fd < 0) {
+      throw OutputError("无法在输出文件 " + o.output.path + " 旁建立临时文件：" + Reason(errno));
     }
-  } catch (...) {
-    RemoveAll(pending);
-    throw;
+    // mkstemp makes it private; the output keeps the old file's owner and
+    // mode, or gets what a new file would.
+    if (o.exists && fchown(fd, o.uid, o.gid) != 0) {
+      // Only the owner or root may give a file away; the file stays ours.
+    }
+    fchmod(fd, o.exists ? static_cast<mode_t>(o.mode) : 0666 & ~mask);
+    close(fd);
+    WriteOne(table, o.output, temps.Path(i), pdf, progress ? progress(o.output.path) : WriteProgress());
   }
+  {
+    DirectoryLocks locks(outputs, waiting);
+    g_pending.deferring.store(true);
+    try {
+      RenameAll(outputs, temps);
+    } catch (...) {
+      g_pending.deferring.store(false);
+      if (const int signal_number = g_pending.deferred.exchange(0)) EndBySignal(signal_number);
+      throw;
+    }
+    g_pending.deferring.store(false);
+  }
+  // What remains under the temporary names are the old files.
+  temps.RemoveAll();
+  if (const int signal_number = g_pending.deferred.exchange(0)) EndBySignal(signal_number);
 }
 
 }  // namespace traverse

@@ -70,11 +70,40 @@ class OutputError : public std::runtime_error {
 
 // Called with the output path when a writer starts, for the progress line.
 using OutputProgress = std::function<WriteProgress(const std::string& path)>;
+// Called once with a message when another run holds the outputs' lock and
+// this one waits for it.
+using OutputWaiting = std::function<void(const std::string& message)>;
 
-// Writes every output or none: on failure the temporary files are removed and
-// OutputError says which output failed and why.
-void WriteOutputs(const SheetTable& table, const std::vector<Output>& outputs,
-                  const PdfWriter& pdf, const OutputProgress& progress = nullptr);
+// Where an output really goes: through symbolic links to the file they name,
+// in the directory that holds it. Checked before the field book is read.
+struct OutputTarget {
+  Output output;
+  std::string target;      // the path written: the link's target or the output
+  std::string directory;   // the target's directory, "." for a bare name
+  std::string name;        // the target's name in it
+  bool exists = false;     // an old file is there: its mode and owner are kept
+  unsigned mode = 0;       // permission bits of the old file
+  unsigned uid = 0, gid = 0;
+  unsigned long long dir_device = 0, dir_inode = 0;
+};
+
+// Resolves every output and refuses, before anything is written, an output
+// that is the input (the same file by device and inode, also through a link),
+// two outputs that are one file (`t.csv` and `./t.csv`), a directory or a
+// device at an output path. `input` is empty for standard input. Throws
+// OutputError.
+std::vector<OutputTarget> ResolveOutputs(const std::vector<Output>& outputs,
+                                         const std::string& input);
+
+// Writes every output or none: each to a temporary file beside its target,
+// then, with the output directories locked against another run doing the
+// same, all renamed over their targets; a failure at any step restores what
+// was replaced, removes the temporary files and throws OutputError naming the
+// output and the reason. SIGINT, SIGTERM and SIGHUP while writing remove the
+// temporary files and then end the process by the signal.
+void WriteOutputs(const SheetTable& table, const std::vector<OutputTarget>& outputs,
+                  const PdfWriter& pdf, const OutputProgress& progress = nullptr,
+                  const OutputWaiting& waiting = nullptr);
 
 // The writer for a stream format (not PDF) into `out`.
 void WriteFormat(const SheetTable& table, OutputFormat format, std::ostream& out,

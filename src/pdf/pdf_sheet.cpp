@@ -1,5 +1,6 @@
 #include "pdf/pdf_sheet.h"
 
+#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -314,7 +315,13 @@ void WritePdfSheet(const SheetTable& table, const std::string& path) {
   }
   EnsureApplication();
   const QString family = ChineseFamily();
-  QPdfWriter writer(Q(path));
+  // A file of our own, so that a write or close error (a full disk) is seen:
+  // the writer's own file reports none.
+  QFile file(Q(path));
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    throw std::runtime_error("无法写入文件 " + path);
+  }
+  QPdfWriter writer(&file);
   writer.setResolution(kResolution);
   writer.setTitle(QStringLiteral("附合导线坐标计算表"));
   writer.setCreator(QStringLiteral("traverse-sheet"));
@@ -323,6 +330,12 @@ void WritePdfSheet(const SheetTable& table, const std::string& path) {
   if (!painter.begin(&writer)) throw std::runtime_error("无法写入文件 " + path);
   Write(table, writer, painter, family);
   if (!painter.end()) throw std::runtime_error("写入文件 " + path + " 失败");
+  file.flush();
+  const bool written = file.error() == QFileDevice::NoError;
+  file.close();
+  if (!written || file.error() != QFileDevice::NoError) {
+    throw std::runtime_error("写入文件 " + path + " 时出错（磁盘已满或文件超出大小限制）");
+  }
 }
 
 }  // namespace traverse
