@@ -469,10 +469,20 @@ RigorousResult Adjustment::Run() {
                " 次仍未收敛：观测值与已知数据相差太大，请检查转角、边长和起止点的数据。");
   }
   for (std::size_t k = 1; k <= n; ++k) {
-    if (!(AdjustedSide(k) > 0)) {
-      throw Fail("平差后第 " + Num(k) + " 条边长不为正，第 " + Num(k) + " 点与第 " + Num(k + 1) +
-                 " 点落在同一位置；请检查观测值。");
+    const double side = AdjustedSide(k);
+    if (side > 0) continue;
+    // With N = 1 both ends are known points apart from each other: a side
+    // that is not positive has turned away from B, it cannot have shrunk.
+    if (n == 1) {
+      throw Fail("平差后唯一的一条边长不为正：由转角推算的方向背离闭合点 B；请检查转角、"
+                 "外方位角和起止点的坐标。");
     }
+    if (side < 0) {
+      throw Fail("平差后第 " + Num(k) + " 条边长不为正：这条边折向与观测相反的方向；请检查转角、"
+                 "边长和起止点的数据。");
+    }
+    throw Fail("平差后第 " + Num(k) + " 条边长不为正，第 " + Num(k) + " 点与第 " + Num(k + 1) +
+               " 点落在同一位置；请检查观测值。");
   }
 
   result.Points.resize(n + 1);

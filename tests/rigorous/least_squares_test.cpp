@@ -19,7 +19,9 @@
 namespace traverse::test {
 namespace {
 
+using ::testing::AllOf;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::ThrowsMessage;
 
 // Sides from 1 m to 5 km side by side.
@@ -297,6 +299,23 @@ TEST_P(Failures, SayWhyInChinese) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, Failures, ::testing::ValuesIn(kFailures),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// N = 1 with B behind A (100 m south while the angles lead north): the only
+// side comes out negative. A and B are 100 m apart, so the message must not
+// speak of two points at one place.
+TEST(Failure, OneSideLeadingAwayFromB) {
+  RigorousInput in;
+  in.Xb = -100;
+  in.TaDeg = 180;
+  in.TbDeg = 0;
+  in.AngleDeg = {180, 180};
+  in.SideM = {100};
+  in.X0 = {0, -100};
+  in.Y0 = {0, 0};
+  EXPECT_THAT([&in] { AdjustRigorously(in); },
+              ThrowsMessage<RigorousFailure>(
+                  AllOf(HasSubstr("唯一的一条边"), Not(HasSubstr("同一位置")))));
+}
 
 TEST(Failure, OneSideFromAToItself) {
   RigorousInput in = MakeTraverse(kCases[0]).input;
