@@ -136,10 +136,12 @@ class TempFiles {
   // descriptor, or -1 with errno.
   int Make(std::size_t i, std::string pattern) {
     paths_[i] = std::move(pattern);
-    const int fd = mkostemp(paths_[i].data(), O_CLOEXEC);
-    if (fd < 0) return fd;
+    // Known to the handler before the file exists: mkstemp fills the name in
+    // place, so a signal right after it made the file still removes it.
     names_[i].store(paths_[i].c_str());
     if (g_pending.count.load() < i + 1) g_pending.count.store(i + 1);
+    const int fd = mkostemp(paths_[i].data(), O_CLOEXEC);
+    if (fd < 0) names_[i].store(nullptr);  // the name tried may be another's file
     return fd;
   }
 
@@ -232,7 +234,12 @@ void WriteOne(const SheetTable& table, const Output& output, const std::string& 
     } catch (const OutputError&) {
       throw;
     } catch (const std::runtime_error& e) {
-      throw OutputError("写出 PDF 文件 " + path + " 失败：" + e.what());
+      // The writer names the file it was given; the user knows the output.
+      std::string reason = e.what();
+      for (std::size_t at; (at = reason.find(temp)) != std::string::npos;) {
+        reason.replace(at, temp.size(), path);
+      }
+      throw OutputError("写出 PDF 文件 " + path + " 失败：" + reason);
     }
   } else {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);

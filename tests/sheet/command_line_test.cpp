@@ -1,19 +1,28 @@
 // traverse-sheet as a whole, in the process: options, exit status, messages,
 // outputs that appear complete or not at all.
 #include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "cli/command_line.h"
+#include "book/field_book.h"
 #include "cli/sheet_main.h"
 #include "sheet_test_support.h"
 
@@ -40,13 +49,15 @@ class TempDir {
     path_ = mkdtemp(pattern);
   }
   ~TempDir() {
-    for (const std::string& f : Files()) std::remove((path_ + "/" + f).c_str());
-    rmdir(path_.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
   }
   std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  std::set<std::string> Files() const {
+  const std::string& path() const { return path_; }
+  // Names in the directory, hidden ones (temporary files) included.
+  std::set<std::string> Files(const std::string& sub = "") const {
     std::set<std::string> files;
-    DIR* d = opendir(path_.c_str());
+    DIR* d = opendir((path_ + "/" + sub).c_str());
     while (const dirent* e = readdir(d)) {
       const std::string n = e->d_name;
       if (n != "." && n != "..") files.insert(n);
@@ -262,6 +273,232 @@ TEST(SheetCommandLine, ProgressLineOnlyForLargeBooksOnATerminal) {
   EXPECT_NE(shown.err.find("写出 "), std::string::npos) << shown.err;
   // The line is cleared at the end: nothing is left on the terminal.
   EXPECT_EQ(shown.err.substr(shown.err.size() - 4), "\r\033[K");
+}
+
+
+// ---- Files lose nothing -----------------------------------------------------
+
+// Due south along sides of 1 m: every closure is zero, any size.
+std::string StraightBook(std::size_t sides) {
+  std::string book = "start,0,0,0\nend,-" + std::to_string(sides) + ",0,180\n";
+  for (std::size_t k = 0; k < sides; ++k) book += "station,P" + std::to_string(k) + ",180,1\n";
+  return book + "station,B,180\n";
+}
+
+std::set<std::string> TemporaryFiles(const TempDir& dir, const std::string& sub = "") {
+  std::set<std::string> temps;
+  for (const std::string& f : dir.Files(sub)) {
+    if (f.find(".tmp-") != std::string::npos) temps.insert(f);
+  }
+  return temps;
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  stat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+// Refused before anything is written: the field book is never overwritten by
+// its own sheet, whichever name points at it, and one file is one output.
+TEST(SheetFiles, SameFileRefusedBeforeAnythingIsWritten) {
+  TempDir dir;
+  const std::string book = ReadFile(DataPath("station-example.csv"));
+  Write(dir / "book.csv", book);
+  Write(dir / "t.csv", "old");
+  ASSERT_EQ(symlink("book.csv", (dir / "link.csv").c_str()), 0);
+  ASSERT_EQ(link((dir / "book.csv").c_str(), (dir / "hard.csv").c_str()), 0);
+  ASSERT_EQ(mkdir((dir / "sub").c_str(), 0755), 0);
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{dir / "book.csv", "-o", dir / "book.csv"}, "就是输入文件"},
+      {{dir / "book.csv", "-o", dir / "link.csv"}, "就是输入文件"},
+      {{dir / "book.csv", "-o", dir / "hard.csv"}, "就是输入文件"},
+      {{dir / "link.csv", "-o", dir / "sub/../book.csv"}, "就是输入文件"},
+      {{dir / "book.csv", "-o", dir / "t.csv", "-o", dir / "./t.csv"}, "是同一个文件"},
+      {{dir / "book.csv", "-o", dir / "n.json", "-o", dir / "sub/../n.json"}, "是同一个文件"},
+      {{dir / "book.csv", "-o", dir / "t.csv", "-o", dir / "sub/../link.csv"}, "就是输入文件"},
+  };
+  const std::set<std::string> before = dir.Files();
+  for (const auto& c : cases) {
+    const Outcome o = RunSheet(c.args);
+    EXPECT_EQ(o.status, kExitFailure) << c.message;
+    EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+    EXPECT_EQ(ReadFile(dir / "book.csv"), book);
+    EXPECT_EQ(ReadFile(dir / "t.csv"), "old");
+    EXPECT_EQ(dir.Files(), before) << c.message;
+  }
+}
+
+// A link at an output path is written through to its target (also a link to
+// nowhere yet); a file's mode is kept; a name at the length limit works.
+TEST(SheetFiles, LinksWrittenThroughModesKeptLongNamesTaken) {
+  TempDir dir;
+  Write(dir / "book.csv", ReadFile(DataPath("station-example.csv")));
+  ASSERT_EQ(mkdir((dir / "real").c_str(), 0755), 0);
+  Write(dir / "real/target.csv", "old");
+  chmod((dir / "real/target.csv").c_str(), 0600);
+  ASSERT_EQ(symlink("real/target.csv", (dir / "out.csv").c_str()), 0);
+  ASSERT_EQ(symlink("real/new.json", (dir / "dangling.json").c_str()), 0);
+  Write(dir / "mode.txt", "old");
+  chmod((dir / "mode.txt").c_str(), 0640);
+  const std::string longName = std::string(246, 'a') + ".svg";  // 250 bytes
+  const Outcome o = RunSheet({dir / "book.csv", "-o", dir / "out.csv", "-o", dir / "dangling.json",
+                              "-o", dir / "mode.txt", "-o", dir / longName});
+  ASSERT_EQ(o.status, kExitOk) << o.err;
+  struct stat st {};
+  ASSERT_EQ(lstat((dir / "out.csv").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(ReadFile(dir / "real/target.csv").rfind("point,", 0), 0u);
+  EXPECT_EQ(ModeOf(dir / "real/target.csv"), 0600u);
+  EXPECT_EQ(ReadFile(dir / "real/new.json").rfind("{\"summary\":", 0), 0u);
+  EXPECT_EQ(ModeOf(dir / "mode.txt"), 0640u);
+  EXPECT_NE(ReadFile(dir / longName).find("<svg"), std::string::npos);
+  EXPECT_EQ(dir.Files(), (std::set<std::string>{"book.csv", "real", "out.csv", "dangling.json",
+                                                "mode.txt", longName}));
+  EXPECT_EQ(dir.Files("real"), (std::set<std::string>{"target.csv", "new.json"}));
+}
+
+// A traverse too big for the PDF is refused as soon as it is read: no table
+// computed for the other outputs, no file.
+TEST(SheetFiles, PdfTooSmallForTheTraverseRefusedRightAfterReading) {
+  TempDir dir;
+  Write(dir / "book.csv", ReadFile(DataPath("station-example.csv")));  // 3 sides
+  bool written = false;
+  const auto writer = [&](const SheetTable&, const std::string& path) {
+    written = true;
+    Write(path, "%PDF");
+  };
+  const Outcome o = RunSheet({dir / "book.csv", "-o", dir / "a.csv", "-o", dir / "s.pdf"}, "",
+                             PdfWriter(writer, 2));
+  EXPECT_EQ(o.status, kExitFailure);
+  EXPECT_NE(o.err.find("PDF 计算表最多容纳 2 条边，这本外业记录簿有 3 条"), std::string::npos) << o.err;
+  EXPECT_FALSE(written);
+  EXPECT_EQ(dir.Files(), std::set<std::string>{"book.csv"});
+  EXPECT_EQ(RunSheet({dir / "book.csv", "-o", dir / "s.pdf"}, "", PdfWriter(writer, 3)).status,
+            kExitOk);
+  EXPECT_TRUE(written);
+}
+
+// An output that turns unreplaceable after the writers ran (here its path
+// became a directory) stops the run before the first rename: the outputs
+// before it in the list are not replaced either.
+TEST(SheetFiles, AllOrNothingWhenAnOutputCannotBeReplaced) {
+  TempDir dir;
+  Write(dir / "a.csv", "old");
+  std::istringstream in(ReadFile(DataPath("station-example.csv")));
+  const SheetTable table = ComputeSheet(ReadFieldBook(in, "station-example.csv"), SheetOptions{});
+  const std::vector<OutputTarget> targets =
+      ResolveOutputs({{dir / "a.csv", OutputFormat::kCsv},
+                      {dir / "b.json", OutputFormat::kJson},
+                      {dir / "c.txt", OutputFormat::kText}},
+                     "");
+  const OutputProgress progress = [&](const std::string& path) -> WriteProgress {
+    if (path == dir / "c.txt") mkdir((dir / "b.json").c_str(), 0755);
+    return nullptr;
+  };
+  EXPECT_THROW(WriteOutputs(table, targets, nullptr, progress), OutputError);
+  EXPECT_EQ(ReadFile(dir / "a.csv"), "old");
+  EXPECT_EQ(dir.Files(), (std::set<std::string>{"a.csv", "b.json"}));
+}
+
+// A second run waits while another holds the lock of the output directory,
+// renames nothing until it is free, then writes the whole set.
+TEST(SheetFiles, SecondRunWaitsForTheFirstsLock) {
+  TempDir dir;
+  std::istringstream in(ReadFile(DataPath("station-example.csv")));
+  const SheetTable table = ComputeSheet(ReadFieldBook(in, "station-example.csv"), SheetOptions{});
+  const std::vector<OutputTarget> targets = ResolveOutputs(
+      {{dir / "s.csv", OutputFormat::kCsv}, {dir / "s.json", OutputFormat::kJson}}, "");
+  int held = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  std::string message;
+  const OutputWaiting waiting = [&](const std::string& text) {
+    message = text;
+    EXPECT_EQ(TemporaryFiles(dir).size(), 2u);  // both written, neither renamed
+    close(held);  // the other run is done
+    held = -1;
+  };
+  WriteOutputs(table, targets, nullptr, nullptr, waiting);
+  EXPECT_EQ(held, -1);
+  EXPECT_NE(message.find("另一个 traverse-sheet 正在写出目录 " + dir.path()), std::string::npos)
+      << message;
+  EXPECT_EQ(ReadFile(dir / "s.csv").rfind("point,", 0), 0u);
+  EXPECT_EQ(dir.Files(), (std::set<std::string>{"s.csv", "s.json"}));
+}
+
+// ---- The program itself, in a child process ---------------------------------
+
+// Starts traverse-sheet with `args`, its standard error into `err_path`, the
+// ending signals at their defaults whatever the test runner set, and an
+// optional limit on the size of the files it writes (a disk that fills).
+pid_t StartSheet(const std::vector<std::string>& args, const std::string& err_path,
+                 rlim_t file_size_limit = RLIM_INFINITY) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
+  const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int null = open("/dev/null", O_RDWR);
+  dup2(null, 0);
+  dup2(null, 1);
+  dup2(err, 2);
+  const rlimit limit{file_size_limit, file_size_limit};
+  setrlimit(RLIMIT_FSIZE, &limit);
+  std::vector<char*> argv{const_cast<char*>(TRAVERSE_SHEET_PROGRAM)};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(argv[0], argv.data());
+  _exit(127);
+}
+
+// Interrupted while writing a large sheet: the temporary files are removed
+// and the run ends by the signal itself, so a shell sees what ended it.
+TEST(SheetProgram, SignalWhileWritingRemovesTheTemporaryFiles) {
+  TempDir dir, logs;
+  Write(dir / "book.csv", StraightBook(300000));
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    const pid_t pid = StartSheet({dir / "book.csv", "-o", dir / "s.csv", "-o", dir / "s.json",
+                                  "-o", dir / "s.txt"},
+                                 logs / "err");
+    bool seen = false;
+    for (int i = 0; i < 60000 && !seen; ++i) {
+      seen = !TemporaryFiles(dir).empty();
+      if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(seen) << "no temporary file appeared";
+    kill(pid, sig);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig)
+        << "signal " << sig << ", status " << status << ": " << ReadFile(logs / "err");
+    EXPECT_EQ(dir.Files(), std::set<std::string>{"book.csv"}) << "signal " << sig;
+  }
+}
+
+// A disk that fills while an output is written (a file size limit stands in
+// for it): exit 2 with the reason, the old file kept, no temporary file. The
+// PDF's writer reports its write errors as the stream writers do.
+TEST(SheetProgram, FullDiskKeepsTheOldFile) {
+  TempDir dir, logs;
+  Write(dir / "book.csv", StraightBook(300));
+  std::vector<std::string> outputs{"s.csv", "s.json", "s.html"};
+#ifdef TRAVERSE_SHEET_WRITES_PDF
+  outputs.push_back("s.pdf");
+#endif
+  for (const std::string& name : outputs) {
+    Write(dir / name, "old");
+    const pid_t pid = StartSheet({dir / "book.csv", "-o", dir / name}, logs / "err", 16384);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const std::string err = ReadFile(logs / "err");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kExitFailure) << name << ": " << err;
+    EXPECT_NE(err.find(dir / name), std::string::npos) << err;
+    EXPECT_EQ(ReadFile(dir / name), "old") << name;
+    EXPECT_EQ(dir.Files(), (std::set<std::string>{"book.csv", name})) << name;
+    std::remove((dir / name).c_str());
+  }
 }
 
 }  // namespace
