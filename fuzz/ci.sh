@@ -11,7 +11,7 @@ build=build-fuzz
 # The clang scripts/setup.sh installs, with its own libFuzzer and sanitizer runtimes.
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTRAVERSE_FUZZ=ON -DTRAVERSE_GUI=OFF -DTRAVERSE_BENCH=OFF -DTRAVERSE_TESTS=OFF
-cmake --build "$build" -j"$(nproc)" --target fuzz-number_text fuzz-run
+cmake --build "$build" -j"$(nproc)" --target fuzz-number_text fuzz-run fuzz-sheet
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -26,6 +26,8 @@ fuzz() {
   rm -rf "$scratch/$target"
   mkdir -p "$scratch/$target"
   cp "fuzz/corpus/$corpus/"* "$scratch/$target/"
+  # The field books of the tests seed the sheet's target too.
+  if [ "$target" = sheet ]; then cp tests/data/*.csv "$scratch/$target/"; fi
   echo "== fuzz-$target: up to $runs executions or $seconds s, locale $locale"
   # A run with N = 1,000,000 holds about 150 MB of arrays; the limits leave
   # room for that and for the sanitizer's quarantine, and still catch a leak
@@ -47,4 +49,5 @@ fuzz number_text number 600000 30
 # Where the number format writes a decimal comma (scripts/setup.sh makes it).
 fuzz number_text number 200000 15 de_DE.UTF-8
 fuzz run run 300000 40
+fuzz sheet sheet 100000 40
 echo "fuzz: no findings"
