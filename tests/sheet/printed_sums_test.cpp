@@ -221,7 +221,12 @@ std::string TextSheet(const SheetTable& table) {
   return out.str();
 }
 
-SheetTable Table(const FieldBook& book) { return ComputeSheet(book, SheetOptions{Grade::kMapping, {}, {}, false}); }
+SheetTable Table(const FieldBook& book) {
+  SheetOptions options;
+  options.grade = Grade::kMapping;
+  options.rigorous = false;
+  return ComputeSheet(book, options);
+}
 
 TEST(PrintedSums, StationExample) {
   std::istringstream in(ReadFile(DataPath("station-example.csv")));
