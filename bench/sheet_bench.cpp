@@ -17,6 +17,7 @@
 #include "book/sheet_table.h"
 #include "sheet/csv_sheet.h"
 #include "sheet/json_sheet.h"
+#include "sheet/text_sheet.h"
 
 namespace traverse::bench {
 namespace {
@@ -76,12 +77,15 @@ void SheetToFormat(benchmark::State& state, bool rigorous) {
 
 void BM_SheetCsv(benchmark::State& state) { SheetToFormat<WriteCsvSheet>(state, true); }
 void BM_SheetJson(benchmark::State& state) { SheetToFormat<WriteJsonSheet>(state, true); }
+// The default output: the aligned text of both tables.
+void BM_SheetText(benchmark::State& state) { SheetToFormat<WriteTextSheet>(state, true); }
 // The classical table alone: the difference to BM_SheetCsv is the 严密平差 block.
 void BM_SheetCsvClassical(benchmark::State& state) { SheetToFormat<WriteCsvSheet>(state, false); }
 
 // Wall time: the outputs are formatted on two threads.
 BENCHMARK(BM_SheetCsv)->Apply(SideCounts)->UseRealTime();
 BENCHMARK(BM_SheetJson)->Apply(SideCounts)->UseRealTime();
+BENCHMARK(BM_SheetText)->Apply(SideCounts)->UseRealTime();
 BENCHMARK(BM_SheetCsvClassical)->Apply(SideCounts)->UseRealTime();
 
 }  // namespace
