@@ -31,6 +31,10 @@ constexpr std::array<GradeLimits, 6> kGrades = {{
     {Grade::kMapping, "mapping", "图根", 60, 2000, 30},
 }};
 
+// A book of a million stations all named alike must not bury the sheet
+// under a million warnings: the first ones say what is wrong.
+constexpr std::size_t kMaxListedWarnings = 100;
+
 // Takes the texts the window's statistics write; nothing here ever prompts.
 class FieldCapture : public UserInterface {
  public:
@@ -139,7 +143,14 @@ SheetTable ComputeSheet(FieldBook&& book, const SheetOptions& options) {
   SheetNotes notes;
   notes.encoding = book.encoding;
   notes.right_angles = book.angle_kind == AngleKind::kRight;
-  for (const FieldBookWarning& w : CheckFieldBook(book)) notes.warnings.push_back(PlacedWarning(book, w));
+  const std::vector<FieldBookWarning> warnings = CheckFieldBook(book);
+  for (std::size_t k = 0; k < warnings.size() && k < kMaxListedWarnings; ++k) {
+    notes.warnings.push_back(PlacedWarning(book, warnings[k]));
+  }
+  if (warnings.size() > kMaxListedWarnings) {
+    notes.warnings.push_back("另有 " + GeneralText(static_cast<double>(warnings.size() - kMaxListedWarnings)) +
+                             " 条警告未列出");
+  }
   // Kept per point only when a station has one: a million empty strings cost.
   std::vector<std::string> remarks;
   if (std::any_of(book.stations.begin(), book.stations.end(),
