@@ -36,8 +36,8 @@ struct FieldBook {
   AngleKind angle_kind = AngleKind::kLeft;
   // Where the book came from, for messages and the sheet's notes; empty and
   // 0 for a book not read from a file.
-  std::string source;    // "文件 book.csv" or "标准输入"
-  std::string encoding;  // "UTF-8", "GB18030", "UTF-16LE", "UTF-16BE"
+  std::string source{};    // "文件 book.csv" or "标准输入"
+  std::string encoding{};  // "UTF-8", "GB18030", "UTF-16LE", "UTF-16BE"
   std::size_t start_line = 0, end_line = 0;
 };
 

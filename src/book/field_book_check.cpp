@@ -187,7 +187,7 @@ std::string PlacedWarning(const FieldBook& book, const FieldBookWarning& warning
     return FieldBookErrorAt(book.source, line, ColumnOf(warning.cell), warning.message).what();
   }
   std::string where = RowName(warning.row);
-  if (warning.row == FieldBookRow::kStation) where = "测站 " + Count(warning.station + 1);
+  if (warning.row == FieldBookRow::kStation) where = "测站 " + Count(warning.station + 1) + " ";
   return where + "的" + CellName(warning.cell) + "：" + warning.message + "。";
 }
 
