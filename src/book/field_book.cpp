@@ -1,7 +1,7 @@
 #include "book/field_book.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -10,17 +10,14 @@
 #include "base/number_text.h"
 #include "base/run_failure.h"
 #include "base/utf8.h"
+#include "book/cell_splitter.h"
 #include "book/large_arrays.h"
+#include "book/line_source.h"
 
 namespace traverse {
 namespace {
 
-enum class RowKind { kStart, kEnd, kStation };
-
-struct Cell {
-  std::string text;
-  bool quoted = false;
-};
+enum class RowKind { kStart, kEnd, kStation, kAngle };
 
 std::string Count(std::size_t k) { return GeneralText(static_cast<double>(k)); }
 
@@ -36,8 +33,6 @@ std::string CodePointName(char32_t c) {
   for (; c != 0 || digits.size() < 4; c >>= 4) digits.insert(digits.begin(), kHex[c & 0xF]);
   return "U+" + digits;
 }
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // A short plain decimal ("-123.4567", ".5", "300"): what nearly every value of
 // a field book is. Such a text reads as a number by the window's rules, and
@@ -59,12 +54,14 @@ bool PlainDecimal(std::string_view t) {
   return digit;
 }
 
+// The row grammar: one function per kind of row, fed line by line.
 class Reader {
  public:
   Reader(std::istream& in, std::string_view file_name, const ReadProgress& progress,
          std::size_t size_bytes)
-      : in_(in), progress_(progress) {
-    file_ = file_name == "-" ? std::string("标准输入") : "文件 " + std::string(file_name);
+      : source_(file_name == "-" ? std::string("标准输入") : "文件 " + std::string(file_name)),
+        lines_(in, source_),
+        progress_(progress) {
     // The shortest station row, "station,P,1,1", takes 14 bytes; address
     // space reserved beyond the rows read is never touched.
     if (size_bytes > 0) {
@@ -74,7 +71,14 @@ class Reader {
 
   FieldBook Read() {
     std::string line;
-    while (NextLine(line)) ParseLine(line);
+    while (lines_.Next(line)) {
+      lineNumber_ = lines_.LineNumber();
+      ParseLine(line);
+      if (progress_ && lines_.BytesRead() - reported_ >= (1u << 20)) {
+        reported_ = lines_.BytesRead();
+        progress_(reported_, book_.stations.size());
+      }
+    }
     if (!haveStart_) throw Error(0, 0, "没有 start（起始点）行：应为 start,XA,YA,TA");
     if (!haveEnd_) throw Error(0, 0, "没有 end（闭合点）行：应为 end,XB,YB,TB");
     if (book_.stations.size() < 2) {
@@ -84,135 +88,60 @@ class Reader {
     }
     const FieldBookStation& last = book_.stations.back();
     if (!last.side.empty()) {
-      throw Error(lastStationLine_, 4,
+      throw Error(last.line, 4,
                   "最后一个测站（闭合点 B）" + Quote(last.name) + " 之后没有边，边长应为空，却是" +
                       Quote(last.side));
     }
+    book_.source = source_;
+    book_.encoding = std::string(lines_.Encoding());
     return std::move(book_);
   }
 
  private:
   FieldBookError Error(std::size_t line, std::size_t column, const std::string& what) const {
-    std::string where = file_;
-    if (line > 0) where += " 第 " + Count(line) + " 行";
-    if (column > 0) where += "第 " + Count(column) + " 列";
-    return FieldBookError(where + "：" + what + "。");
+    return FieldBookErrorAt(source_, line, column, what);
   }
 
-  // One physical line without its end; false at the end of the input.
-  bool NextLine(std::string& line) {
-    line.clear();
-    bool any = false;
-    for (;;) {
-      if (pos_ == end_) {
-        if (!Fill()) return any;
-      }
-      any = true;
-      const char* start = buffer_ + pos_;
-      const void* nl = std::memchr(start, '\n', end_ - pos_);
-      const std::size_t take = nl ? static_cast<const char*>(nl) - start : end_ - pos_;
-      if (line.size() + take > kMaxLineBytes) {
-        throw Error(lineNumber_ + 1, 0,
-                    "这一行超过 " + Count(kMaxLineBytes) + " 字节，不是外业记录簿的一行");
-      }
-      line.append(start, take);
-      pos_ += take;
-      if (nl) {
-        ++pos_;
-        break;
-      }
-    }
-    ++lineNumber_;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (lineNumber_ == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
-    return true;
-  }
-
-  bool Fill() {
-    if (!in_) return false;
-    in_.read(buffer_, sizeof buffer_);
-    const std::size_t got = static_cast<std::size_t>(in_.gcount());
-    if (in_.bad()) throw Error(0, 0, "读取失败");
-    pos_ = 0;
-    end_ = got;
-    bytes_ += got;
-    if (bytes_ > kMaxFieldBookBytes) {
-      throw Error(lineNumber_ + 1, 0,
-                  "外业记录簿超过 " + Count(kMaxFieldBookBytes >> 20) +
-                      " MB：一百万个测站的记录簿也只有约 40 MB，这不是外业记录簿");
-    }
-    if (progress_ && bytes_ - reported_ >= (1u << 20)) {
-      reported_ = bytes_;
-      progress_(bytes_, book_.stations.size());
-    }
-    return got > 0;
-  }
-
-  // Fills cells in place: their strings keep their storage from line to line.
-  void SplitCells(const std::string& line, std::vector<Cell>& cells) {
-    std::size_t count = 0;
-    std::size_t i = 0;
-    for (;;) {
-      if (count == cells.size()) cells.emplace_back();
-      Cell& cell = cells[count];
-      cell.text.clear();
-      cell.quoted = false;
-      std::size_t j = i;
-      while (j < line.size() && IsBlank(line[j]) && line[j] != separator_) ++j;
-      if (j < line.size() && line[j] == '"') {
-        cell.quoted = true;
-        ++j;
-        for (;;) {
-          if (j >= line.size()) {
-            throw Error(lineNumber_, count + 1, "引号没有闭合（引号内的名字不能换行）");
-          }
-          if (line[j] == '"') {
-            if (j + 1 < line.size() && line[j + 1] == '"') {
-              cell.text += '"';
-              j += 2;
-              continue;
-            }
-            ++j;
-            break;
-          }
-          cell.text += line[j++];
-        }
-        while (j < line.size() && IsBlank(line[j]) && line[j] != separator_) ++j;
-        if (j < line.size() && line[j] != separator_) {
-          throw Error(lineNumber_, count + 1, "右引号之后应为分隔符或行尾");
-        }
-      } else {
-        const std::size_t sep = line.find(separator_, i);
-        const std::size_t stop = sep == std::string::npos ? line.size() : sep;
-        std::size_t b = i, e = stop;
-        while (b < e && IsBlank(line[b])) ++b;
-        while (e > b && IsBlank(line[e - 1])) --e;
-        cell.text.assign(line, b, e - b);
-        j = stop;
-      }
-      ++count;
-      if (j >= line.size()) break;
-      i = j + 1;  // past the separator
-    }
-    cells.resize(count);
-  }
-
-  void ParseLine(const std::string& line) {
-    std::size_t first = 0;
-    while (first < line.size() && IsBlank(line[first])) ++first;
-    if (first == line.size() || line[first] == '#') return;
-    if (!ValidUtf8(line)) throw Error(lineNumber_, 0, "不是有效的 UTF-8 文本");
+  // Control characters and noncharacters have no place in a cell.
+  void CheckCharacters(const std::string& line) const {
     for (std::size_t i = 0; i < line.size();) {
       const Utf8Char u = DecodeUtf8(line, i);
       if ((u.code_point < 0x20 && u.code_point != '\t') || u.code_point == 0x7F) {
         throw Error(lineNumber_, 0, "含有控制字符（代码 " + Count(u.code_point) + "）");
       }
-      if (IsNoncharacter(u.code_point)) throw Error(lineNumber_, 0, "含有非字符 " + CodePointName(u.code_point));
+      if (IsNoncharacter(u.code_point)) {
+        throw Error(lineNumber_, 0, "含有非字符 " + CodePointName(u.code_point));
+      }
       i += u.length;
     }
-    if (separator_ == 0) separator_ = line.find('\t') != std::string::npos ? '\t' : ',';
-    SplitCells(line, cells_);
-    ParseRow();
+  }
+
+  void ParseLine(const std::string& line) {
+    std::size_t first = 0;
+    while (first < line.size() && (line[first] == ' ' || line[first] == '\t')) ++first;
+    if (first == line.size() || line[first] == '#') return;
+    CheckCharacters(line);
+    try {
+      if (!haveSeparator_) {
+        separator_ = SeparatorOfRow(line);
+        separatorLine_ = lineNumber_;
+      }
+      SplitCells(line, separator_, cells_);
+    } catch (const CellSyntaxError& e) {
+      throw Error(lineNumber_, e.column, e.what);
+    }
+    // A spreadsheet's empty row (",,,") and a quoted comment ("#类型") are no rows.
+    if (std::all_of(cells_.begin(), cells_.end(), [](const Cell& c) { return c.text.empty(); })) {
+      return;
+    }
+    if (cells_[0].text.compare(0, 1, "#") == 0) return;
+    haveSeparator_ = true;
+    switch (KindOf(cells_[0])) {
+      case RowKind::kStart: StartRow(); break;
+      case RowKind::kEnd: EndRow(); break;
+      case RowKind::kAngle: AngleRow(); break;
+      case RowKind::kStation: StationRow(); break;
+    }
   }
 
   RowKind KindOf(const Cell& cell) const {
@@ -220,8 +149,22 @@ class Reader {
     if (t == "start" || t == "起始点") return RowKind::kStart;
     if (t == "end" || t == "闭合点") return RowKind::kEnd;
     if (t == "station" || t == "测站") return RowKind::kStation;
+    if (t == "angle" || t == "角") return RowKind::kAngle;
+    if (!cell.quoted) CheckSeparators(1);
     throw Error(lineNumber_, 1,
                 "行的种类应为 start、end 或 station（起始点、闭合点、测站），却是" + Quote(t));
+  }
+
+  // A cell that holds another separator was most likely two cells.
+  void CheckSeparators(std::size_t column) const {
+    const Cell& cell = cells_[column - 1];
+    if (cell.quoted) return;
+    const char* other = OtherSeparatorIn(cell.text, separator_);
+    if (other == nullptr) return;
+    throw Error(lineNumber_, column,
+                Quote(cell.text) + "中有" + other + "，而这个记录簿的分隔符是" +
+                    SeparatorName(separator_) + "（由第 " + Count(separatorLine_) +
+                    " 行定下）：分隔符请统一；若它属于点号，请给这一格加上英文双引号");
   }
 
   const std::string& Value(std::size_t column, const char* what) {
@@ -232,13 +175,24 @@ class Reader {
   }
 
   void CheckNumber(std::size_t column, const char* what) {
-    const std::string problem = NumberProblem(Value(column, what), what);
-    if (!problem.empty()) throw Error(lineNumber_, column, problem);
+    const std::string& text = Value(column, what);
+    const std::string problem = NumberProblem(text, what);
+    if (problem.empty()) return;
+    if (ReadNumber(text).kind == TextKind::kNotANumber) CheckSeparators(column);
+    throw Error(lineNumber_, column, problem);
   }
 
   void CheckAngle(std::size_t column, const char* what) {
-    const std::string problem = AngleProblem(Value(column, what), what);
-    if (!problem.empty()) throw Error(lineNumber_, column, problem);
+    const std::string& text = Value(column, what);
+    const std::string problem = AngleProblem(text, what);
+    if (!problem.empty()) {
+      if (ReadNumber(text).kind == TextKind::kNotANumber) CheckSeparators(column);
+      throw Error(lineNumber_, column, problem);
+    }
+    // The left angle of a right angle is formed on its digits.
+    if (book_.angle_kind == AngleKind::kRight && std::fabs(ReadNumber(text).value) >= kMaxRightAngle) {
+      throw Error(lineNumber_, column, std::string(what) + Quote(text) + "太大，无法由右角换算为左角");
+    }
   }
 
   void NoMoreCells(std::size_t count) {
@@ -265,74 +219,98 @@ class Reader {
     azimuth = std::move(cells_[3].text);
   }
 
-  void ParseRow() {
-    switch (KindOf(cells_[0])) {
-      case RowKind::kStart:
-        if (haveStart_) {
-          throw Error(lineNumber_, 1, "第二个 start（起始点）行：起始点已在第 " + Count(startLine_) +
-                                          " 行给出");
-        }
-        if (!book_.stations.empty() || haveEnd_) {
-          throw Error(lineNumber_, 1, "start（起始点）行应在最前面");
-        }
-        TakeKnownPoint("起始点 A", "A", book_.xa, book_.ya, book_.ta);
-        haveStart_ = true;
-        startLine_ = lineNumber_;
-        break;
-      case RowKind::kEnd:
-        if (haveEnd_) {
-          throw Error(lineNumber_, 1, "第二个 end（闭合点）行：闭合点已在第 " + Count(endLine_) +
-                                          " 行给出");
-        }
-        if (!haveStart_) throw Error(lineNumber_, 1, "end（闭合点）行之前应先有 start（起始点）行");
-        if (!book_.stations.empty()) {
-          throw Error(lineNumber_, 1, "end（闭合点）行应在测站行之前");
-        }
-        TakeKnownPoint("闭合点 B", "B", book_.xb, book_.yb, book_.tb);
-        haveEnd_ = true;
-        endLine_ = lineNumber_;
-        break;
-      case RowKind::kStation: {
-        if (!haveStart_) throw Error(lineNumber_, 1, "测站行之前应先有 start（起始点）行");
-        if (!haveEnd_) throw Error(lineNumber_, 1, "测站行之前应先有 end（闭合点）行");
-        if (book_.stations.size() == kMaxPointCount + 1) {
-          throw Error(lineNumber_, 1, "测站行超过 " + Count(kMaxPointCount + 1) +
-                                          " 行：N 为测站行数减一，最多 " + Count(kMaxPointCount));
-        }
-        // The previous station now leads somewhere: it needs its side.
-        if (!book_.stations.empty() && book_.stations.back().side.empty()) {
-          throw Error(lastStationLine_, 4,
-                      "缺少边长：测站 " + Quote(book_.stations.back().name) +
-                          " 之后还有测站，应给出到下一测站的边长（米）");
-        }
-        if (cells_.size() < 2) throw Error(lineNumber_, 2, "缺少点号");
-        CheckAngle(3, "转角");
-        const bool hasSide = cells_.size() >= 4 && !cells_[3].text.empty();
-        if (hasSide) CheckNumber(4, "边长");
-        NoMoreCells(4);
-        FieldBookStation station;
-        station.name = std::move(cells_[1].text);
-        station.angle = std::move(cells_[2].text);
-        if (hasSide) station.side = std::move(cells_[3].text);
-        book_.stations.push_back(std::move(station));
-        lastStationLine_ = lineNumber_;
-        break;
-      }
+  // A book reads as the paper one: start and end before or after the stations.
+  void StartRow() {
+    if (haveStart_) {
+      throw Error(lineNumber_, 1, "第二个 start（起始点）行：起始点已在第 " + Count(book_.start_line) +
+                                      " 行给出");
     }
+    const AngleKind kind = book_.angle_kind;
+    book_.angle_kind = AngleKind::kLeft;  // TA is an azimuth, never a right angle
+    TakeKnownPoint("起始点 A", "A", book_.xa, book_.ya, book_.ta);
+    book_.angle_kind = kind;
+    haveStart_ = true;
+    book_.start_line = lineNumber_;
   }
 
-  std::istream& in_;
+  void EndRow() {
+    if (haveEnd_) {
+      throw Error(lineNumber_, 1, "第二个 end（闭合点）行：闭合点已在第 " + Count(book_.end_line) +
+                                      " 行给出");
+    }
+    const AngleKind kind = book_.angle_kind;
+    book_.angle_kind = AngleKind::kLeft;
+    TakeKnownPoint("闭合点 B", "B", book_.xb, book_.yb, book_.tb);
+    book_.angle_kind = kind;
+    haveEnd_ = true;
+    book_.end_line = lineNumber_;
+  }
+
+  // angle,left | angle,right (角,左角 | 角,右角): which angle the stations hold.
+  void AngleRow() {
+    if (angleLine_ != 0) {
+      throw Error(lineNumber_, 1, "第二个 angle（角）行：观测角的种类已在第 " + Count(angleLine_) +
+                                      " 行给出");
+    }
+    if (!book_.stations.empty()) {
+      throw Error(lineNumber_, 1, "angle（角）行应在测站行之前：第 " + Count(book_.stations.front().line) +
+                                      " 行起的测站已按左角读入");
+    }
+    const std::string& kind = Value(2, "观测角的种类（left 或 right，左角或右角）");
+    if (kind == "left" || kind == "左角") {
+      book_.angle_kind = AngleKind::kLeft;
+    } else if (kind == "right" || kind == "右角") {
+      book_.angle_kind = AngleKind::kRight;
+    } else {
+      throw Error(lineNumber_, 2, "观测角的种类应为 left 或 right（左角或右角），却是" + Quote(kind));
+    }
+    NoMoreCells(2);
+    angleLine_ = lineNumber_;
+  }
+
+  void StationRow() {
+    // A kind column filled down past B in a spreadsheet: the row is empty but
+    // for its kind, and the fault is here, not at B.
+    if (std::all_of(cells_.begin() + 1, cells_.end(), [](const Cell& c) { return c.text.empty() && !c.quoted; })) {
+      throw Error(lineNumber_, 2, "缺少点号：这一行只有种类" + Quote(cells_[0].text) +
+                                      "，其余都是空白（电子表格里种类一列是否向下填充过了头？）");
+    }
+    if (book_.stations.size() == kMaxPointCount + 1) {
+      throw Error(lineNumber_, 1, "测站行超过 " + Count(kMaxPointCount + 1) +
+                                      " 行：N 为测站行数减一，最多 " + Count(kMaxPointCount));
+    }
+    // The previous station now leads somewhere: it needs its side.
+    if (!book_.stations.empty() && book_.stations.back().side.empty()) {
+      throw Error(book_.stations.back().line, 4,
+                  "缺少边长：测站 " + Quote(book_.stations.back().name) +
+                      " 之后还有测站，应给出到下一测站的边长（米）");
+    }
+    CheckSeparators(2);
+    CheckAngle(3, book_.angle_kind == AngleKind::kRight ? "转角（右角）" : "转角");
+    const bool hasSide = cells_.size() >= 4 && !cells_[3].text.empty();
+    if (hasSide) CheckNumber(4, "边长");
+    NoMoreCells(5);
+    FieldBookStation station;
+    station.name = std::move(cells_[1].text);
+    station.angle = std::move(cells_[2].text);
+    if (hasSide) station.side = std::move(cells_[3].text);
+    if (cells_.size() >= 5) station.remark = std::move(cells_[4].text);
+    station.line = lineNumber_;
+    book_.stations.push_back(std::move(station));
+  }
+
+  std::string source_;
+  LineSource lines_;
   const ReadProgress& progress_;
-  std::string file_;
-  char buffer_[1 << 16];
-  std::size_t pos_ = 0, end_ = 0;
-  std::size_t bytes_ = 0, reported_ = 0;
+  std::size_t reported_ = 0;
   std::size_t lineNumber_ = 0;
-  char separator_ = 0;
+  bool haveSeparator_ = false;
+  Separator separator_ = Separator::kComma;
+  std::size_t separatorLine_ = 0;
   std::vector<Cell> cells_;
   FieldBook book_;
   bool haveStart_ = false, haveEnd_ = false;
-  std::size_t startLine_ = 0, endLine_ = 0, lastStationLine_ = 0;
+  std::size_t angleLine_ = 0;
 };
 
 }  // namespace
@@ -355,6 +333,14 @@ std::string AngleProblem(std::string_view text, const std::string& what) {
     return what + Quote(text) + "换算为度时超出了双精度数的范围（应为 DDD.MMSS 形式的角度）";
   }
   return {};
+}
+
+FieldBookError FieldBookErrorAt(std::string_view source, std::size_t line, std::size_t column,
+                                const std::string& what) {
+  std::string where(source);
+  if (line > 0) where += " 第 " + Count(line) + " 行";
+  if (column > 0) where += "第 " + Count(column) + " 列";
+  return FieldBookError(where + "：" + what + "。");
 }
 
 FieldBook ReadFieldBook(std::istream& in, std::string_view file_name, const ReadProgress& progress,

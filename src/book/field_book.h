@@ -1,7 +1,11 @@
 #pragma once
-// The field book: a comma- or tab-separated text file with one start row, one
-// end row and the station rows from A to B (see --help). Values stay the texts
-// as written; the computation reads them with the window's own functions.
+// The field book: a text file of rows of cells, one start row, one end row
+// and the station rows from A to B (see --help and the guide), as a
+// spreadsheet or a text editor writes it. Values stay the texts as written;
+// the computation reads them with the window's own functions.
+//
+// The reader has three parts: book/line_source.h (bytes and encodings to
+// lines), book/cell_splitter.h (a line to cells) and the row grammar here.
 
 #include <cstddef>
 #include <functional>
@@ -13,16 +17,28 @@
 
 namespace traverse {
 
+// Which turning angle the book records: the left angle (the window's) or the
+// right angle, whose left angle is 360° − it (LeftAngleOfRight).
+enum class AngleKind { kLeft, kRight };
+
 struct FieldBookStation {
   std::string name;
-  std::string angle;  // DDD.MMSS as written
+  std::string angle;  // DDD.MMSS as written: a right angle in a book of right angles
   std::string side;   // metres as written; empty on the last station (B)
+  std::string remark{};  // the cell after the side, as written
+  std::size_t line = 0;  // of the file; 0 for a book not read from one
 };
 
 struct FieldBook {
   std::string xa, ya, ta;  // start row
   std::string xb, yb, tb;  // end row
   std::vector<FieldBookStation> stations;  // N + 1 rows, A first, B last
+  AngleKind angle_kind = AngleKind::kLeft;
+  // Where the book came from, for messages and the sheet's notes; empty and
+  // 0 for a book not read from a file.
+  std::string source{};    // "文件 book.csv" or "标准输入"
+  std::string encoding{};  // "UTF-8", "GB18030", "UTF-16LE", "UTF-16BE"
+  std::size_t start_line = 0, end_line = 0;
 };
 
 // A field book that cannot be read: the message names the file, the line and
@@ -31,6 +47,11 @@ class FieldBookError : public std::runtime_error {
  public:
   explicit FieldBookError(const std::string& message) : std::runtime_error(message) {}
 };
+
+// "文件 <source> 第 <line> 行第 <column> 列：<what>。", the line and the column
+// left out where they are 0.
+FieldBookError FieldBookErrorAt(std::string_view source, std::size_t line, std::size_t column,
+                                const std::string& what);
 
 // The longest line read; a longer one is an error, not a memory exhaustion.
 constexpr std::size_t kMaxLineBytes = 1000000;
@@ -52,5 +73,45 @@ FieldBook ReadFieldBook(std::istream& in, std::string_view file_name,
 // checks each cell with these, so a cell and a file get the same words.
 std::string NumberProblem(std::string_view text, const std::string& what);
 std::string AngleProblem(std::string_view text, const std::string& what);
+
+// ---- Warnings: what is plainly mistyped, never a changed number -------------
+
+enum class FieldBookRow { kStart, kEnd, kStation };
+enum class FieldBookCell { kName, kAngle, kSide, kX, kY, kAzimuth };
+
+// The column of a cell as a spreadsheet counts it: the kind is column 1.
+std::size_t ColumnOf(FieldBookCell cell);
+
+struct FieldBookWarning {
+  FieldBookRow row = FieldBookRow::kStation;
+  std::size_t station = 0;  // index into FieldBook::stations for a station row
+  FieldBookCell cell = FieldBookCell::kAngle;
+  std::string message;      // Chinese, one sentence without its place
+};
+
+// Minutes or seconds of 60 or more, an angle of 360° or more (the azimuths
+// and the station angles), a side of zero, a negative one or one over 10 km,
+// a point name used twice. Nothing here changes a value: the computation goes
+// on as the window's would.
+std::vector<FieldBookWarning> CheckFieldBook(const FieldBook& book);
+
+// A closure fβ near ±180° or ±360° (fb in seconds) says that TA or TB was
+// taken in the reverse direction: one warning at TB, or none.
+std::vector<FieldBookWarning> CheckAngleClosure(double fb_sec);
+
+// "文件 book.csv 第 5 行第 3 列：<message>。" for a book read from a file,
+// "测站 3（P2）的转角：<message>。" for one that was not.
+std::string PlacedWarning(const FieldBook& book, const FieldBookWarning& warning);
+
+// The left angle 360° − `right` as packed DDD.MMSS text, formed digit by digit
+// from the text as written (a text the window reads otherwise, "１５０.２",
+// "1.502e2", is first written as the shortest decimal of the number the
+// window reads). Minutes and seconds come out below 60, the decimals of the
+// second as many as written: "150.2015" → "209.3945", "90" → "270.0000".
+// A text that is no number comes back as it is, for the window's reading to
+// refuse; one of kMaxRightAngle or more throws FieldBookError.
+std::string LeftAngleOfRight(std::string_view right);
+// Degrees of a right angle whose seconds still fit a 64-bit count.
+constexpr double kMaxRightAngle = 1e12;
 
 }  // namespace traverse

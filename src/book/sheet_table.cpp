@@ -1,5 +1,6 @@
 #include "book/sheet_table.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <stdexcept>
@@ -30,6 +31,10 @@ constexpr std::array<GradeLimits, 6> kGrades = {{
     {Grade::kMapping, "mapping", "图根", 60, 2000, 30},
 }};
 
+// A book of a million stations all named alike must not bury the sheet
+// under a million warnings: the first ones say what is wrong.
+constexpr std::size_t kMaxListedWarnings = 100;
+
 // Takes the texts the window's statistics write; nothing here ever prompts.
 class FieldCapture : public UserInterface {
  public:
@@ -45,6 +50,7 @@ class FieldCapture : public UserInterface {
 };
 
 void FillTable(TraverseRecord& r, const std::vector<double>& observed, FieldCapture& fields,
+               std::vector<std::string>& remarks, std::vector<std::string>& rights,
                SheetTable& table) {
   const std::size_t n = r.PointCount;
   SheetSummary& s = table.summary;
@@ -63,6 +69,8 @@ void FillTable(TraverseRecord& r, const std::vector<double>& observed, FieldCapt
     SheetPoint& p = table.points.emplace_back();
     p.name = std::move(r.PointName[k]);
     p.angle_typed = std::move(r.TurnAngleTyped[k]);
+    if (!remarks.empty()) p.remark = std::move(remarks[k]);
+    if (!rights.empty()) p.right_angle_typed = std::move(rights[k]);
     p.angle_observed_deg = observed[k];
     p.angle_correction_sec = r.AngleCorrection;
     p.angle_adjusted_deg = r.TurnAngle[k];
@@ -132,6 +140,36 @@ SheetTable ComputeSheet(FieldBook&& book, const SheetOptions& options) {
                          "（N = 1 到 " + GeneralText(static_cast<double>(kMaxPointCount)) + "）。");
   }
   const std::size_t n = book.stations.size() - 1;
+  SheetNotes notes;
+  notes.encoding = book.encoding;
+  notes.right_angles = book.angle_kind == AngleKind::kRight;
+  const std::vector<FieldBookWarning> warnings = CheckFieldBook(book);
+  for (std::size_t k = 0; k < warnings.size() && k < kMaxListedWarnings; ++k) {
+    notes.warnings.push_back(PlacedWarning(book, warnings[k]));
+  }
+  if (warnings.size() > kMaxListedWarnings) {
+    notes.warnings.push_back("另有 " + GeneralText(static_cast<double>(warnings.size() - kMaxListedWarnings)) +
+                             " 条警告未列出");
+  }
+  // Kept per point only when a station has one: a million empty strings cost.
+  std::vector<std::string> remarks;
+  if (std::any_of(book.stations.begin(), book.stations.end(),
+                  [](const FieldBookStation& s) { return !s.remark.empty(); })) {
+    remarks.reserve(n + 1);
+    for (FieldBookStation& s : book.stations) remarks.push_back(std::move(s.remark));
+  }
+  // The window reads the left angle formed from each right angle.
+  std::vector<std::string> rights;
+  if (notes.right_angles) {
+    rights.reserve(n + 1);
+    for (FieldBookStation& s : book.stations) {
+      rights.push_back(s.angle);
+      s.angle = LeftAngleOfRight(s.angle);
+    }
+  }
+  FieldBook located;  // the places of the book, for the closure's warning
+  located.source = book.source;
+  located.end_line = book.end_line;
   TraverseRecord r;
   // The window's order: the start data, then station by station, then B.
   SetConstants(r);
@@ -172,7 +210,11 @@ SheetTable ComputeSheet(FieldBook&& book, const SheetOptions& options) {
   ShowTotals(r, fields);
 
   SheetTable table;
-  FillTable(r, observed, fields, table);
+  FillTable(r, observed, fields, remarks, rights, table);
+  table.notes = std::move(notes);
+  for (const FieldBookWarning& w : CheckAngleClosure(table.summary.fb_sec)) {
+    table.notes.warnings.push_back(PlacedWarning(located, w));
+  }
   r = TraverseRecord();
   observed = {};
 

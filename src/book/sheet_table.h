@@ -72,7 +72,11 @@ struct SheetOptions {
 
 struct SheetPoint {
   std::string name;
-  std::string angle_typed;          // the left turning angle as typed (DDD.MMSS)
+  std::string remark;               // the field book's remark, as written
+  // The left turning angle as typed (DDD.MMSS); in a book of right angles the
+  // text formed from the right angle (LeftAngleOfRight), which stays beside it.
+  std::string angle_typed;
+  std::string right_angle_typed;    // empty in a book of left angles
   double angle_observed_deg = 0;    // ToDecimalDegrees of angle_typed
   double angle_correction_sec = 0;  // the same for every angle: -fb / (N + 1)
   double angle_adjusted_deg = 0;    // the window's corrected angle
@@ -162,8 +166,18 @@ struct RigorousBlock {
   int iterations = 0;
 };
 
+// What the sheet says about the field book it was computed from.
+struct SheetNotes {
+  std::string encoding;       // "UTF-8", "GB18030", …; empty for a book not read from a file
+  bool right_angles = false;  // the book records right angles
+  // Plainly mistyped values, each with its place (PlacedWarning); nothing was
+  // changed for them.
+  std::vector<std::string> warnings;
+};
+
 struct SheetTable {
   std::vector<SheetPoint> points;  // N + 1 entries, A first, B last
+  SheetNotes notes;
   SheetSummary summary;
   std::optional<SheetVerdict> verdict;  // with --grade
   // The rigorous cross-check; empty when it was not asked for or failed, and

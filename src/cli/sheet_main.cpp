@@ -118,6 +118,8 @@ int Run(const CommandLine& line, std::istream& in, std::ostream& out, std::ostre
   }
   if (stations > kProgressStations) progress.Show("计算中…");
   const SheetTable table = ComputeSheet(std::move(book), line.options);
+  if (!table.notes.warnings.empty()) progress.Clear();
+  for (const std::string& warning : table.notes.warnings) err << kProgram << "警告：" << warning << "\n";
   if (!table.rigorous_failure.empty()) {
     progress.Clear();
     err << kProgram << table.rigorous_failure << "（近似平差的计算表照常写出）\n";

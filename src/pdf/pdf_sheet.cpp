@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "pdf/sketch_painter.h"
+#include "sheet/cell_text.h"
 #include "sheet/sheet_rows.h"
 #include "sheet/sketch_drawing.h"
 
@@ -259,7 +260,8 @@ void Sketch(Pages& pages, const SheetTable& table) {
 void Write(const SheetTable& table, QPdfWriter& writer, QPainter& painter, const QString& family) {
   Pages pages(writer, painter, family);
   pages.Text(QStringLiteral("附合导线坐标计算表"), 16, true, Qt::AlignHCenter);
-  std::string meta = "起始点 " + table.points.front().name + "　闭合点 " + table.points.back().name +
+  std::string meta = "起始点 " + IsolatedName(table.points.front().name) + "　闭合点 " +
+                     IsolatedName(table.points.back().name) +
                      "　导线边数 N = " + std::to_string(table.summary.n);
   if (table.verdict) meta += std::string("　等级：") + LimitsOf(table.verdict->grade).name + "导线";
   pages.Text(Q(meta), 9, false, Qt::AlignHCenter);
@@ -280,6 +282,13 @@ void Write(const SheetTable& table, QPdfWriter& writer, QPainter& painter, const
   if (table.verdict) {
     pages.Text(Q(OverallVerdict(table)), 11, true, Qt::AlignLeft,
                table.verdict->ok() ? QColor(0x0a, 0x6b, 0x0a) : QColor(0xb0, 0, 0));
+  }
+
+  const std::vector<std::string> notes = NoteLines(table);
+  if (!notes.empty()) {
+    pages.Y() += 8;
+    pages.Text(QStringLiteral("说明"), 12, true);
+    for (const std::string& line : notes) pages.Text(Q(line), 9, false, Qt::AlignLeft);
   }
 
   Sketch(pages, table);

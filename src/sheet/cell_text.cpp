@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/number_text.h"
+#include "base/utf8.h"
 
 namespace traverse {
 namespace {
@@ -60,6 +61,36 @@ std::string SecondsText(double seconds, int decimals) { return Decimals(seconds,
 std::string RelativeText(double m) {
   if (std::isinf(m)) return "1/∞";
   return "1/" + GeneralText(m);
+}
+
+bool HoldsBidiControl(std::string_view name) {
+  for (std::size_t i = 0; i < name.size(); i += Utf8Step(name, i)) {
+    if (IsBidiControl(DecodeUtf8(name, i).code_point)) return true;
+  }
+  return false;
+}
+
+std::string IsolatedName(std::string_view name) {
+  if (!HoldsBidiControl(name)) return std::string(name);
+  // What the name opens and leaves open: 'E' an embedding or override
+  // (closed by U+202C), 'I' an isolate (closed by U+2069, with what it holds).
+  std::string open;
+  for (std::size_t i = 0; i < name.size(); i += Utf8Step(name, i)) {
+    const char32_t c = DecodeUtf8(name, i).code_point;
+    if (c >= 0x202A && c <= 0x202E && c != 0x202C) {
+      open += 'E';
+    } else if (c == 0x202C) {
+      if (!open.empty() && open.back() == 'E') open.pop_back();
+    } else if (c >= 0x2066 && c <= 0x2068) {
+      open += 'I';
+    } else if (c == 0x2069) {
+      const std::size_t isolate = open.rfind('I');
+      if (isolate != std::string::npos) open.erase(isolate);
+    }
+  }
+  std::string out = "\u2068" + std::string(name);
+  for (std::size_t k = open.size(); k-- > 0;) out += open[k] == 'E' ? "\u202C" : "\u2069";
+  return out + "\u2069";
 }
 
 const char* VerdictText(bool ok) { return ok ? "合格" : "超限"; }

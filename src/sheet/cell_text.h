@@ -3,6 +3,7 @@
 // the same digits of the same double.
 
 #include <string>
+#include <string_view>
 
 namespace traverse {
 
@@ -22,6 +23,15 @@ std::string SecondsText(double seconds, int decimals = 1);
 
 // "1/∞" or "1/" and M as a whole number; "1/55000" for a limit.
 std::string RelativeText(double m);
+
+// A point name as every output writes it: a name holding a mark that
+// reorders text (U+202A..U+202E, U+2066..U+2069, U+200E, U+200F) is closed
+// inside (each embedding and isolate it opens) and isolated in U+2068 …
+// U+2069, so that it can never reorder what follows it ("P\u202E1" must not
+// turn the coordinate after it around). Any other name comes back as it is.
+// HTML isolates with <bdi> instead (HoldsBidiControl says when).
+std::string IsolatedName(std::string_view name);
+bool HoldsBidiControl(std::string_view name);
 
 // "合格" or "超限".
 const char* VerdictText(bool ok);

@@ -1,10 +1,12 @@
 #include "sheet/csv_sheet.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
 
 #include "sheet/block_writer.h"
+#include "sheet/cell_text.h"
 
 namespace traverse {
 
@@ -46,13 +48,17 @@ void Name(std::string& row, const std::string& name) {
 
 void WriteCsvSheet(const SheetTable& table, std::ostream& out, const WriteProgress& progress) {
   const bool rigorousColumns = table.rigorous || !table.rigorous_failure.empty();
+  // The remark column only where the field book has remarks.
+  const bool remarks = std::any_of(table.points.begin(), table.points.end(),
+                                   [](const SheetPoint& p) { return !p.remark.empty(); });
   std::string text = kCsvClassicalColumns;
   if (rigorousColumns) text = text + "," + kCsvRigorousColumns;
+  if (remarks) text += ",remark";
   text += "\n";
   const auto format = [&](std::size_t begin, std::size_t end, std::string& row) {
     for (std::size_t k = begin; k < end; ++k) {
       const SheetPoint& p = table.points[k];
-      Name(row, p.name);
+      Name(row, IsolatedName(p.name));
       Number(row, p.angle_observed_deg);
       Number(row, p.angle_correction_sec);
       Number(row, p.angle_adjusted_deg);
@@ -82,6 +88,10 @@ void WriteCsvSheet(const SheetTable& table, std::ostream& out, const WriteProgre
         } else {
           Empty(row, 12);
         }
+      }
+      if (remarks) {
+        row += ',';
+        Name(row, IsolatedName(p.remark));
       }
       row += "\n";
     }

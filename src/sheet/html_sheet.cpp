@@ -1,6 +1,7 @@
 #include "sheet/html_sheet.h"
 
 #include "base/number_text.h"
+#include "sheet/cell_text.h"
 #include "sheet/markup_text.h"
 #include "sheet/sheet_rows.h"
 #include "sheet/svg_sketch.h"
@@ -91,8 +92,26 @@ const char* RowClass(SheetRowKind kind) {
 // A number of hundreds of digits (a value near the largest double) may wrap
 // rather than push the table off the page.
 void Cell(std::ostream& out, const std::string& text, bool name) {
-  out << (name ? "<td class=\"name\">" : text.size() > 24 ? "<td class=\"long\">" : "<td>")
-      << MarkupText(text) << "</td>";
+  out << (name ? "<td class=\"name\">" : text.size() > 24 ? "<td class=\"long\">" : "<td>");
+  if (name && HoldsBidiControl(text)) {
+    out << "<bdi>" << MarkupText(text) << "</bdi></td>";
+  } else {
+    out << MarkupText(text) << "</td>";
+  }
+}
+
+// A name in running text, isolated where it could reorder its neighbours.
+std::string NameMarkup(const std::string& name) {
+  if (!HoldsBidiControl(name)) return MarkupText(name);
+  return "<bdi>" + MarkupText(name) + "</bdi>";
+}
+
+void Notes(std::ostream& out, const SheetTable& table) {
+  const std::vector<std::string> notes = NoteLines(table);
+  if (notes.empty()) return;
+  out << "<section class=\"notes\">\n<h2>说明</h2>\n<ul>\n";
+  for (const std::string& line : notes) out << "<li>" << MarkupText(line) << "</li>\n";
+  out << "</ul>\n</section>\n";
 }
 
 void ClassicalTable(std::ostream& out, const SheetTable& table) {
@@ -146,7 +165,7 @@ void WriteHtmlSheet(const SheetTable& table, std::ostream& out) {
   }
   const SheetPoint& a = table.points.front();
   const SheetPoint& b = table.points.back();
-  out << "<p class=\"meta\">起始点 " << MarkupText(a.name) << "　闭合点 " << MarkupText(b.name)
+  out << "<p class=\"meta\">起始点 " << NameMarkup(a.name) << "　闭合点 " << NameMarkup(b.name)
       << "　导线边数 N = " << table.summary.n;
   if (table.verdict) out << "　等级：" << LimitsOf(table.verdict->grade).name << "导线";
   out << "</p>\n";
@@ -157,7 +176,9 @@ void WriteHtmlSheet(const SheetTable& table, std::ostream& out) {
     out << "<p class=\"verdict " << (table.verdict->ok() ? "ok" : "bad") << "\">"
         << MarkupText(OverallVerdict(table)) << "</p>\n";
   }
-  out << "</section>\n<section class=\"sketch\">\n<h2>导线略图</h2>\n";
+  out << "</section>\n";
+  Notes(out, table);
+  out << "<section class=\"sketch\">\n<h2>导线略图</h2>\n";
   WriteSvgSketch(table, out);
   out << "</section>\n";
   RigorousSection(out, table);

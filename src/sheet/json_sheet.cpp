@@ -1,5 +1,7 @@
 #include "sheet/json_sheet.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -26,7 +28,7 @@ Json RigorousSummary(const SheetTable& table) {
     return Json{{"failure", table.rigorous_failure}};
   }
   const RigorousBlock& r = *table.rigorous;
-  const auto name = [&](std::size_t k) { return table.points[k].name; };
+  const auto name = [&](std::size_t k) { return IsolatedName(table.points[k].name); };
   Json j;
   j["sigma_angle_sec"] = r.sigma_angle_sec;
   j["sigma_distance_mm"] = r.sigma_distance.a_mm;
@@ -101,6 +103,15 @@ Json Summary(const SheetTable& table) {
   return j;
 }
 
+// What the sheet says of its field book; every key always there.
+Json Notes(const SheetTable& table) {
+  Json j;
+  j["encoding"] = table.notes.encoding.empty() ? Json(nullptr) : Json(table.notes.encoding);
+  j["angle_kind"] = table.notes.right_angles ? "right" : "left";
+  j["warnings"] = table.notes.warnings;
+  return j;
+}
+
 // The point objects' keys in order: the CSV's columns.
 struct PointKey {
   const char* key;
@@ -141,7 +152,12 @@ const PointKey kPointKeys[] = {
 }  // namespace
 
 void WriteJsonSheet(const SheetTable& table, std::ostream& out, const WriteProgress& progress) {
-  std::string text = "{\"summary\":" + Dump(Summary(table)) + ",\n\"points\":[";
+  std::string text = "{\"summary\":" + Dump(Summary(table)) + ",\n" + Dump(Notes(table)).substr(1);
+  text.pop_back();
+  text += ",\n\"points\":[";
+  const bool remarks = std::any_of(table.points.begin(), table.points.end(),
+                                   [](const SheetPoint& p) { return !p.remark.empty(); });
+  const bool rights = table.notes.right_angles;
   const bool rigorous = table.rigorous.has_value();
   const bool rigorousKeys = rigorous || !table.rigorous_failure.empty();
   std::vector<const PointKey*> keys;
@@ -153,8 +169,12 @@ void WriteJsonSheet(const SheetTable& table, std::ostream& out, const WriteProgr
     // pointers to them: a key is looked up once, not a million times.
     Json point = Json::object();
     for (const PointKey* key : keys) point[key->key] = nullptr;
+    if (rights) point["right_angle_typed"] = nullptr;
+    if (remarks) point["remark"] = nullptr;
     std::vector<Json*> slots;
     for (auto& [key, value] : point.items()) slots.push_back(&value);
+    Json* const rightSlot = rights ? slots[keys.size()] : nullptr;
+    Json* const remarkSlot = remarks ? slots.back() : nullptr;
     for (std::size_t k = begin; k < end; ++k) {
       const SheetPoint& p = table.points[k];
       for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -167,9 +187,11 @@ void WriteJsonSheet(const SheetTable& table, std::ostream& out, const WriteProgr
         } else if (key.rigorous) {
           slot = rigorous ? NumberOrNull(table.rigorous->points[k].*key.rigorous) : Json(nullptr);
         } else {
-          slot = p.name;
+          slot = IsolatedName(p.name);
         }
       }
+      if (rightSlot) *rightSlot = p.right_angle_typed;
+      if (remarkSlot) *remarkSlot = IsolatedName(p.remark);
       points += k == 0 ? "\n" : ",\n";
       points += Dump(point);
     }

@@ -1,5 +1,6 @@
 #include "sheet/sheet_rows.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/number_text.h"
@@ -121,7 +122,7 @@ SheetRowKind SheetRows::FillEach(std::size_t r, SheetRow& row) const {
   }
   if (r % 2 == 1) {
     const SheetPoint& p = table_.points[(r - 1) / 2];
-    row[0] = p.name;
+    row[0] = IsolatedName(p.name);
     row[1] = DmsText(p.angle_observed_deg);
     row[2] = SecondsText(p.angle_correction_sec, 1);
     row[3] = DmsText(p.angle_adjusted_deg);
@@ -188,7 +189,7 @@ const std::array<const char*, kRigorousColumns>& RigorousSubHeadings() {
 void FillRigorousRow(const SheetTable& t, std::size_t k, RigorousRow& row) {
   const auto& r = t.rigorous->points[k];
   const bool known = k == 0 || k + 1 == t.points.size();
-  row[0] = t.points[k].name;
+  row[0] = IsolatedName(t.points[k].name);
   row[1] = CoordinateText(r.x_m);
   row[2] = CoordinateText(r.y_m);
   row[3] = MillimetresText(r.diff_x_mm, 2);
@@ -219,7 +220,7 @@ std::vector<SheetLine> RigorousLines(const SheetTable& t) {
        b.chi2_ok ? "通过" : "未通过"},
   };
   if (t.points.size() > 2 && b.weakest_point < t.points.size()) {
-    lines.push_back({"最弱点", t.points[b.weakest_point].name + "（M = " +
+    lines.push_back({"最弱点", IsolatedName(t.points[b.weakest_point].name) + "（M = " +
                                    MillimetresText(b.points[b.weakest_point].sp_mm, 2) + " mm）",
                      ""});
   } else {
@@ -228,9 +229,30 @@ std::vector<SheetLine> RigorousLines(const SheetTable& t) {
   if (b.largest_diff_point < t.points.size()) {
     lines.push_back({"严密与近似平差的最大点位差", MillimetresText(b.largest_diff_mm, 2) +
                                                      " mm（" +
-                                                     t.points[b.largest_diff_point].name + "）",
+                                                     IsolatedName(t.points[b.largest_diff_point].name) + "）",
                      ""});
   }
+  return lines;
+}
+
+std::vector<std::string> NoteLines(const SheetTable& t) {
+  const SheetNotes& notes = t.notes;
+  std::vector<std::string> lines;
+  const bool remarks = std::any_of(t.points.begin(), t.points.end(),
+                                   [](const SheetPoint& p) { return !p.remark.empty(); });
+  const bool plain = (notes.encoding.empty() || notes.encoding == "UTF-8") && !notes.right_angles &&
+                     notes.warnings.empty() && !remarks;
+  if (plain) return lines;
+  if (!notes.encoding.empty()) lines.push_back("外业记录簿的编码：" + notes.encoding);
+  lines.push_back(notes.right_angles ? "观测角：右角（表中观测角为左角 = 360° − 右角，由记录簿中右角的度分秒文本换算）"
+                                     : "观测角：左角");
+  if (notes.right_angles) {
+    for (const SheetPoint& p : t.points) lines.push_back("右角 " + IsolatedName(p.name) + "：" + p.right_angle_typed);
+  }
+  for (const SheetPoint& p : t.points) {
+    if (!p.remark.empty()) lines.push_back("备注 " + IsolatedName(p.name) + "：" + IsolatedName(p.remark));
+  }
+  for (const std::string& w : notes.warnings) lines.push_back("警告：" + w);
   return lines;
 }
 

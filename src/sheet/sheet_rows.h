@@ -64,6 +64,12 @@ std::vector<SheetLine> AuxiliaryLines(const SheetTable& table);
 // The grade's overall verdict line, empty without a grade.
 std::string OverallVerdict(const SheetTable& table);
 
+// 说明: the field book's encoding, the kind of angle observed (with each
+// right angle as written), the remarks and the warnings (already placed).
+// Empty for a UTF-8 book of left angles without remarks or warnings, so that
+// such a sheet shows no 说明 at all.
+std::vector<std::string> NoteLines(const SheetTable& table);
+
 // ---- The 严密平差 block ----------------------------------------------------
 
 constexpr std::size_t kRigorousColumns = 13;

@@ -339,15 +339,15 @@ SketchDrawing DrawSketch(const SketchInput& in) {
       if (!Finite(p)) continue;
       const Pixel c = frame.At(p.x_m, p.y_m);
       pen.Circle("station", c, 3, "#fff", kLineColour, 1.2);
-      pen.Label("name", {c.x + 7, c.y - 7}, ShortText(p.name, kNameChars));
+      pen.Label("name", {c.x + 7, c.y - 7}, IsolatedName(ShortText(p.name, kNameChars)));
     }
   }
   if (haveEnds) {
     pen.Triangle(a);
-    pen.Label("name known-name", {a.x + 7, a.y - 7}, ShortText(in.points.front().name, kNameChars));
+    pen.Label("name known-name", {a.x + 7, a.y - 7}, IsolatedName(ShortText(in.points.front().name, kNameChars)));
     if (in.points.size() > 1) {
       pen.Triangle(b);
-      pen.Label("name known-name", {b.x + 7, b.y - 7}, ShortText(in.points.back().name, kNameChars));
+      pen.Label("name known-name", {b.x + 7, b.y - 7}, IsolatedName(ShortText(in.points.back().name, kNameChars)));
     }
   }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/number_text.h"
+#include "sheet/cell_text.h"
 #include "sheet/sheet_rows.h"
 
 namespace traverse {
@@ -23,8 +24,15 @@ char32_t Next(std::string_view s, std::size_t& i) {
   return u.code_point;
 }
 
-// The name as one table cell: no tab, at most kTextNameColumns columns.
+std::string CutName(const std::string& name);
+
+// The name as one table cell: no tab, at most kTextNameColumns columns, and
+// isolated (IsolatedName) after the cut so that the isolation stays whole.
 std::string NameCell(const std::string& name) {
+  return IsolatedName(CutName(name));
+}
+
+std::string CutName(const std::string& name) {
   std::string out;
   std::size_t width = 0;
   for (std::size_t i = 0; i < name.size();) {
@@ -126,7 +134,7 @@ void WriteRigorous(const SheetTable& table, std::string& text, std::ostream& out
       kRigorousHeading, count,
       [&](std::size_t k, RigorousRow& row) {
         FillRigorousRow(table, k, row);
-        row[0] = NameCell(row[0]);
+        row[0] = NameCell(table.points[k].name);
       },
       count, text, out, progress, count);
   text += "\n";
@@ -143,7 +151,7 @@ void WriteTextSheet(const SheetTable& table, std::ostream& out, const WriteProgr
   WriteAligned(
       kHeading, rows.size(),
       [&](std::size_t r, SheetRow& row) {
-        if (rows.Fill(r, row) == SheetRowKind::kPoint) row[0] = NameCell(row[0]);
+        if (rows.Fill(r, row) == SheetRowKind::kPoint) row[0] = NameCell(table.points[(r - 1) / 2].name);
       },
       rows.size() - 1, text, out, progress, total);
   if (rows.Printed()) text += std::string(kRoundingNote) + "\n";
@@ -151,6 +159,11 @@ void WriteTextSheet(const SheetTable& table, std::ostream& out, const WriteProgr
   WriteLines(AuxiliaryLines(table), text);
   const std::string overall = OverallVerdict(table);
   if (!overall.empty()) text += "  " + overall + "\n";
+  const std::vector<std::string> notes = NoteLines(table);
+  if (!notes.empty()) {
+    text += "\n说明\n";
+    for (const std::string& line : notes) text += "  " + line + "\n";
+  }
   WriteRigorous(table, text, out, progress);
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
   if (progress) progress(total, total);

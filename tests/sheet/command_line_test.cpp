@@ -257,12 +257,12 @@ TEST(SheetCommandLine, PdfGoesToTheWriterGivenThenIntoPlace) {
 TEST(SheetCommandLine, ProgressLineOnlyForLargeBooksOnATerminal) {
   // Due south along sides of 1 m: every closure is zero.
   std::string small = "start,0,0,0\nend,-10,0,180\n";
-  for (int k = 0; k < 10; ++k) small += "station,P,180,1\n";
+  for (int k = 0; k < 10; ++k) small += "station,P" + std::to_string(k) + ",180,1\n";
   small += "station,B,180\n";
   EXPECT_EQ(RunSheet({"-"}, small, nullptr, true).err, "");
 
   std::string large = "start,0,0,0\nend,-100000,0,180\n";
-  for (std::size_t k = 0; k < kProgressStations; ++k) large += "station,P,180,1\n";
+  for (std::size_t k = 0; k < kProgressStations; ++k) large += "station,P" + std::to_string(k) + ",180,1\n";
   large += "station,B,180\n";
   TempDir dir;
   const Outcome quiet = RunSheet({"-", "-o", dir / "a.csv"}, large, nullptr, false);

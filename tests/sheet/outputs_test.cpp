@@ -334,7 +334,9 @@ TEST(SheetRigorous, FailureLeavesTheClassicalSheetWhole) {
   std::istringstream in(book);
   std::ostringstream out, err;
   EXPECT_EQ(SheetMain({"-"}, in, out, err, nullptr, false), kExitOk);
-  EXPECT_EQ(err.str(), "traverse-sheet：" + t.rigorous_failure + "（近似平差的计算表照常写出）\n");
+  // The zero side is also a plain mistype, warned of before the computation's own word.
+  EXPECT_EQ(err.str(), "traverse-sheet：警告：标准输入 第 4 行第 4 列：边长“0”为零。\n"
+                       "traverse-sheet：" + t.rigorous_failure + "（近似平差的计算表照常写出）\n");
 }
 
 }  // namespace
