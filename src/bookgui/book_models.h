@@ -13,6 +13,7 @@
 
 #include "edit/edit_book.h"
 #include "sheet/sheet_rows.h"
+#include "sheet/sketch_drawing.h"
 
 namespace traverse {
 
@@ -22,7 +23,7 @@ class BookDocument;
 struct ComputedBook {
   quint64 generation = 0;
   BookResult result;
-  std::string svg;  // the sketch, when the result is good
+  std::shared_ptr<const SketchDrawing> sketch;  // when the result is good
 };
 
 // The grid: 点号, 角, 边长, 备注 and one empty row below the last to type

@@ -50,7 +50,7 @@
 #include "book/field_book.h"
 #include "cli/sheet_output.h"
 #include "pdf/pdf_sheet.h"
-#include "sheet/svg_sketch.h"
+#include "sheet/sketch_drawing.h"
 #include "bookgui/sketch_view.h"
 
 namespace traverse {
@@ -820,9 +820,7 @@ void BookWindow::StartCompute() {
     computed->generation = generation;
     computed->result = EvaluateBook(book);
     if (computed->result.Ok()) {
-      std::ostringstream svg;
-      WriteSvgSketch(computed->result.table, svg);
-      computed->svg = std::move(svg).str();
+      computed->sketch = std::make_shared<const SketchDrawing>(DrawSketch(SketchInputOf(computed->result.table)));
     }
     return std::shared_ptr<const ComputedBook>(std::move(computed));
   }));
@@ -861,7 +859,7 @@ void BookWindow::Show(std::shared_ptr<const ComputedBook> computed) {
     // Never an earlier book's table under this book's name: the views go.
     sheetModel_.SetResult(nullptr);
     rigorousModel_.SetResult(nullptr);
-    sketch_->SetSketch({}, true);
+    sketch_->SetSketch(nullptr, true);
     QString why;
     if (!result.issues.empty()) {
       why = QStringLiteral("记录簿有 %1%2 处错误，改正后才有计算结果：\n\n")
@@ -893,7 +891,7 @@ void BookWindow::Show(std::shared_ptr<const ComputedBook> computed) {
   }
   const bool refit = table.summary.n != shownSides_;
   shownSides_ = table.summary.n;
-  sketch_->SetSketch(computed->svg, refit);
+  sketch_->SetSketch(computed->sketch, refit);
   if (table.rigorous) {
     FillLines(*rigorousLines_, RigorousLines(table));
     stacks_[3]->setCurrentIndex(1);

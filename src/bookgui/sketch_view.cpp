@@ -2,13 +2,13 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSvgRenderer>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
 
-#include "sheet/svg_sketch.h"
+#include "pdf/sketch_painter.h"
+#include "sheet/sketch_drawing.h"
 
 namespace traverse {
 namespace {
@@ -29,13 +29,8 @@ SketchView::SketchView(QWidget* parent) : QWidget(parent) {
 
 SketchView::~SketchView() = default;
 
-void SketchView::SetSketch(const std::string& svg, bool refit) {
-  if (svg.empty()) {
-    renderer_.reset();
-  } else {
-    renderer_ = std::make_unique<QSvgRenderer>(QByteArray(svg.data(), static_cast<qsizetype>(svg.size())));
-    if (!renderer_->isValid()) renderer_.reset();
-  }
+void SketchView::SetSketch(std::shared_ptr<const SketchDrawing> drawing, bool refit) {
+  drawing_ = std::move(drawing);
   if (refit) {
     zoom_ = 1;
     offset_ = QPointF();
@@ -59,9 +54,9 @@ QRectF SketchView::Target() const {
 
 void SketchView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  if (!renderer_) return;
+  if (!drawing_) return;
   painter.setRenderHint(QPainter::Antialiasing);
-  renderer_->render(&painter, Target());
+  PaintSketch(painter, *drawing_, Target());
 }
 
 void SketchView::wheelEvent(QWheelEvent* event) {

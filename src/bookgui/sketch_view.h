@@ -6,11 +6,11 @@
 #include <QWidget>
 
 #include <memory>
-#include <string>
 
-class QSvgRenderer;
 
 namespace traverse {
+
+struct SketchDrawing;  // sheet/sketch_drawing.h
 
 class SketchView : public QWidget {
   Q_OBJECT
@@ -19,9 +19,9 @@ class SketchView : public QWidget {
   explicit SketchView(QWidget* parent = nullptr);
   ~SketchView() override;
 
-  // The sketch as the sheet's SVG writer draws it; empty clears the view.
-  // `refit`: a different traverse, shown whole.
-  void SetSketch(const std::string& svg, bool refit);
+  // The sheet's drawing of the sketch, painted as the PDF paints it; null
+  // clears the view. `refit`: a different traverse, shown whole.
+  void SetSketch(std::shared_ptr<const SketchDrawing> drawing, bool refit);
   void Fit();
   double Zoom() const { return zoom_; }
 
@@ -37,7 +37,7 @@ class SketchView : public QWidget {
  private:
   QRectF Target() const;
 
-  std::unique_ptr<QSvgRenderer> renderer_;
+  std::shared_ptr<const SketchDrawing> drawing_;
   double zoom_ = 1;   // 1: the whole sketch fits
   QPointF offset_;    // pixels the sketch is moved from its fitted place
   QPointF dragFrom_;
