@@ -213,6 +213,8 @@ BookWindow::BookWindow(QWidget* parent)
   connect(&watcher_, &QFutureWatcherBase::finished, this, &BookWindow::ComputeFinished);
 
   resize(1280, 800);
+  grid_->setFocus();
+  grid_->setCurrentIndex(gridModel_.index(0, 0));
   UpdateTitle();
   ScheduleCompute();
 }
@@ -488,6 +490,7 @@ bool BookWindow::OpenFile(const QString& path) {
   path_ = QFileInfo(path).absoluteFilePath();
   AddRecent(path_);
   UpdateTitle();
+  grid_->setCurrentIndex(gridModel_.index(0, 0));
   statusBar()->showMessage(QStringLiteral("已打开 %1").arg(path_), 5000);
   return true;
 }

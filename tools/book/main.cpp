@@ -16,7 +16,8 @@ int main(int argc, char* argv[]) {
   const QStringList orphans = traverse::BookWindow::OrphanedRecoveryFiles();
   if (!orphans.isEmpty() &&
       QMessageBox::question(&window, QStringLiteral("导线计算表"),
-                            QStringLiteral("上次没有保存的记录簿还在（程序意外结束）。恢复它吗？")) ==
+                            QStringLiteral("上次没有保存的记录簿还在（程序意外结束）。恢复它吗？"),
+                            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
           QMessageBox::Yes) {
     window.Recover(orphans.front());
   } else if (app.arguments().size() > 1) {
