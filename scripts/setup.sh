@@ -13,6 +13,7 @@ packages=(
   xvfb xauth x11-utils xdotool
   locales qt6-translations-l10n
   dpkg-dev file time desktop-file-utils lintian appstream
+  at-spi2-core dbus python3-pyatspi gir1.2-atspi-2.0  # traverse-book's accessible names read over AT-SPI
 )
 
 sudo_cmd=()

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
 
@@ -24,7 +25,7 @@ namespace traverse {
 namespace {
 
 // PDF points: the page is 842 × 595, the painter's units are finer.
-constexpr int kResolution = 720;
+constexpr int kResolution = kPdfResolution;
 constexpr double kUnitsPerPoint = kResolution / 72.0;
 constexpr double kMarginPt = 28;  // about 10 mm
 
@@ -66,7 +67,7 @@ struct Column {
 // Draws pages top to bottom; a block that does not fit starts a new page.
 class Pages {
  public:
-  Pages(QPdfWriter& writer, QPainter& painter, const QString& family)
+  Pages(QPagedPaintDevice& writer, QPainter& painter, const QString& family)
       : writer_(writer), painter_(painter), family_(family) {
     const QRectF page = writer.pageLayout().paintRect(QPageLayout::Point);
     width_ = page.width() - 2 * kMarginPt;
@@ -122,7 +123,7 @@ class Pages {
                       QStringLiteral("附合导线坐标计算表　第 %1 页").arg(page_));
   }
 
-  QPdfWriter& writer_;
+  QPagedPaintDevice& writer_;
   QPainter& painter_;
   QString family_;
   double width_ = 0, height_ = 0, y_ = 0;
@@ -257,7 +258,7 @@ void Sketch(Pages& pages, const SheetTable& table) {
   pages.Y() += h;
 }
 
-void Write(const SheetTable& table, QPdfWriter& writer, QPainter& painter, const QString& family) {
+void Write(const SheetTable& table, QPagedPaintDevice& writer, QPainter& painter, const QString& family) {
   Pages pages(writer, painter, family);
   pages.Text(QStringLiteral("附合导线坐标计算表"), 16, true, Qt::AlignHCenter);
   std::string meta = "起始点 " + IsolatedName(table.points.front().name) + "　闭合点 " +
@@ -313,15 +314,32 @@ void Write(const SheetTable& table, QPdfWriter& writer, QPainter& painter, const
   Lines(pages, RigorousLines(table));
 }
 
-}  // namespace
-
-void WritePdfSheet(const SheetTable& table, const std::string& path) {
+void CheckPrintable(const SheetTable& table) {
   if (table.points.size() < 2) throw std::runtime_error("计算表是空的，没有可写的内容");
   if (table.summary.n > kPdfMaxSides) {
     throw std::runtime_error("PDF 计算表最多容纳 " + std::to_string(kPdfMaxSides) +
                              " 条边（连同严密平差约 640 页），这条导线有 " + std::to_string(table.summary.n) +
                              " 条边；请改写 .html、.csv 或 .txt");
   }
+}
+
+}  // namespace
+
+void PaintSheet(const SheetTable& table, QPagedPaintDevice& device) {
+  CheckPrintable(table);
+  if (device.logicalDpiX() != kResolution || device.logicalDpiY() != kResolution) {
+    throw std::runtime_error("程序内部错误：打印设备的分辨率应为 " + std::to_string(kResolution) + " dpi");
+  }
+  const QString family = ChineseFamily();
+  device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF()));
+  QPainter painter;
+  if (!painter.begin(&device)) throw std::runtime_error("无法开始打印");
+  Write(table, device, painter, family);
+  if (!painter.end()) throw std::runtime_error("打印失败");
+}
+
+void WritePdfSheet(const SheetTable& table, const std::string& path) {
+  CheckPrintable(table);
   EnsureApplication();
   const QString family = ChineseFamily();
   // A file of our own, so that a write or close error (a full disk) is seen:

@@ -8,6 +8,8 @@
 
 #include "book/sheet_table.h"
 
+class QPagedPaintDevice;
+
 namespace traverse {
 
 // A bigger traverse would take thousands of pages; the HTML, CSV and text
@@ -17,5 +19,12 @@ constexpr std::size_t kPdfMaxSides = 10000;
 // Writes `path`. Makes a Qt application on the offscreen platform when the
 // process has none. Throws std::runtime_error with a Chinese message.
 void WritePdfSheet(const SheetTable& table, const std::string& path);
+
+// The same pages on any paged device (a printer, the print preview). The
+// pages are laid out in points at the PDF's resolution, so the device must
+// have kPdfResolution dpi; it is set to A4 landscape. Needs a running
+// QGuiApplication. Throws std::runtime_error with a Chinese message.
+constexpr int kPdfResolution = 720;
+void PaintSheet(const SheetTable& table, QPagedPaintDevice& device);
 
 }  // namespace traverse

@@ -1,0 +1,137 @@
+#include "bookgui/book_document.h"
+
+#include <QUndoCommand>
+
+#include <utility>
+
+namespace traverse {
+namespace {
+
+// One command for every row edit: a typed cell, an insertion, a deletion, a
+// move and a paste all replace a range of rows, and the undo puts the rows
+// taken out back in place of the rows put in.
+class ReplaceRowsCommand : public QUndoCommand {
+ public:
+  ReplaceRowsCommand(BookDocument& document, std::size_t first, std::size_t count,
+                     std::vector<EditRow> rows, const QString& text)
+      : QUndoCommand(text), document_(document), first_(first), count_(count), rows_(std::move(rows)) {}
+
+  void redo() override {
+    added_ = rows_.size();
+    rows_ = document_.ApplyRows(first_, count_, std::move(rows_));
+  }
+  void undo() override { rows_ = document_.ApplyRows(first_, added_, std::move(rows_)); }
+
+ private:
+  BookDocument& document_;
+  std::size_t first_, count_, added_ = 0;
+  std::vector<EditRow> rows_;  // to put in on redo, or to put back on undo
+};
+
+class FieldCommand : public QUndoCommand {
+ public:
+  FieldCommand(BookDocument& document, BookField field, std::string text, const QString& what)
+      : QUndoCommand(what), document_(document), field_(field), other_(std::move(text)) {}
+  void redo() override { Swap(); }
+  void undo() override { Swap(); }
+
+ private:
+  void Swap() {
+    std::string now = document_.Field(field_);
+    document_.ApplyField(field_, other_);
+    other_ = std::move(now);
+  }
+  BookDocument& document_;
+  BookField field_;
+  std::string other_;
+};
+
+class BookCommand : public QUndoCommand {
+ public:
+  BookCommand(BookDocument& document, EditBook book, const QString& what)
+      : QUndoCommand(what), document_(document), other_(std::move(book)) {}
+  void redo() override { document_.ApplyBook(other_); }
+  void undo() override { document_.ApplyBook(other_); }
+
+ private:
+  BookDocument& document_;
+  EditBook other_;
+};
+
+}  // namespace
+
+BookDocument::BookDocument(QObject* parent) : QObject(parent), undo_(this) {}
+
+std::string& BookDocument::FieldRef(BookField field) {
+  switch (field) {
+    case BookField::kGrade: return book_.grade;
+    case BookField::kSigmaAngle: return book_.sigma_angle;
+    case BookField::kSigmaDistance: return book_.sigma_distance;
+    default: return book_.known[static_cast<std::size_t>(field)];
+  }
+}
+
+const std::string& BookDocument::Field(BookField field) const {
+  return const_cast<BookDocument*>(this)->FieldRef(field);
+}
+
+void BookDocument::SetCell(std::size_t row, std::size_t column, const std::string& text) {
+  if (column >= kBookColumns) return;
+  // Typing below the last row adds a row.
+  EditRow edited = row < book_.rows.size() ? book_.rows[row] : EditRow();
+  if (edited.cells[column] == text) return;
+  edited.cells[column] = text;
+  const std::size_t first = std::min(row, book_.rows.size());
+  undo_.push(new ReplaceRowsCommand(*this, first, row < book_.rows.size() ? 1 : 0, {std::move(edited)},
+                                    QStringLiteral("输入第 %1 行 %2").arg(row + 1).arg(
+                                        QString::fromUtf8(BookColumnName(static_cast<BookColumn>(column))))));
+}
+
+void BookDocument::SetField(BookField field, const std::string& text) {
+  if (Field(field) == text) return;
+  undo_.push(new FieldCommand(*this, field, text, QStringLiteral("修改已知数据")));
+}
+
+void BookDocument::ReplaceRowsUndoably(std::size_t first, std::size_t count, std::vector<EditRow> rows,
+                                       const QString& what) {
+  first = std::min(first, book_.rows.size());
+  count = std::min(count, book_.rows.size() - first);
+  if (count == 0 && rows.empty()) return;
+  undo_.push(new ReplaceRowsCommand(*this, first, count, std::move(rows), what));
+}
+
+void BookDocument::ReplaceBookUndoably(EditBook book, const QString& what) {
+  undo_.push(new BookCommand(*this, std::move(book), what));
+}
+
+void BookDocument::Reset(EditBook book) {
+  undo_.clear();
+  ApplyBook(book);
+  undo_.setClean();
+}
+
+std::vector<EditRow> BookDocument::ApplyRows(std::size_t first, std::size_t count,
+                                             std::vector<EditRow> rows) {
+  const std::size_t added = rows.size();
+  emit rowsAboutToBeReplaced(first, count, added);
+  std::vector<EditRow> taken = ReplaceRows(book_, first, count, std::move(rows));
+  emit rowsReplaced(first, count, added);
+  emit changed();
+  return taken;
+}
+
+void BookDocument::ApplyField(BookField field, const std::string& text) {
+  FieldRef(field) = text;
+  emit fieldChanged(field);
+  emit changed();
+}
+
+void BookDocument::ApplyBook(EditBook& book) {
+  emit bookAboutToBeReset();
+  std::swap(book_, book);
+  emit bookReset();
+  for (int f = 0; f < kBookFields; ++f) emit fieldChanged(static_cast<BookField>(f));
+  emit changed();
+}
+
+}  // namespace traverse

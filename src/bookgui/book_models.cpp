@@ -1,0 +1,229 @@
+#include "bookgui/book_models.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QFont>
+
+#include "bookgui/book_document.h"
+
+namespace traverse {
+namespace {
+
+QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+const QColor kRefused(0xf4, 0xb4, 0xb4);
+
+}  // namespace
+
+QString HeadingText(const std::vector<HeadingGroup>& groups, const char* const* sub, int column) {
+  int first = 0;
+  for (const HeadingGroup& g : groups) {
+    const int span = static_cast<int>(g.span);
+    if (column < first + span) {
+      const QString top = QString::fromUtf8(g.text);
+      const QString below = QString::fromUtf8(sub[column]);
+      return below.isEmpty() ? top : top + QLatin1Char('\n') + below;
+    }
+    first += span;
+  }
+  return {};
+}
+
+// ---- The grid ---------------------------------------------------------------
+
+StationGridModel::StationGridModel(BookDocument& document, QObject* parent)
+    : QAbstractTableModel(parent), document_(document) {
+  connect(&document_, &BookDocument::rowsAboutToBeReplaced, this,
+          [this](std::size_t first, std::size_t count, std::size_t added) {
+            const int f = static_cast<int>(first);
+            if (added > count) {
+              beginInsertRows({}, f + static_cast<int>(count), f + static_cast<int>(added) - 1);
+            } else if (count > added) {
+              beginRemoveRows({}, f + static_cast<int>(added), f + static_cast<int>(count) - 1);
+            }
+          });
+  connect(&document_, &BookDocument::rowsReplaced, this,
+          [this](std::size_t first, std::size_t count, std::size_t added) {
+            if (added > count) endInsertRows();
+            if (count > added) endRemoveRows();
+            const std::size_t common = std::min(count, added);
+            if (common > 0) {
+              emit dataChanged(index(static_cast<int>(first), 0),
+                               index(static_cast<int>(first + common) - 1, kBookColumns - 1));
+            }
+            // N and the point letters below the edit follow.
+            emit headerDataChanged(Qt::Vertical, static_cast<int>(first), rowCount() - 1);
+          });
+  connect(&document_, &BookDocument::bookAboutToBeReset, this, [this] { beginResetModel(); });
+  connect(&document_, &BookDocument::bookReset, this, [this] {
+    issues_.clear();
+    endResetModel();
+  });
+}
+
+int StationGridModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(document_.Book().rows.size()) + 1;
+}
+
+int StationGridModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(kBookColumns);
+}
+
+QVariant StationGridModel::data(const QModelIndex& index, int role) const {
+  const auto& rows = document_.Book().rows;
+  const std::size_t r = static_cast<std::size_t>(index.row());
+  const std::size_t c = static_cast<std::size_t>(index.column());
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+      return r < rows.size() ? Q(rows[r].cells[c]) : QString();
+    case Qt::BackgroundRole:
+    case Qt::ToolTipRole: {
+      const auto it = issues_.find(r * kBookColumns + c);
+      if (it == issues_.end()) return {};
+      return role == Qt::ToolTipRole ? QVariant(it->second) : QVariant(QBrush(kRefused));
+    }
+    case Qt::TextAlignmentRole:
+      return c == 1 || c == 2 ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
+    default:
+      return {};
+  }
+}
+
+bool StationGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (role != Qt::EditRole || !index.isValid()) return false;
+  document_.SetCell(static_cast<std::size_t>(index.row()), static_cast<std::size_t>(index.column()),
+                    value.toString().toStdString());
+  return true;
+}
+
+Qt::ItemFlags StationGridModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable;
+}
+
+QVariant StationGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (role != Qt::DisplayRole) return {};
+  if (orientation == Qt::Horizontal) {
+    static const char* const kHeadings[kBookColumns] = {"点号", "角 (DDD.MMSS)", "边长 (m)", "备注"};
+    return QString::fromUtf8(kHeadings[section]);
+  }
+  return section < static_cast<int>(document_.Book().rows.size()) ? QString::number(section + 1)
+                                                                   : QStringLiteral("*");
+}
+
+void StationGridModel::SetIssues(const std::vector<CellIssue>& issues) {
+  std::unordered_map<std::size_t, QString> next;
+  for (const CellIssue& issue : issues) {
+    if (issue.place == IssuePlace::kCell) next.emplace(issue.row * kBookColumns + issue.column, Q(issue.message));
+  }
+  if (next.empty() && issues_.empty()) return;
+  // Repaint only the cells whose colour changes.
+  std::vector<std::size_t> touched;
+  for (const auto& [key, text] : issues_) touched.push_back(key);
+  for (const auto& [key, text] : next) touched.push_back(key);
+  issues_ = std::move(next);
+  for (const std::size_t key : touched) {
+    const QModelIndex i = index(static_cast<int>(key / kBookColumns), static_cast<int>(key % kBookColumns));
+    if (i.isValid()) emit dataChanged(i, i, {Qt::BackgroundRole, Qt::ToolTipRole});
+  }
+}
+
+QString StationGridModel::IssueAt(int row, int column) const {
+  const auto it = issues_.find(static_cast<std::size_t>(row) * kBookColumns + static_cast<std::size_t>(column));
+  return it == issues_.end() ? QString() : it->second;
+}
+
+// ---- The computed table -----------------------------------------------------------
+
+void SheetTableModel::SetResult(std::shared_ptr<const ComputedBook> computed) {
+  beginResetModel();
+  rows_.reset();
+  computed_ = std::move(computed);
+  if (computed_ && computed_->result.Ok()) rows_ = std::make_unique<SheetRows>(computed_->result.table);
+  cachedRow_ = static_cast<std::size_t>(-1);
+  endResetModel();
+}
+
+int SheetTableModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() || !rows_ ? 0 : static_cast<int>(rows_->size());
+}
+
+int SheetTableModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(kSheetColumns);
+}
+
+QVariant SheetTableModel::data(const QModelIndex& index, int role) const {
+  if (!rows_ || !index.isValid()) return {};
+  const std::size_t r = static_cast<std::size_t>(index.row());
+  if (r != cachedRow_) {
+    cachedKind_ = rows_->Fill(r, cache_);
+    cachedRow_ = r;
+  }
+  switch (role) {
+    case Qt::DisplayRole:
+      return Q(cache_[static_cast<std::size_t>(index.column())]);
+    case Qt::TextAlignmentRole:
+      return index.column() == 0 ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
+                                 : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    case Qt::FontRole:
+      if (cachedKind_ == SheetRowKind::kSum) {
+        QFont bold;
+        bold.setBold(true);
+        return bold;
+      }
+      return {};
+    case Qt::ForegroundRole:
+      return cachedKind_ == SheetRowKind::kSide || cachedKind_ == SheetRowKind::kDirection
+                 ? QVariant(QBrush(QColor(0x30, 0x40, 0x80)))
+                 : QVariant();
+    default:
+      return {};
+  }
+}
+
+QVariant SheetTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (role != Qt::DisplayRole || orientation != Qt::Horizontal) return {};
+  return HeadingText(SheetHeadingGroups(), SheetSubHeadings().data(), section);
+}
+
+// ---- The 严密平差 table ------------------------------------------------------------
+
+void RigorousTableModel::SetResult(std::shared_ptr<const ComputedBook> computed) {
+  beginResetModel();
+  computed_ = std::move(computed);
+  cachedRow_ = static_cast<std::size_t>(-1);
+  endResetModel();
+}
+
+int RigorousTableModel::rowCount(const QModelIndex& parent) const {
+  if (parent.isValid() || !computed_ || !computed_->result.Ok() || !computed_->result.table.rigorous) return 0;
+  return static_cast<int>(std::min(computed_->result.table.rigorous->points.size(),
+                                   computed_->result.table.points.size()));
+}
+
+int RigorousTableModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(kRigorousColumns);
+}
+
+QVariant RigorousTableModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  if (role == Qt::TextAlignmentRole) {
+    return index.column() == 0 ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
+                               : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+  }
+  if (role != Qt::DisplayRole) return {};
+  const std::size_t r = static_cast<std::size_t>(index.row());
+  if (r != cachedRow_) {
+    FillRigorousRow(computed_->result.table, r, cache_);
+    cachedRow_ = r;
+  }
+  return Q(cache_[static_cast<std::size_t>(index.column())]);
+}
+
+QVariant RigorousTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (role != Qt::DisplayRole || orientation != Qt::Horizontal) return {};
+  return HeadingText(RigorousHeadingGroups(), RigorousSubHeadings().data(), section);
+}
+
+}  // namespace traverse

@@ -1,0 +1,983 @@
+#include "bookgui/book_window.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <QAbstractItemDelegate>
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSettings>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <set>
+#include <sstream>
+
+#include "base/number_text.h"
+#include "book/field_book.h"
+#include "cli/sheet_output.h"
+#include "pdf/pdf_sheet.h"
+#include "sheet/sketch_drawing.h"
+#include "bookgui/sketch_view.h"
+
+namespace traverse {
+namespace {
+
+const QString kProgram = QStringLiteral("导线计算表");
+// Written at most this long after the edit that made the book differ from
+// its file: a crash loses less than the time to type a few cells.
+constexpr int kRecoveryDelayMs = 5000;
+constexpr int kRecentFiles = 8;
+const QColor kRefusedColour(0xf4, 0xb4, 0xb4);
+const QColor kPassColour(0x0a, 0x6b, 0x0a);
+const QColor kFailColour(0xb0, 0, 0);
+
+QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+std::string S(const QString& s) { return s.toStdString(); }
+
+// The grid as a spreadsheet: Enter moves down, also after an edit.
+class StationGrid : public QTableView {
+ public:
+  using QTableView::QTableView;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        state() != QAbstractItemView::EditingState) {
+      MoveDown();
+      return;
+    }
+    QTableView::keyPressEvent(event);
+  }
+  void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override {
+    // Enter in an editor ends it with SubmitModelCache; Tab with EditNextItem.
+    QTableView::closeEditor(editor, hint == QAbstractItemDelegate::SubmitModelCache
+                                        ? QAbstractItemDelegate::NoHint
+                                        : hint);
+    if (hint == QAbstractItemDelegate::SubmitModelCache) MoveDown();
+  }
+
+ private:
+  void MoveDown() {
+    const QModelIndex at = currentIndex();
+    const QModelIndex below = model()->index(at.row() + 1, std::max(at.column(), 0));
+    if (below.isValid()) setCurrentIndex(below);
+  }
+};
+
+// A cell of a copied block, quoted as spreadsheets quote it when it holds a
+// tab, a line end or a quote.
+QString CopiedCell(const QString& text) {
+  if (!text.contains(QLatin1Char('\t')) && !text.contains(QLatin1Char('\n')) &&
+      !text.contains(QLatin1Char('"'))) {
+    return text;
+  }
+  QString quoted = text;
+  quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
+  return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QTableWidgetItem* Item(const QString& text, const QColor& colour = QColor()) {
+  auto* item = new QTableWidgetItem(text);
+  item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+  if (colour.isValid()) {
+    item->setForeground(colour);
+    QFont bold = item->font();
+    bold.setBold(true);
+    item->setFont(bold);
+  }
+  return item;
+}
+
+void FillLines(QTableWidget& table, const std::vector<SheetLine>& lines) {
+  table.setRowCount(static_cast<int>(lines.size()));
+  for (int r = 0; r < static_cast<int>(lines.size()); ++r) {
+    const SheetLine& l = lines[static_cast<std::size_t>(r)];
+    const bool ok = l.verdict == "合格" || l.verdict == "通过";
+    table.setItem(r, 0, Item(Q(l.label)));
+    table.setItem(r, 1, Item(Q(l.value)));
+    table.setItem(r, 2, Item(Q(l.verdict), l.verdict.empty() ? QColor() : ok ? kPassColour : kFailColour));
+  }
+  table.resizeColumnsToContents();
+}
+
+QTableWidget* LinesTable(const QString& accessibleName) {
+  auto* table = new QTableWidget(0, 3);
+  table->setHorizontalHeaderLabels({QStringLiteral("项目"), QStringLiteral("数值"), QStringLiteral("结论")});
+  table->verticalHeader()->hide();
+  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table->horizontalHeader()->setStretchLastSection(true);
+  table->setAccessibleName(accessibleName);
+  return table;
+}
+
+QString RecoveryBase() {
+  return BookWindow::RecoveryDirectory() + QStringLiteral("/%1").arg(QCoreApplication::applicationPid());
+}
+
+// Writes the whole file or leaves the old one: QSaveFile renames at commit.
+QString WriteWhole(const QString& path, const QByteArray& bytes) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return file.errorString();
+  if (file.write(bytes) != bytes.size()) {
+    const QString why = file.errorString();
+    file.cancelWriting();
+    return why;
+  }
+  if (!file.commit()) return file.errorString();
+  return {};
+}
+
+QByteArray BookBytes(const EditBook& book) {
+  std::ostringstream out;
+  WriteEditBook(book, out);
+  const std::string text = std::move(out).str();
+  return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+// ---- Building the window ---------------------------------------------------------
+
+BookWindow::BookWindow(QWidget* parent)
+    : QMainWindow(parent), gridModel_(document_), sheetModel_(this), rigorousModel_(this) {
+  grid_ = new StationGrid;
+  grid_->setModel(&gridModel_);
+  grid_->setAccessibleName(QStringLiteral("测站记录"));
+  grid_->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed |
+                         QAbstractItemView::DoubleClicked);
+  grid_->horizontalHeader()->setStretchLastSection(true);
+  grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 6);
+  grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  grid_->setColumnWidth(0, 90);
+  grid_->setColumnWidth(1, 110);
+  grid_->setColumnWidth(2, 90);
+
+  auto* left = new QWidget;
+  auto* leftLayout = new QVBoxLayout(left);
+  leftLayout->setContentsMargins(0, 0, 0, 0);
+  leftLayout->addWidget(CreateKnownPane());
+  count_ = new QLabel;
+  leftLayout->addWidget(count_);
+  leftLayout->addWidget(grid_, 1);
+
+  auto* splitter = new QSplitter;
+  splitter->addWidget(left);
+  splitter->addWidget(CreateResults());
+  splitter->setStretchFactor(0, 2);
+  splitter->setStretchFactor(1, 3);
+  setCentralWidget(splitter);
+
+  state_ = new QLabel;
+  statusBar()->addPermanentWidget(state_);
+  CreateActions();
+  ConnectDocument();
+  setAcceptDrops(true);
+
+  recoveryTimer_.setSingleShot(true);
+  recoveryTimer_.setInterval(kRecoveryDelayMs);
+  connect(&recoveryTimer_, &QTimer::timeout, this, &BookWindow::WriteRecovery);
+  connect(&watcher_, &QFutureWatcherBase::finished, this, &BookWindow::ComputeFinished);
+
+  resize(1280, 800);
+  grid_->setFocus();
+  grid_->setCurrentIndex(gridModel_.index(0, 0));
+  UpdateTitle();
+  ScheduleCompute();
+}
+
+BookWindow::~BookWindow() {
+  watcher_.waitForFinished();
+  RemoveRecovery();
+}
+
+QTableView& BookWindow::Grid() { return *grid_; }
+
+QWidget* BookWindow::CreateKnownPane() {
+  auto* box = new QGroupBox(QStringLiteral("已知点"));
+  box->setAccessibleName(QStringLiteral("已知点"));
+  auto* layout = new QGridLayout(box);
+  const char* heads[] = {"纵座标 X (m)", "横座标 Y (m)", "外方位角 (DDD.MMSS)"};
+  for (int c = 0; c < 3; ++c) layout->addWidget(new QLabel(QString::fromUtf8(heads[c])), 0, c + 1);
+  layout->addWidget(new QLabel(QStringLiteral("起始点 A")), 1, 0);
+  layout->addWidget(new QLabel(QStringLiteral("闭合点 B")), 2, 0);
+  for (std::size_t f = 0; f < kKnownFields; ++f) {
+    auto* edit = new QLineEdit;
+    edit->setAccessibleName(QString::fromUtf8(KnownFieldName(static_cast<KnownField>(f))));
+    layout->addWidget(edit, 1 + static_cast<int>(f / 3), 1 + static_cast<int>(f % 3));
+    known_[f] = edit;
+    connect(edit, &QLineEdit::editingFinished, this, [this, f] {
+      if (!updatingFields_) document_.SetField(static_cast<BookField>(f), S(known_[f]->text()));
+    });
+  }
+  auto* settings = new QHBoxLayout;
+  grade_ = new QComboBox;
+  grade_->setAccessibleName(QStringLiteral("等级"));
+  grade_->addItem(QStringLiteral("不评定"), QString());
+  for (const GradeLimits& g : GradeTable()) grade_->addItem(QString::fromUtf8(g.name), QString::fromUtf8(g.option));
+  sigmaAngle_ = new QLineEdit;
+  sigmaAngle_->setAccessibleName(QStringLiteral("测角中误差（秒）"));
+  sigmaAngle_->setPlaceholderText(QStringLiteral("按等级"));
+  sigmaDistance_ = new QLineEdit;
+  sigmaDistance_->setAccessibleName(QStringLiteral("测距中误差"));
+  sigmaDistance_->setPlaceholderText(QStringLiteral("3+2"));
+  auto* gradeLabel = new QLabel(QStringLiteral("等级(&G)"));
+  gradeLabel->setBuddy(grade_);
+  settings->addWidget(gradeLabel);
+  settings->addWidget(grade_);
+  settings->addWidget(new QLabel(QStringLiteral("测角中误差 (″)")));
+  settings->addWidget(sigmaAngle_);
+  settings->addWidget(new QLabel(QStringLiteral("测距中误差 (mm+ppm)")));
+  settings->addWidget(sigmaDistance_);
+  layout->addLayout(settings, 3, 0, 1, 4);
+  connect(grade_, &QComboBox::currentIndexChanged, this, [this] {
+    if (!updatingFields_) document_.SetField(BookField::kGrade, S(grade_->currentData().toString()));
+  });
+  connect(sigmaAngle_, &QLineEdit::editingFinished, this, [this] {
+    if (!updatingFields_) document_.SetField(BookField::kSigmaAngle, S(sigmaAngle_->text()));
+  });
+  connect(sigmaDistance_, &QLineEdit::editingFinished, this, [this] {
+    if (!updatingFields_) document_.SetField(BookField::kSigmaDistance, S(sigmaDistance_->text()));
+  });
+  return box;
+}
+
+QWidget* BookWindow::CreateResults() {
+  tabs_ = new QTabWidget;
+  auto stacked = [this](int i, QWidget* view, const QString& title) {
+    auto* stack = new QStackedWidget;
+    auto* why = new QLabel;
+    why->setWordWrap(true);
+    why->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    why->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    why->setMargin(12);
+    stack->addWidget(why);
+    stack->addWidget(view);
+    stacks_[static_cast<std::size_t>(i)] = stack;
+    why_[static_cast<std::size_t>(i)] = why;
+    tabs_->addTab(stack, title);
+  };
+
+  sheetView_ = new QTableView;
+  sheetView_->setModel(&sheetModel_);
+  sheetView_->setAccessibleName(QStringLiteral("计算表"));
+  sheetView_->verticalHeader()->hide();
+  sheetView_->verticalHeader()->setDefaultSectionSize(sheetView_->fontMetrics().height() + 6);
+  sheetView_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  sheetView_->horizontalHeader()->setDefaultSectionSize(96);
+  sheetView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  stacked(0, sheetView_, QStringLiteral("计算表"));
+
+  auto* aux = new QWidget;
+  auto* auxLayout = new QVBoxLayout(aux);
+  auxiliary_ = LinesTable(QStringLiteral("辅助计算"));
+  verdict_ = new QLabel;
+  verdict_->setAccessibleName(QStringLiteral("结论"));
+  QFont big = verdict_->font();
+  big.setPointSizeF(big.pointSizeF() * 1.3);
+  big.setBold(true);
+  verdict_->setFont(big);
+  auxLayout->addWidget(auxiliary_, 1);
+  auxLayout->addWidget(verdict_);
+  stacked(1, aux, QStringLiteral("辅助计算"));
+
+  sketch_ = new SketchView;
+  sketch_->setAccessibleName(QStringLiteral("导线略图"));
+  stacked(2, sketch_, QStringLiteral("略图"));
+
+  auto* rigorous = new QWidget;
+  auto* rigorousLayout = new QVBoxLayout(rigorous);
+  rigorousView_ = new QTableView;
+  rigorousView_->setModel(&rigorousModel_);
+  rigorousView_->setAccessibleName(QStringLiteral("严密平差"));
+  rigorousView_->verticalHeader()->hide();
+  rigorousView_->horizontalHeader()->setDefaultSectionSize(96);
+  rigorousView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  rigorousLines_ = LinesTable(QStringLiteral("精度评定"));
+  rigorousLayout->addWidget(rigorousView_, 3);
+  rigorousLayout->addWidget(rigorousLines_, 2);
+  stacked(3, rigorous, QStringLiteral("严密平差"));
+  return tabs_;
+}
+
+void BookWindow::CreateActions() {
+  auto add = [this](QMenu* menu, const QString& text, const QKeySequence& keys, auto slot) {
+    QAction* action = menu->addAction(text);
+    action->setShortcut(keys);
+    connect(action, &QAction::triggered, this, slot);
+    return action;
+  };
+  QMenu* file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
+  add(file, QStringLiteral("新建(&N)"), QKeySequence::New, [this] { NewBook(); });
+  add(file, QStringLiteral("打开(&O)…"), QKeySequence::Open, [this] { Open(); });
+  recentMenu_ = file->addMenu(QStringLiteral("最近打开的文件(&R)"));
+  connect(recentMenu_, &QMenu::aboutToShow, this, &BookWindow::FillRecentMenu);
+  add(file, QStringLiteral("保存(&S)"), QKeySequence::Save, [this] { Save(); });
+  add(file, QStringLiteral("另存为(&A)…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { SaveAs(); });
+  file->addSeparator();
+  add(file, QStringLiteral("导出(&E)…"), QKeySequence(Qt::CTRL | Qt::Key_E), [this] { Export(); });
+  add(file, QStringLiteral("打印预览(&V)…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), [this] { PrintPreview(); });
+  add(file, QStringLiteral("打印(&P)…"), QKeySequence::Print, [this] { Print(); });
+  file->addSeparator();
+  add(file, QStringLiteral("退出(&Q)"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
+
+  QMenu* edit = menuBar()->addMenu(QStringLiteral("编辑(&E)"));
+  QAction* undo = document_.Undo().createUndoAction(this, QStringLiteral("撤销"));
+  undo->setShortcut(QKeySequence::Undo);
+  edit->addAction(undo);
+  QAction* redo = document_.Undo().createRedoAction(this, QStringLiteral("重做"));
+  redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+  edit->addAction(redo);
+  edit->addSeparator();
+  add(edit, QStringLiteral("剪切(&T)"), QKeySequence::Cut, [this] { CopySelection(true); });
+  add(edit, QStringLiteral("复制(&C)"), QKeySequence::Copy, [this] { CopySelection(false); });
+  add(edit, QStringLiteral("粘贴(&P)"), QKeySequence::Paste, [this] { Paste(); });
+  add(edit, QStringLiteral("清除单元格(&L)"), QKeySequence::Delete, [this] { ClearSelection(); });
+  edit->addSeparator();
+  add(edit, QStringLiteral("插入行(&I)"), QKeySequence(Qt::Key_Insert), [this] { InsertRows(); });
+  add(edit, QStringLiteral("删除行(&D)"), QKeySequence(Qt::CTRL | Qt::Key_Delete), [this] { DeleteRows(); });
+  add(edit, QStringLiteral("上移行(&U)"), QKeySequence(Qt::ALT | Qt::Key_Up), [this] { MoveRows(-1); });
+  add(edit, QStringLiteral("下移行(&W)"), QKeySequence(Qt::ALT | Qt::Key_Down), [this] { MoveRows(1); });
+
+  QMenu* view = menuBar()->addMenu(QStringLiteral("查看(&V)"));
+  add(view, QStringLiteral("测站记录(&G)"), QKeySequence(Qt::CTRL | Qt::Key_G), [this] { grid_->setFocus(); });
+  add(view, QStringLiteral("已知点(&K)"), QKeySequence(Qt::CTRL | Qt::Key_K), [this] { known_[0]->setFocus(); });
+  const char* tabs[] = {"计算表(&1)", "辅助计算(&2)", "略图(&3)", "严密平差(&4)"};
+  for (int i = 0; i < 4; ++i) {
+    add(view, QString::fromUtf8(tabs[i]), QKeySequence(Qt::CTRL | (Qt::Key_1 + i)),
+        [this, i] { tabs_->setCurrentIndex(i); });
+  }
+  add(view, QStringLiteral("略图适合窗口(&F)"), QKeySequence(Qt::CTRL | Qt::Key_0), [this] {
+    tabs_->setCurrentIndex(2);
+    sketch_->Fit();
+  });
+
+  QMenu* help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
+  add(help, QStringLiteral("关于导线计算表(&A)"), QKeySequence::HelpContents, [this] {
+    QMessageBox::about(this, QStringLiteral("关于导线计算表"),
+                       QStringLiteral("导线计算表：外业记录簿的编辑与附合导线坐标计算表。\n"
+                                      "边输入边计算；导出的文件与 traverse-sheet 写出的相同。"));
+  });
+}
+
+void BookWindow::ConnectDocument() {
+  connect(&document_, &BookDocument::changed, this, [this] {
+    ScheduleCompute();
+    if (!recoveryTimer_.isActive()) recoveryTimer_.start();
+  });
+  connect(&document_.Undo(), &QUndoStack::cleanChanged, this, [this](bool clean) {
+    setWindowModified(!clean);
+    if (clean) RemoveRecovery();
+  });
+  connect(&document_, &BookDocument::fieldChanged, this, [this](BookField field) {
+    updatingFields_ = true;
+    const QString text = Q(document_.Field(field));
+    switch (field) {
+      case BookField::kGrade:
+        grade_->setCurrentIndex(std::max(0, grade_->findData(text)));
+        break;
+      case BookField::kSigmaAngle:
+        if (sigmaAngle_->text() != text) sigmaAngle_->setText(text);
+        break;
+      case BookField::kSigmaDistance:
+        if (sigmaDistance_->text() != text) sigmaDistance_->setText(text);
+        break;
+      default: {
+        QLineEdit* edit = known_[static_cast<std::size_t>(field)];
+        if (edit->text() != text) edit->setText(text);
+      }
+    }
+    updatingFields_ = false;
+  });
+  connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { ShowCellIssue(); });
+}
+
+// ---- Files ------------------------------------------------------------------
+
+void BookWindow::UpdateTitle() {
+  const QString name = path_.isEmpty() ? QStringLiteral("未命名") : QFileInfo(path_).fileName();
+  setWindowTitle(name + QStringLiteral("[*] — ") + kProgram);
+  setWindowModified(!document_.Undo().isClean());
+}
+
+bool BookWindow::MaybeSave() {
+  if (document_.Undo().isClean()) return true;
+  QMessageBox box(QMessageBox::Warning, kProgram,
+                  QStringLiteral("记录簿“%1”已修改。是否保存修改？")
+                      .arg(path_.isEmpty() ? QStringLiteral("未命名") : QFileInfo(path_).fileName()),
+                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+  box.button(QMessageBox::Save)->setText(QStringLiteral("保存"));
+  box.button(QMessageBox::Discard)->setText(QStringLiteral("不保存"));
+  box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+  box.setDefaultButton(QMessageBox::Save);
+  switch (box.exec()) {
+    case QMessageBox::Save: return Save();
+    case QMessageBox::Discard: return true;
+    default: return false;
+  }
+}
+
+void BookWindow::NewBook() {
+  if (!MaybeSave()) return;
+  document_.Reset(EditBook());
+  path_.clear();
+  UpdateTitle();
+}
+
+void BookWindow::Open() {
+  if (!MaybeSave()) return;
+  const QString path = QFileDialog::getOpenFileName(
+      this, QStringLiteral("打开外业记录簿"), QFileInfo(path_).absolutePath(),
+      QStringLiteral("外业记录簿 (*.csv *.txt *.tsv);;所有文件 (*)"));
+  if (!path.isEmpty()) OpenFile(path);
+}
+
+bool BookWindow::OpenFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    QMessageBox::warning(this, kProgram, QStringLiteral("无法打开文件 %1：%2").arg(path, file.errorString()));
+    return false;
+  }
+  if (file.size() > static_cast<qint64>(kMaxFieldBookBytes)) {
+    QMessageBox::warning(this, kProgram,
+                         QStringLiteral("文件 %1 超过 %2 MB，不是外业记录簿。").arg(path).arg(kMaxFieldBookBytes >> 20));
+    return false;
+  }
+  const QByteArray bytes = file.readAll();
+  std::istringstream in(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  try {
+    document_.Reset(ReadEditBook(in, S(QFileInfo(path).fileName())));
+  } catch (const FieldBookError& e) {
+    QMessageBox::warning(this, kProgram, Q(e.what()));
+    return false;
+  } catch (const std::bad_alloc&) {
+    QMessageBox::warning(this, kProgram, QStringLiteral("内存不足，无法打开文件 %1。").arg(path));
+    return false;
+  }
+  path_ = QFileInfo(path).absoluteFilePath();
+  AddRecent(path_);
+  UpdateTitle();
+  grid_->setCurrentIndex(gridModel_.index(0, 0));
+  statusBar()->showMessage(QStringLiteral("已打开 %1").arg(path_), 5000);
+  return true;
+}
+
+bool BookWindow::Save() { return path_.isEmpty() ? SaveAs() : SaveTo(path_); }
+
+bool BookWindow::SaveAs() {
+  QFileDialog dialog(this, QStringLiteral("另存为"), path_.isEmpty() ? QDir::homePath() : path_,
+                     QStringLiteral("外业记录簿 (*.csv)"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix(QStringLiteral("csv"));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  return SaveTo(dialog.selectedFiles().front());
+}
+
+bool BookWindow::SaveTo(const QString& path) {
+  const QString why = WriteWhole(path, BookBytes(document_.Book()));
+  if (!why.isEmpty()) {
+    QMessageBox::warning(this, kProgram, QStringLiteral("无法保存文件 %1：%2").arg(path, why));
+    return false;
+  }
+  path_ = QFileInfo(path).absoluteFilePath();
+  document_.Undo().setClean();
+  RemoveRecovery();
+  AddRecent(path_);
+  UpdateTitle();
+  statusBar()->showMessage(QStringLiteral("已保存 %1").arg(path_), 5000);
+  return true;
+}
+
+void BookWindow::AddRecent(const QString& path) {
+  QSettings settings;
+  QStringList recent = settings.value(QStringLiteral("recentFiles")).toStringList();
+  recent.removeAll(path);
+  recent.prepend(path);
+  while (recent.size() > kRecentFiles) recent.removeLast();
+  settings.setValue(QStringLiteral("recentFiles"), recent);
+}
+
+void BookWindow::FillRecentMenu() {
+  recentMenu_->clear();
+  const QStringList recent = QSettings().value(QStringLiteral("recentFiles")).toStringList();
+  if (recent.isEmpty()) recentMenu_->addAction(QStringLiteral("（无）"))->setEnabled(false);
+  for (int i = 0; i < recent.size(); ++i) {
+    const QString path = recent[i];
+    QAction* action = recentMenu_->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(path));
+    action->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | (Qt::Key_1 + i)));
+    connect(action, &QAction::triggered, this, [this, path] {
+      if (MaybeSave()) OpenFile(path);
+    });
+  }
+}
+
+const SheetTable* BookWindow::PrintableTable() {
+  if (!ResultIsCurrent() || !shown_) {
+    QMessageBox::information(this, kProgram, QStringLiteral("计算尚未完成，请稍候再试。"));
+    return nullptr;
+  }
+  if (!shown_->result.Ok()) {
+    const std::string& why =
+        shown_->result.issues.empty() ? shown_->result.failure : shown_->result.issues.front().message;
+    QMessageBox::warning(this, kProgram, QStringLiteral("记录簿有误，没有计算表：%1").arg(Q(why)));
+    return nullptr;
+  }
+  return &shown_->result.table;
+}
+
+bool BookWindow::ExportTo(const QString& path) {
+  const SheetTable* table = PrintableTable();
+  if (!table) return false;
+  try {
+    WriteOutputs(*table, {S(path)}, [](const SheetTable& t, const std::string& p) { WritePdfSheet(t, p); });
+  } catch (const OutputError& e) {
+    QMessageBox::warning(this, kProgram, Q(e.what()));
+    return false;
+  }
+  statusBar()->showMessage(QStringLiteral("已导出 %1").arg(path), 5000);
+  return true;
+}
+
+void BookWindow::Export() {
+  if (!PrintableTable()) return;
+  const QStringList filters = {QStringLiteral("PDF 计算表 (*.pdf)"), QStringLiteral("网页计算表 (*.html)"),
+                               QStringLiteral("CSV 计算表 (*.csv)"), QStringLiteral("JSON 计算表 (*.json)"),
+                               QStringLiteral("文本计算表 (*.txt)"), QStringLiteral("SVG 导线略图 (*.svg)")};
+  const QStringList suffixes = {"pdf", "html", "csv", "json", "txt", "svg"};
+  QFileDialog dialog(this, QStringLiteral("导出"),
+                     path_.isEmpty() ? QDir::homePath() : QFileInfo(path_).completeBaseName());
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setNameFilters(filters);
+  dialog.setDefaultSuffix(suffixes.front());
+  connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& filter) {
+    dialog.setDefaultSuffix(suffixes[std::max(0, static_cast<int>(filters.indexOf(filter)))]);
+  });
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  QString path = dialog.selectedFiles().front();
+  if (!FormatOfPath(S(path))) path += QLatin1Char('.') + dialog.defaultSuffix();
+  ExportTo(path);
+}
+
+void BookWindow::Print() {
+  const SheetTable* table = PrintableTable();
+  if (!table) return;
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setResolution(kPdfResolution);
+  QPrintDialog dialog(&printer, this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  try {
+    PaintSheet(*table, printer);
+  } catch (const std::exception& e) {
+    QMessageBox::warning(this, kProgram, Q(e.what()));
+  }
+}
+
+void BookWindow::PrintPreview() {
+  const SheetTable* table = PrintableTable();
+  if (!table) return;
+  // The preview keeps the table it was opened with, whatever is typed meanwhile.
+  const std::shared_ptr<const ComputedBook> keep = shown_;
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setResolution(kPdfResolution);
+  QPrintPreviewDialog dialog(&printer, this);
+  dialog.setWindowTitle(QStringLiteral("打印预览"));
+  connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this, keep](QPrinter* p) {
+    try {
+      PaintSheet(keep->result.table, *p);
+    } catch (const std::exception& e) {
+      QMessageBox::warning(this, kProgram, Q(e.what()));
+    }
+  });
+  dialog.exec();
+}
+
+void BookWindow::closeEvent(QCloseEvent* event) {
+  if (MaybeSave()) {
+    RemoveRecovery();
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+void BookWindow::dragEnterEvent(QDragEnterEvent* event) {
+  const QMimeData* mime = event->mimeData();
+  if (mime->hasUrls() && !mime->urls().isEmpty() && mime->urls().front().isLocalFile()) {
+    event->acceptProposedAction();
+  }
+}
+
+void BookWindow::dropEvent(QDropEvent* event) {
+  const QString path = event->mimeData()->urls().front().toLocalFile();
+  event->acceptProposedAction();
+  if (MaybeSave()) OpenFile(path);
+}
+
+// ---- Grid edits ------------------------------------------------------------------
+
+void BookWindow::Paste() {
+  const QString text = QGuiApplication::clipboard()->text();
+  if (text.isEmpty()) return;
+  const std::string bytes = S(text);
+  if (LooksLikeFieldBook(bytes)) {
+    if (QMessageBox::question(this, kProgram,
+                              QStringLiteral("剪贴板中是一本完整的外业记录簿。用它替换当前的记录簿吗？"
+                                             "（可以撤销）")) != QMessageBox::Yes) {
+      return;
+    }
+    std::istringstream in(bytes);
+    try {
+      document_.ReplaceBookUndoably(ReadEditBook(in, "剪贴板"), QStringLiteral("粘贴记录簿"));
+    } catch (const FieldBookError& e) {
+      QMessageBox::warning(this, kProgram, Q(e.what()));
+    }
+    return;
+  }
+  const auto block = SplitPastedBlock(bytes);
+  if (block.empty()) return;
+  QModelIndex at = grid_->currentIndex();
+  const std::size_t row = at.isValid() ? static_cast<std::size_t>(at.row()) : 0;
+  const std::size_t column = at.isValid() ? static_cast<std::size_t>(at.column()) : 0;
+  PastePlan plan = PlanPaste(document_.Book(), row, column, block);
+  const bool clipped = plan.clipped;
+  const std::size_t rows = plan.rows.size();
+  document_.ReplaceRowsUndoably(plan.first, plan.count, std::move(plan.rows), QStringLiteral("粘贴"));
+  std::size_t width = 0;
+  for (const auto& r : block) width = std::max(width, r.size());
+  const int lastColumn = static_cast<int>(std::min(column + width, kBookColumns)) - 1;
+  grid_->selectionModel()->select(
+      QItemSelection(gridModel_.index(static_cast<int>(row), static_cast<int>(column)),
+                     gridModel_.index(static_cast<int>(row + rows) - 1, std::max(lastColumn, 0))),
+      QItemSelectionModel::ClearAndSelect);
+  if (clipped) statusBar()->showMessage(QStringLiteral("备注右边的列没有粘贴：记录簿只有点号、角、边长、备注四列"), 8000);
+}
+
+void BookWindow::CopySelection(bool cut) {
+  const QModelIndexList cells = grid_->selectionModel()->selectedIndexes();
+  if (cells.isEmpty()) return;
+  int top = cells.front().row(), bottom = top, leftmost = cells.front().column(), rightmost = leftmost;
+  for (const QModelIndex& i : cells) {
+    top = std::min(top, i.row()), bottom = std::max(bottom, i.row());
+    leftmost = std::min(leftmost, i.column()), rightmost = std::max(rightmost, i.column());
+  }
+  QString text;
+  for (int r = top; r <= bottom; ++r) {
+    for (int c = leftmost; c <= rightmost; ++c) {
+      if (c > leftmost) text += QLatin1Char('\t');
+      text += CopiedCell(gridModel_.index(r, c).data().toString());
+    }
+    text += QLatin1Char('\n');
+  }
+  QGuiApplication::clipboard()->setText(text);
+  if (cut) ClearSelection();
+}
+
+void BookWindow::ClearSelection() {
+  const QModelIndexList cells = grid_->selectionModel()->selectedIndexes();
+  const std::size_t size = document_.Book().rows.size();
+  std::size_t top = size, bottom = 0;
+  for (const QModelIndex& i : cells) {
+    const std::size_t r = static_cast<std::size_t>(i.row());
+    if (r >= size) continue;
+    top = std::min(top, r), bottom = std::max(bottom, r);
+  }
+  if (top > bottom || top >= size) return;
+  std::vector<EditRow> rows(document_.Book().rows.begin() + static_cast<std::ptrdiff_t>(top),
+                            document_.Book().rows.begin() + static_cast<std::ptrdiff_t>(bottom + 1));
+  bool any = false;
+  for (const QModelIndex& i : cells) {
+    const std::size_t r = static_cast<std::size_t>(i.row());
+    if (r >= size) continue;
+    std::string& cell = rows[r - top].cells[static_cast<std::size_t>(i.column())];
+    any = any || !cell.empty();
+    cell.clear();
+  }
+  if (any) document_.ReplaceRowsUndoably(top, rows.size(), std::move(rows), QStringLiteral("清除单元格"));
+}
+
+namespace {
+
+// The selected rows of the book as runs [first, last], top first.
+std::vector<std::pair<std::size_t, std::size_t>> SelectedRuns(QTableView& grid, std::size_t size) {
+  std::set<std::size_t> rows;
+  for (const QModelIndex& i : grid.selectionModel()->selectedIndexes()) rows.insert(static_cast<std::size_t>(i.row()));
+  if (rows.empty() && grid.currentIndex().isValid()) rows.insert(static_cast<std::size_t>(grid.currentIndex().row()));
+  std::vector<std::pair<std::size_t, std::size_t>> runs;
+  for (const std::size_t r : rows) {
+    if (r >= size) continue;
+    if (!runs.empty() && runs.back().second + 1 == r) {
+      runs.back().second = r;
+    } else {
+      runs.emplace_back(r, r);
+    }
+  }
+  return runs;
+}
+
+}  // namespace
+
+void BookWindow::InsertRows() {
+  const QModelIndex at = grid_->currentIndex();
+  const std::size_t size = document_.Book().rows.size();
+  const auto runs = SelectedRuns(*grid_, size);
+  const std::size_t row = at.isValid() ? std::min(static_cast<std::size_t>(at.row()), size) : size;
+  const std::size_t count = runs.size() == 1 ? runs.front().second - runs.front().first + 1 : 1;
+  const std::size_t first = runs.size() == 1 ? runs.front().first : row;
+  document_.ReplaceRowsUndoably(first, 0, std::vector<EditRow>(count), QStringLiteral("插入行"));
+  grid_->setCurrentIndex(gridModel_.index(static_cast<int>(first), std::max(at.column(), 0)));
+}
+
+void BookWindow::DeleteRows() {
+  const auto runs = SelectedRuns(*grid_, document_.Book().rows.size());
+  if (runs.empty()) return;
+  document_.Undo().beginMacro(QStringLiteral("删除行"));
+  for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+    document_.ReplaceRowsUndoably(run->first, run->second - run->first + 1, {}, QStringLiteral("删除行"));
+  }
+  document_.Undo().endMacro();
+}
+
+void BookWindow::MoveRows(int by) {
+  const std::size_t size = document_.Book().rows.size();
+  const auto runs = SelectedRuns(*grid_, size);
+  if (runs.size() != 1) return;
+  const auto [first, last] = runs.front();
+  if ((by < 0 && first == 0) || (by > 0 && last + 1 >= size)) return;
+  const auto& rows = document_.Book().rows;
+  std::vector<EditRow> moved;
+  std::size_t from = 0;
+  if (by < 0) {
+    from = first - 1;
+    moved.assign(rows.begin() + static_cast<std::ptrdiff_t>(first), rows.begin() + static_cast<std::ptrdiff_t>(last + 1));
+    moved.push_back(rows[first - 1]);
+  } else {
+    from = first;
+    moved.push_back(rows[last + 1]);
+    moved.insert(moved.end(), rows.begin() + static_cast<std::ptrdiff_t>(first),
+                 rows.begin() + static_cast<std::ptrdiff_t>(last + 1));
+  }
+  const int column = std::max(grid_->currentIndex().column(), 0);
+  document_.ReplaceRowsUndoably(from, moved.size(), std::move(moved), by < 0 ? QStringLiteral("上移行") : QStringLiteral("下移行"));
+  const int top = static_cast<int>(first) + by, bottom = static_cast<int>(last) + by;
+  grid_->setCurrentIndex(gridModel_.index(top, column));
+  grid_->selectionModel()->select(QItemSelection(gridModel_.index(top, 0), gridModel_.index(bottom, kBookColumns - 1)),
+                                  QItemSelectionModel::ClearAndSelect);
+}
+
+// ---- Results ----------------------------------------------------------------------
+
+bool BookWindow::ResultIsCurrent() const { return shown_ && shown_->generation == generation_; }
+
+void BookWindow::ScheduleCompute() {
+  ++generation_;
+  std::size_t stations = 0;
+  for (const EditRow& r : document_.Book().rows) stations += r.Blank() ? 0 : 1;
+  count_->setText(stations > 0 ? QStringLiteral("测站 %1 个，导线边数 N = %2").arg(stations).arg(stations - 1)
+                               : QStringLiteral("还没有测站"));
+  state_->setText(QStringLiteral("正在计算…"));
+  if (watcher_.isRunning()) {
+    pending_ = true;
+  } else {
+    StartCompute();
+  }
+}
+
+void BookWindow::StartCompute() {
+  pending_ = false;
+  const quint64 generation = generation_;
+  watcher_.setFuture(QtConcurrent::run([book = document_.Book(), generation]() {
+    auto computed = std::make_shared<ComputedBook>();
+    computed->generation = generation;
+    computed->result = EvaluateBook(book);
+    if (computed->result.Ok()) {
+      computed->sketch = std::make_shared<const SketchDrawing>(DrawSketch(SketchInputOf(computed->result.table)));
+    }
+    return std::shared_ptr<const ComputedBook>(std::move(computed));
+  }));
+}
+
+void BookWindow::ComputeFinished() {
+  std::shared_ptr<const ComputedBook> computed = watcher_.result();
+  if (pending_) StartCompute();
+  // A result for a book that has changed since is dropped.
+  if (computed->generation == generation_) Show(std::move(computed));
+}
+
+void BookWindow::Show(std::shared_ptr<const ComputedBook> computed) {
+  shown_ = computed;
+  const BookResult& result = computed->result;
+  gridModel_.SetIssues(result.issues);
+  for (std::size_t f = 0; f < kKnownFields; ++f) {
+    QString why;
+    for (const CellIssue& i : result.issues) {
+      if (i.place == IssuePlace::kKnown && i.row == f) why = Q(i.message);
+    }
+    known_[f]->setToolTip(why);
+    known_[f]->setStyleSheet(why.isEmpty() ? QString() : QStringLiteral("background: #f4b4b4"));
+  }
+  for (std::size_t s = 0; s < 2; ++s) {
+    QLineEdit* edit = s == 0 ? sigmaAngle_ : sigmaDistance_;
+    QString why;
+    for (const CellIssue& i : result.issues) {
+      if (i.place == IssuePlace::kSetting && i.row == s) why = Q(i.message);
+    }
+    edit->setToolTip(why);
+    edit->setStyleSheet(why.isEmpty() ? QString() : QStringLiteral("background: #f4b4b4"));
+  }
+
+  if (!result.Ok()) {
+    // Never an earlier book's table under this book's name: the views go.
+    sheetModel_.SetResult(nullptr);
+    rigorousModel_.SetResult(nullptr);
+    sketch_->SetSketch(nullptr, true);
+    QString why;
+    if (!result.issues.empty()) {
+      why = QStringLiteral("记录簿有 %1%2 处错误，改正后才有计算结果：\n\n")
+                .arg(result.issues.size())
+                .arg(result.issues.size() >= kMaxIssues ? QStringLiteral(" 多") : QString());
+      for (std::size_t i = 0; i < result.issues.size() && i < 20; ++i) why += Q(result.issues[i].message) + "\n";
+    } else {
+      why = QStringLiteral("无法计算：") + Q(result.failure);
+    }
+    for (QLabel* label : why_) label->setText(why);
+    for (QStackedWidget* stack : stacks_) stack->setCurrentIndex(0);
+    const QString first = result.issues.empty() ? Q(result.failure) : Q(result.issues.front().message);
+    state_->setText(QStringLiteral("<span style='color:#b00000'>记录簿有误</span>"));
+    statusBar()->showMessage(first);
+    shownSides_ = 0;
+    return;
+  }
+
+  const SheetTable& table = result.table;
+  sheetModel_.SetResult(computed);
+  rigorousModel_.SetResult(computed);
+  FillLines(*auxiliary_, AuxiliaryLines(table));
+  if (table.verdict) {
+    verdict_->setText(Q(OverallVerdict(table)));
+    verdict_->setStyleSheet(QStringLiteral("color: %1").arg((table.verdict->ok() ? kPassColour : kFailColour).name()));
+  } else {
+    verdict_->setText(QStringLiteral("未选等级：只计算，不评定。"));
+    verdict_->setStyleSheet(QString());
+  }
+  const bool refit = table.summary.n != shownSides_;
+  shownSides_ = table.summary.n;
+  sketch_->SetSketch(computed->sketch, refit);
+  if (table.rigorous) {
+    FillLines(*rigorousLines_, RigorousLines(table));
+    stacks_[3]->setCurrentIndex(1);
+  } else {
+    why_[3]->setText(table.rigorous_failure.empty() ? QStringLiteral("没有严密平差。")
+                                                    : QStringLiteral("严密平差未能完成：") + Q(table.rigorous_failure));
+    stacks_[3]->setCurrentIndex(0);
+  }
+  for (std::size_t i = 0; i < 3; ++i) stacks_[i]->setCurrentIndex(1);
+  state_->setText(QStringLiteral("f = %1　K = %2").arg(Q(FixedText(table.summary.f_mm, 2)) + QStringLiteral(" mm"),
+                                                      Q(table.summary.relative_text)));
+  statusBar()->clearMessage();
+  ShowCellIssue();
+}
+
+void BookWindow::ShowCellIssue() {
+  const QModelIndex at = grid_->currentIndex();
+  if (!at.isValid()) return;
+  const QString why = gridModel_.IssueAt(at.row(), at.column());
+  if (!why.isEmpty()) statusBar()->showMessage(why);
+}
+
+// ---- Recovery -----------------------------------------------------------------------
+
+QString BookWindow::RecoveryDirectory() {
+  return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/recovery");
+}
+
+QStringList BookWindow::OrphanedRecoveryFiles() {
+  QStringList found;
+  const QDir dir(RecoveryDirectory());
+  for (const QFileInfo& info : dir.entryInfoList({QStringLiteral("*.csv")}, QDir::Files, QDir::Time)) {
+    bool ok = false;
+    const qint64 pid = info.completeBaseName().toLongLong(&ok);
+    // A process that still runs keeps its own file.
+    if (ok && pid != QCoreApplication::applicationPid() && (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)) {
+      found << info.absoluteFilePath();
+    }
+  }
+  return found;
+}
+
+void BookWindow::WriteRecovery() {
+  if (document_.Undo().isClean()) return;
+  if (!QDir().mkpath(RecoveryDirectory())) return;
+  const QString base = RecoveryBase();
+  // The path first: a book found without it is recovered untitled.
+  WriteWhole(base + QStringLiteral(".path"), path_.toUtf8());
+  const QString why = WriteWhole(base + QStringLiteral(".csv"), BookBytes(document_.Book()));
+  if (!why.isEmpty()) statusBar()->showMessage(QStringLiteral("无法写恢复文件：%1").arg(why), 8000);
+}
+
+void BookWindow::RemoveRecovery() {
+  recoveryTimer_.stop();
+  const QString base = RecoveryBase();
+  QFile::remove(base + QStringLiteral(".csv"));
+  QFile::remove(base + QStringLiteral(".path"));
+}
+
+bool BookWindow::Recover(const QString& recoveryFile) {
+  QFile file(recoveryFile);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const QByteArray bytes = file.readAll();
+  QString base = recoveryFile;
+  base.chop(4);
+  QFile pathFile(base + QStringLiteral(".path"));
+  const QString original = pathFile.open(QIODevice::ReadOnly) ? QString::fromUtf8(pathFile.readAll()) : QString();
+  std::istringstream in(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  try {
+    EditBook book = ReadEditBook(in, "恢复文件");
+    document_.Reset(EditBook());
+    document_.ReplaceBookUndoably(std::move(book), QStringLiteral("恢复"));
+  } catch (const std::exception& e) {
+    QMessageBox::warning(this, kProgram, QStringLiteral("恢复文件无法读取：%1").arg(Q(e.what())));
+    return false;
+  }
+  path_ = original;
+  UpdateTitle();
+  // This window writes its own recovery file from now on.
+  QFile::remove(recoveryFile);
+  QFile::remove(base + QStringLiteral(".path"));
+  WriteRecovery();
+  return true;
+}
+
+}  // namespace traverse

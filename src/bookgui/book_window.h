@@ -1,0 +1,132 @@
+#pragma once
+// 导线计算表: the field book in a grid, the known points above it, and the
+// computed table, 辅助计算, the sketch and the 严密平差 block beside it,
+// recomputed off the interface thread after every edit.
+
+#include <QFutureWatcher>
+#include <QMainWindow>
+#include <QString>
+#include <QTimer>
+
+#include <array>
+#include <memory>
+
+#include "bookgui/book_document.h"
+#include "bookgui/book_models.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QStackedWidget;
+class QTabWidget;
+class QTableView;
+class QTableWidget;
+
+namespace traverse {
+
+class SketchView;
+
+class BookWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit BookWindow(QWidget* parent = nullptr);
+  ~BookWindow() override;
+
+  // Each says what went wrong in a message box and returns false.
+  bool OpenFile(const QString& path);
+  bool SaveTo(const QString& path);
+  bool ExportTo(const QString& path);
+  // Pastes the clipboard at the grid's current cell.
+  void Paste();
+  // Takes a recovery file left by an ended process: the book comes back
+  // unsaved, under the path it had.
+  bool Recover(const QString& recoveryFile);
+
+  BookDocument& Document() { return document_; }
+  QTableView& Grid();
+  // The latest result shown; current when no computation is outstanding.
+  std::shared_ptr<const ComputedBook> Shown() const { return shown_; }
+  bool ResultIsCurrent() const;
+  QString FilePath() const { return path_; }
+
+  // Recovery files of processes that ended without removing theirs.
+  static QStringList OrphanedRecoveryFiles();
+  static QString RecoveryDirectory();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void CreateActions();
+  QWidget* CreateKnownPane();
+  QWidget* CreateResults();
+  void ConnectDocument();
+
+  bool MaybeSave();
+  void NewBook();
+  void Open();
+  bool Save();
+  bool SaveAs();
+  void Export();
+  void Print();
+  void PrintPreview();
+  void AddRecent(const QString& path);
+  void FillRecentMenu();
+  void UpdateTitle();
+
+  void CopySelection(bool cut);
+  void ClearSelection();
+  void InsertRows();
+  void DeleteRows();
+  void MoveRows(int by);
+
+  void ScheduleCompute();
+  void StartCompute();
+  void ComputeFinished();
+  void Show(std::shared_ptr<const ComputedBook> computed);
+  void ShowCellIssue();
+  void WriteRecovery();
+  void RemoveRecovery();
+  // The table to export or print, or null after saying why not.
+  const SheetTable* PrintableTable();
+
+  BookDocument document_;
+  StationGridModel gridModel_;
+  SheetTableModel sheetModel_;
+  RigorousTableModel rigorousModel_;
+
+  QTableView* grid_ = nullptr;
+  std::array<QLineEdit*, kKnownFields> known_{};
+  QComboBox* grade_ = nullptr;
+  QLineEdit* sigmaAngle_ = nullptr;
+  QLineEdit* sigmaDistance_ = nullptr;
+  QLabel* count_ = nullptr;
+  QLabel* state_ = nullptr;
+  QTabWidget* tabs_ = nullptr;
+  std::array<QStackedWidget*, 4> stacks_{};
+  std::array<QLabel*, 4> why_{};
+  QTableView* sheetView_ = nullptr;
+  QTableWidget* auxiliary_ = nullptr;
+  QLabel* verdict_ = nullptr;
+  SketchView* sketch_ = nullptr;
+  QTableView* rigorousView_ = nullptr;
+  QTableWidget* rigorousLines_ = nullptr;
+  QMenu* recentMenu_ = nullptr;
+
+  QString path_;
+  bool updatingFields_ = false;
+
+  QFutureWatcher<std::shared_ptr<const ComputedBook>> watcher_;
+  quint64 generation_ = 0;
+  bool pending_ = false;
+  std::shared_ptr<const ComputedBook> shown_;
+  std::size_t shownSides_ = 0;
+
+  QTimer recoveryTimer_;
+};
+
+}  // namespace traverse

@@ -1,0 +1,292 @@
+// The book window on the offscreen platform: typing, pasting through the
+// clipboard, undo, refused cells, closing with unsaved changes, exports equal
+// to traverse-sheet's, printing and recovery.
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPrinter>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <sstream>
+
+#include "bookgui/book_window.h"
+#include "cli/sheet_main.h"
+#include "gui/application_setup.h"
+#include "pdf/pdf_sheet.h"
+
+namespace traverse {
+namespace {
+
+const QString kExample = QStringLiteral(TRAVERSE_TEST_DATA_DIR "/station-example.csv");
+
+// Handles the next modal window (a message box) from inside its event loop.
+void OnNextModal(std::function<void(QWidget*)> step) {
+  auto* timer = new QTimer;
+  timer->setInterval(20);
+  QObject::connect(timer, &QTimer::timeout, [timer, step] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) return;
+    timer->stop();
+    timer->deleteLater();
+    step(modal);
+  });
+  timer->start();
+}
+
+void ClickButton(QWidget* modal, const QString& text) {
+  for (QPushButton* b : modal->findChildren<QPushButton*>()) {
+    if (b->text().remove(QLatin1Char('&')) == text) {
+      b->click();
+      return;
+    }
+  }
+  QFAIL(qPrintable(QStringLiteral("no button %1").arg(text)));
+}
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+std::string Cell(BookWindow& w, int row, int column) {
+  return w.Document().Book().rows.at(static_cast<std::size_t>(row)).cells.at(static_cast<std::size_t>(column));
+}
+
+}  // namespace
+
+class BookWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir home_;
+
+  // A window with the station example, its first result shown.
+  std::unique_ptr<BookWindow> Example() {
+    auto w = std::make_unique<BookWindow>();
+    w->show();
+    if (!w->OpenFile(kExample)) return nullptr;
+    if (!QTest::qWaitFor([&] { return w->ResultIsCurrent(); }, 10000)) return nullptr;
+    return w;
+  }
+
+ private slots:
+  void initTestCase() {
+    // Recovery files and the recent-file list go to a folder of the test's own.
+    qputenv("XDG_DATA_HOME", home_.filePath(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", home_.filePath(QStringLiteral("config")).toUtf8());
+    QApplication::setApplicationName(QStringLiteral("traverse-book-test"));
+  }
+
+  void typingOverACellEditsTheBookAndEnterMovesDown() {
+    auto w = Example();
+    QVERIFY(w);
+    QTableView& grid = w->Grid();
+    grid.setFocus();
+    grid.setCurrentIndex(grid.model()->index(1, 1));
+    // The first key opens the editor over the cell; the rest go to it.
+    QTest::keyClick(&grid, Qt::Key_2);
+    QLineEdit* editor = grid.findChild<QLineEdit*>();
+    QVERIFY(editor);
+    QTest::keyClicks(editor, QStringLiteral("00.1016"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The delegate commits on its next turn of the event loop.
+    QTRY_COMPARE(Cell(*w, 1, 1), std::string("200.1016"));
+    QTRY_COMPARE(grid.currentIndex().row(), 2);
+    QVERIFY(w->isWindowModified());
+    QVERIFY(w->windowTitle().contains(QStringLiteral("[*]")));
+    // F2 edits the cell as it stands: End, one more digit.
+    QTest::keyClick(&grid, Qt::Key_F2);
+    editor = grid.findChild<QLineEdit*>();
+    QVERIFY(editor);
+    QTest::keyClick(editor, Qt::Key_End);
+    QTest::keyClicks(editor, QStringLiteral("5"));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QTRY_COMPARE(Cell(*w, 2, 1), std::string("170.45305"));
+    QTRY_COMPARE(grid.currentIndex().column(), 2);
+
+    w->Document().Undo().undo();
+    w->Document().Undo().undo();
+    QCOMPARE(Cell(*w, 1, 1), std::string("200.1015"));
+    QCOMPARE(Cell(*w, 2, 1), std::string("170.4530"));
+    QVERIFY(!w->isWindowModified());
+  }
+
+  void pasteAddsStationsAndUndoTakesThemAway() {
+    auto w = Example();
+    QVERIFY(w);
+    const std::string before = w->Shown()->result.table.summary.relative_text;
+    QTableView& grid = w->Grid();
+    // B gets its side and three stations follow it, as copied from a spreadsheet.
+    grid.setCurrentIndex(grid.model()->index(3, 2));
+    QApplication::clipboard()->setText(QStringLiteral("210.5"));
+    w->Paste();
+    grid.setCurrentIndex(grid.model()->index(4, 0));
+    QApplication::clipboard()->setText(QStringLiteral("P4\t181.0000\t190.1\r\nP5\t179.3000\t205.3\r\nB2\t90.0010\r\n"));
+    w->Paste();
+    QCOMPARE(w->Document().Book().rows.size(), std::size_t{7});
+    QCOMPARE(Cell(*w, 3, 2), std::string("210.5"));
+    QCOMPARE(Cell(*w, 6, 0), std::string("B2"));
+    QCOMPARE(grid.model()->rowCount(), 8);  // and the empty row to type into
+    QTRY_VERIFY_WITH_TIMEOUT(w->ResultIsCurrent(), 10000);
+    QVERIFY(w->Shown()->result.Ok());
+    QCOMPARE(w->Shown()->result.table.summary.n, std::size_t{6});
+    QVERIFY(w->Shown()->result.table.summary.relative_text != before);
+
+    w->Document().Undo().undo();
+    w->Document().Undo().undo();
+    QCOMPARE(w->Document().Book().rows.size(), std::size_t{4});
+    QCOMPARE(Cell(*w, 3, 2), std::string());
+    QTRY_VERIFY_WITH_TIMEOUT(w->ResultIsCurrent(), 10000);
+    QCOMPARE(w->Shown()->result.table.summary.relative_text, before);
+  }
+
+  void pastingAWholeFieldBookAsksThenReplacesTheBook() {
+    auto w = Example();
+    QVERIFY(w);
+    QApplication::clipboard()->setText(QStringLiteral("start,0,0,0\nend,100,0,0\nstation,S,180,100\nstation,E,180\n"));
+    OnNextModal([](QWidget* box) { static_cast<QMessageBox*>(box)->button(QMessageBox::No)->click(); });
+    w->Paste();
+    QCOMPARE(w->Document().Book().rows.size(), std::size_t{4});
+    OnNextModal([](QWidget* box) { static_cast<QMessageBox*>(box)->button(QMessageBox::Yes)->click(); });
+    w->Paste();
+    QCOMPARE(w->Document().Book().rows.size(), std::size_t{2});
+    QCOMPARE(w->Document().Book().known[3], std::string("100"));
+    w->Document().Undo().undo();
+    QCOMPARE(w->Document().Book().rows.size(), std::size_t{4});
+  }
+
+  void aRefusedCellTurnsRedAndTheResultsSayWhy() {
+    auto w = Example();
+    QVERIFY(w);
+    w->Document().SetCell(1, 2, "25O.5");
+    QTRY_VERIFY_WITH_TIMEOUT(w->ResultIsCurrent(), 10000);
+    const QModelIndex cell = w->Grid().model()->index(1, 2);
+    QVERIFY(cell.data(Qt::BackgroundRole).isValid());
+    QCOMPARE(cell.data(Qt::ToolTipRole).toString(), QStringLiteral("第 2 行 边长：边长应为数，却是“25O.5”。"));
+    QVERIFY(!w->Grid().model()->index(1, 1).data(Qt::BackgroundRole).isValid());
+    // No table of an earlier book under this one.
+    for (QTableView* view : w->findChildren<QTableView*>()) {
+      if (view->accessibleName() == QStringLiteral("计算表")) QCOMPARE(view->model()->rowCount(), 0);
+    }
+    bool said = false;
+    for (QLabel* label : w->findChildren<QLabel*>()) {
+      said = said || label->text().contains(QStringLiteral("第 2 行 边长"));
+    }
+    QVERIFY(said);
+
+    w->Document().Undo().undo();
+    QTRY_VERIFY_WITH_TIMEOUT(w->ResultIsCurrent(), 10000);
+    QVERIFY(!cell.data(Qt::BackgroundRole).isValid());
+    QVERIFY(w->Shown()->result.Ok());
+  }
+
+  void closingWithUnsavedChangesAsks() {
+    auto w = Example();
+    QVERIFY(w);
+    w->Document().SetCell(0, 3, "对中");
+    OnNextModal([](QWidget* box) { ClickButton(box, QStringLiteral("取消")); });
+    QVERIFY(!w->close());
+    QVERIFY(w->isVisible());
+    QCOMPARE(Cell(*w, 0, 3), std::string("对中"));
+
+    const QString saved = home_.filePath(QStringLiteral("closing.csv"));
+    QVERIFY(w->SaveTo(saved));
+    w->Document().SetCell(0, 3, "");
+    OnNextModal([](QWidget* box) { ClickButton(box, QStringLiteral("不保存")); });
+    QVERIFY(w->close());
+    // The file keeps what was saved, remark included.
+    QVERIFY(ReadAll(saved).contains("# 备注：对中"));
+  }
+
+  void exportsAreWhatTraverseSheetWritesForTheSavedBook_data() {
+    QTest::addColumn<QString>("suffix");
+    for (const char* s : {"txt", "csv", "json", "svg", "html"}) QTest::newRow(s) << QString::fromLatin1(s);
+  }
+  void exportsAreWhatTraverseSheetWritesForTheSavedBook() {
+    QFETCH(QString, suffix);
+    auto w = Example();
+    QVERIFY(w);
+    w->Document().SetField(BookField::kGrade, "mapping");
+    w->Document().SetCell(2, 0, "P,2");  // a name the file must quote
+    QTRY_VERIFY_WITH_TIMEOUT(w->ResultIsCurrent(), 10000);
+    const QString saved = home_.filePath(QStringLiteral("export.csv"));
+    QVERIFY(w->SaveTo(saved));
+    const QString mine = home_.filePath(QStringLiteral("window.") + suffix);
+    QVERIFY(w->ExportTo(mine));
+
+    const QString theirs = home_.filePath(QStringLiteral("sheet.") + suffix);
+    std::istringstream in;
+    std::ostringstream out, err;
+    const int status = SheetMain({saved.toStdString(), "--grade", "mapping", "-o", theirs.toStdString()}, in, out,
+                                 err, nullptr, false);
+    QVERIFY2(status == kExitOk, err.str().c_str());
+    QCOMPARE(ReadAll(mine), ReadAll(theirs));
+  }
+
+  void printsThePdfSheetsPages() {
+    auto w = Example();
+    QVERIFY(w);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setResolution(kPdfResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString path = home_.filePath(QStringLiteral("printed.pdf"));
+    printer.setOutputFileName(path);
+    PaintSheet(w->Shown()->result.table, printer);
+    const QByteArray pdf = ReadAll(path);
+    QVERIFY(pdf.startsWith("%PDF"));
+    // The table with 辅助计算, the sketch, the 严密平差 block: a page each, as
+    // traverse-sheet's PDF has them.
+    QCOMPARE(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r"), 3);
+  }
+
+  void anUnsavedBookIsRecoveredFromAnEndedProcess() {
+    auto w = Example();
+    QVERIFY(w);
+    w->Document().SetCell(1, 3, "恢复我");
+    const QString own = BookWindow::RecoveryDirectory() + QStringLiteral("/%1.csv").arg(QCoreApplication::applicationPid());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(own), 30000);
+    // This process still runs: its file is nobody's orphan.
+    QVERIFY(!BookWindow::OrphanedRecoveryFiles().contains(own));
+
+    // The same file as a process that has ended would have left it.
+    // Above the kernel's largest process number (2^22): no process has it.
+    const QString orphan = BookWindow::RecoveryDirectory() + QStringLiteral("/999999999.csv");
+    QVERIFY(QFile::copy(own, orphan));
+    QVERIFY(QFile::copy(BookWindow::RecoveryDirectory() + QStringLiteral("/%1.path").arg(QCoreApplication::applicationPid()),
+                        BookWindow::RecoveryDirectory() + QStringLiteral("/999999999.path")));
+    QCOMPARE(BookWindow::OrphanedRecoveryFiles(), QStringList{orphan});
+
+    BookWindow recovered;
+    QVERIFY(recovered.Recover(orphan));
+    QCOMPARE(Cell(recovered, 1, 3), std::string("恢复我"));
+    QVERIFY(recovered.isWindowModified());
+    QCOMPARE(recovered.FilePath(), w->FilePath());
+    QVERIFY(!QFile::exists(orphan));
+
+    // Saving removes the window's own recovery file.
+    QVERIFY(w->SaveTo(home_.filePath(QStringLiteral("recovered.csv"))));
+    QVERIFY(!QFile::exists(own));
+    recovered.Document().Undo().setClean();
+  }
+};
+
+}  // namespace traverse
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  traverse::InstallQtChineseTexts(app);
+  traverse::BookWindowTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "book_window_test.moc"
