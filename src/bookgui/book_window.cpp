@@ -562,7 +562,11 @@ bool BookWindow::ExportTo(const QString& path) {
   const SheetTable* table = PrintableTable();
   if (!table) return false;
   try {
-    WriteOutputs(*table, {S(path)}, [](const SheetTable& t, const std::string& p) { WritePdfSheet(t, p); });
+    const std::optional<OutputFormat> format = FormatOfPath(S(path));
+    if (!format) throw OutputError("无法识别导出文件的格式：" + S(path));
+    const PdfWriter pdf(
+        [](const SheetTable& t, const std::string& p) { WritePdfSheet(t, p); }, kPdfMaxSides);
+    WriteOutputs(*table, ResolveOutputs({Output{S(path), *format}}, ""), pdf);
   } catch (const OutputError& e) {
     QMessageBox::warning(this, kProgram, Q(e.what()));
     return false;

@@ -406,6 +406,8 @@ FieldBook FieldBookOf(const EditBook& book) {
     if (row.Blank()) continue;
     out.stations.push_back({row.cells[0], row.cells[1], row.cells[2]});
   }
+  // The book is saved as UTF-8, so its sheet is the one of a UTF-8 file.
+  out.encoding = "UTF-8";
   return out;
 }
 
