@@ -83,13 +83,24 @@ bool IsBidiControl(char32_t c) {
 }
 
 std::size_t DisplayWidth(char32_t c) {
+  if (c < 0x300) return 1;  // below both tables
   if (In(std::begin(kZero), std::end(kZero), c)) return 0;
   return In(std::begin(kWide), std::end(kWide), c) ? 2 : 1;
 }
 
 std::size_t DisplayWidth(std::string_view utf8) {
+  // The numbers of a sheet are all ASCII, one column a byte, and a million
+  // rows of them are measured: one pass without a branch decides.
+  unsigned char any = 0;
+  for (const char c : utf8) any |= static_cast<unsigned char>(c);
+  if (any < 0x80) return utf8.size();
   std::size_t width = 0;
   for (std::size_t i = 0; i < utf8.size();) {
+    if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+      ++width;
+      ++i;
+      continue;
+    }
     const Utf8Char u = DecodeUtf8(utf8, i);
     width += u.length == 0 ? 1 : DisplayWidth(u.code_point);
     i += u.length == 0 ? 1 : u.length;

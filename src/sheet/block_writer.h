@@ -12,13 +12,17 @@
 
 namespace traverse {
 
+// Points a thread formats at a time; a table of one block stays on one thread.
+constexpr std::size_t kWriteBlock = 4096;
+
 // format(begin, end, text) appends the points [begin, end) to text; it runs on
 // two threads at once and must only read shared data. `text` arrives holding
-// what is to come first (a header) and is written out block by block.
+// what is to come first (a header) and is written out block by block; `begin`
+// is always a multiple of kWriteBlock.
 template <typename Format>
 void WriteInBlocks(std::size_t total, const Format& format, std::string& text, std::ostream& out,
                    const WriteProgress& progress) {
-  constexpr std::size_t kBlock = 4096;
+  constexpr std::size_t kBlock = kWriteBlock;
   std::string second;
   for (std::size_t begin = 0; begin < total; begin += 2 * kBlock) {
     const std::size_t middle = std::min(begin + kBlock, total);

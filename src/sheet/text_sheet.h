@@ -21,4 +21,14 @@ constexpr std::size_t kTextNameColumns = 24;
 void WriteTextSheet(const SheetTable& table, std::ostream& out,
                     const WriteProgress& progress = nullptr);
 
+// The table's cells are measured in a first pass and laid out in a second;
+// up to this many bytes of formatted cells are kept between the two (at 10⁶
+// points the main table's fit), the rest is formatted again.
+constexpr std::size_t kTextKeptBytes = std::size_t{256} << 20;
+
+// WriteTextSheet keeping at most `kept_bytes`; the text is the same whatever
+// it is.
+void WriteTextSheetKeeping(const SheetTable& table, std::ostream& out, std::size_t kept_bytes,
+                           const WriteProgress& progress = nullptr);
+
 }  // namespace traverse

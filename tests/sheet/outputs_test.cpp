@@ -108,6 +108,26 @@ TEST(SheetOutputs, LargeOutputsKeepThePointsInOrder) {
   }
 }
 
+// The text table keeps the cells it measured for the lines it writes, up to a
+// limit; the text must not depend on how many it kept. A wide name near the
+// end widens the name column of every line before it.
+TEST(SheetOutputs, TextTableTheSameWhateverItKeepsBetweenItsPasses) {
+  std::string book = "start,0,0,0\nend,-20000,0,180\n";
+  for (int k = 0; k < 20000; ++k) {
+    book += "station," + (k == 19000 ? std::string("很长的点名十二个字符宽") : "P" + std::to_string(k)) +
+            ",180,1\n";
+  }
+  book += "station,B,180\n";
+  const SheetTable table = TableOf(book);
+  const std::string whole = Written(table, WriteTextSheet);
+  EXPECT_NE(whole.find("\nP0                      "), std::string::npos);
+  for (const std::size_t kept : {std::size_t{0}, std::size_t{400000}}) {
+    std::ostringstream out;
+    WriteTextSheetKeeping(table, out, kept);
+    EXPECT_TRUE(out.str() == whole) << "keeping " << kept << " bytes";
+  }
+}
+
 TEST(SheetOutputs, CsvQuotesNamesThatNeedIt) {
   const SheetTable table = TableOf(
       "start,0,0,0\nend,0,20,0\nstation,\"A,1\",270,10\nstation,\"P \"\"2\"\"\",180,10\nstation,B,90\n");
