@@ -112,33 +112,33 @@ class Pen {
  public:
   explicit Pen(SketchDrawing& d) : d_(d) {}
 
-  SketchPrimitive& Add(SketchKind kind, std::string role, Pixel at, Pixel to = {}) {
+  SketchPrimitive& Add(SketchKind kind, std::string_view role, Pixel at, Pixel to = {}) {
     SketchPrimitive& p = d_.primitives.emplace_back();
     p.kind = kind;
-    p.role = std::move(role);
+    p.role = role;
     p.group = group_;
     p.at = at;
     p.to = to;
     return p;
   }
 
-  SketchPrimitive& Shape(SketchKind kind, std::string role, std::vector<SketchXY> points) {
-    SketchPrimitive& p = Add(kind, std::move(role), {});
+  SketchPrimitive& Shape(SketchKind kind, std::string_view role, std::vector<SketchXY> points) {
+    SketchPrimitive& p = Add(kind, role, {});
     p.points = std::move(points);
     return p;
   }
 
-  SketchPrimitive& Line(std::string role, Pixel from, Pixel to, const char* stroke,
+  SketchPrimitive& Line(std::string_view role, Pixel from, Pixel to, const char* stroke,
                         std::optional<double> width) {
-    SketchPrimitive& p = Add(SketchKind::kLine, std::move(role), from, to);
+    SketchPrimitive& p = Add(SketchKind::kLine, role, from, to);
     p.stroke = stroke;
     p.stroke_width = width;
     return p;
   }
 
-  SketchPrimitive& Label(std::string role, Pixel at, std::string text, double size = 14,
+  SketchPrimitive& Label(std::string_view role, Pixel at, std::string text, double size = 14,
                          bool middle = false) {
-    SketchPrimitive& p = Add(SketchKind::kLabel, std::move(role), at);
+    SketchPrimitive& p = Add(SketchKind::kLabel, role, at);
     p.text = std::move(text);
     p.size = size;
     p.middle = middle;
@@ -149,37 +149,39 @@ class Pen {
     Shape(SketchKind::kPolygon, "known", {{p.x, p.y - 9}, {p.x - 8, p.y + 6}, {p.x + 8, p.y + 6}}).fill = kInk;
   }
 
-  void Circle(std::string role, Pixel c, double r, const char* fill, const char* stroke, double width) {
-    SketchPrimitive& p = Add(SketchKind::kCircle, std::move(role), c);
+  void Circle(std::string_view role, Pixel c, double r, const char* fill, const char* stroke, double width) {
+    SketchPrimitive& p = Add(SketchKind::kCircle, role, c);
     p.rx = r;
     p.fill = fill;
     p.stroke = stroke;
     p.stroke_width = width;
   }
 
-  void Arrow(Pixel from, Pixel to, const char* colour, const std::string& role) {
+  void Arrow(Pixel from, Pixel to, const char* colour, std::string_view role, std::string_view head) {
     Line(role, from, to, colour, 2);
     const double dx = to.x - from.x, dy = to.y - from.y;
     const double len = std::hypot(dx, dy);
     if (!(len >= 4)) return;
     const double ux = dx / len, uy = dy / len;
     const Pixel back{to.x - ux * 9, to.y - uy * 9};
-    Shape(SketchKind::kPolygon, role + "-head",
+    Shape(SketchKind::kPolygon, head,
         {to, {back.x - uy * 4, back.y + ux * 4}, {back.x + uy * 4, back.y - ux * 4}})
         .fill = colour;
   }
 
-  void Group(std::string name) { group_ = std::move(name); }
+  void Group(std::string_view name) { group_ = name; }
 
  private:
   SketchDrawing& d_;
-  std::string group_;
+  std::string_view group_;
 };
 
 void Ray(Pen& pen, Pixel from, double azimuth_deg, const char* label) {
   const Pixel d = Direction(azimuth_deg);
   const Pixel to{from.x + d.x * kRayLength, from.y + d.y * kRayLength};
-  pen.Line("known-direction", from, to, kGrey, 1.2).dashes = {6, 4};
+  SketchPrimitive& ray = pen.Line("known-direction", from, to, kGrey, 1.2);
+  ray.dash = 6;
+  ray.gap = 4;
   pen.Label("direction-label", {to.x + d.x * 12 - 8, to.y + d.y * 12 + 5}, label).fill = kGrey;
 }
 
@@ -363,7 +365,7 @@ SketchDrawing DrawSketch(const SketchInput& in) {
   const double closureFactor = drawClosure ? ExaggerationFactor(closure * scale, kClosureRoom) : 1;
   if (drawClosure) {
     const double k = scale * closureFactor;
-    pen.Arrow(b, {b.x + in.fy_m * k, b.y - in.fx_m * k}, kClosureColour, "closure");
+    pen.Arrow(b, {b.x + in.fy_m * k, b.y - in.fx_m * k}, kClosureColour, "closure", "closure-head");
   }
 
   NorthArrow(pen);
@@ -373,11 +375,13 @@ SketchDrawing DrawSketch(const SketchInput& in) {
   legend.Item("平差后导线", [&](double x, double y) { pen.Line("", {x, y}, {x + 30, y}, kLineColour, 1.6); });
   legend.Item("已知点 A、B，已知方向 Ta、Tb", [&](double x, double y) {
     pen.Triangle({x + 6, y + 1});
-    pen.Line("", {x + 16, y}, {x + 34, y}, kGrey, std::nullopt).dashes = {6, 4};
+    SketchPrimitive& dashed = pen.Line("", {x + 16, y}, {x + 34, y}, kGrey, std::nullopt);
+    dashed.dash = 6;
+    dashed.gap = 4;
   });
   legend.Item(drawClosure ? "坐标闭合差 f（角度改正后，" + Factor(closureFactor) + "）"
                           : std::string("坐标闭合差为零"),
-              [&](double x, double y) { pen.Arrow({x, y}, {x + 30, y}, kClosureColour, "sample"); });
+              [&](double x, double y) { pen.Arrow({x, y}, {x + 30, y}, kClosureColour, "sample", "sample-head"); });
   if (ellipses) {
     legend.Item("点位误差椭圆（" + Factor(ellipseFactor) + "）", [&](double x, double y) {
       SketchPrimitive& sample = pen.Add(SketchKind::kEllipse, "", {x + 15, y});

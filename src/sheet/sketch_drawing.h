@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "book/sheet_table.h"
@@ -59,23 +60,24 @@ enum class SketchKind {
 };
 
 // One thing drawn. Colours are "#rrggbb"; an empty stroke draws no outline,
-// an empty fill leaves a shape open (a label's empty fill is black).
+// an empty fill leaves a shape open (a label's empty fill is black). The
+// role, group and colours are the layout's own constant texts.
 struct SketchPrimitive {
   SketchKind kind = SketchKind::kLine;
   // What it shows ("traverse", "station", "name", "closure" …), written as
   // the SVG class; empty for the legend's samples and the furniture.
-  std::string role;
+  std::string_view role;
   // Primitives drawn as one group ("north", "scale-bar"); empty for none.
-  std::string group;
+  std::string_view group;
   SketchXY at, to;
   std::vector<SketchXY> points;  // of a polyline or polygon only
   double rx = 0, ry = 0;
   double turn_deg = 0;  // clockwise on the drawing, about the centre
-  std::string stroke;
+  std::string_view stroke;
   std::optional<double> stroke_width;  // drawing units; unset is 1
-  std::vector<double> dashes;          // on, off, … in drawing units
+  double dash = 0, gap = 0;            // a dashed outline, in drawing units; 0 is solid
   bool round_joins = false;
-  std::string fill;
+  std::string_view fill;
   // A label's text (never markup), its font size in drawing units and
   // whether the anchor is the text's middle rather than its start.
   std::string text;
