@@ -34,6 +34,10 @@ struct SketchInput {
   std::string relative_text;        // "1/12345" or "1/∞"
   std::vector<SketchEllipse> ellipses;  // empty, or one per point
   std::optional<std::size_t> weakest;   // marked when set
+  // Observations a blunder search points at: a station (index into points)
+  // is ringed, side i (from point i to point i + 1) drawn thick, both in red.
+  std::vector<std::size_t> suspect_stations;
+  std::vector<std::size_t> suspect_sides;
 };
 
 // Beyond this many sides the line is thinned and stations are not marked
@@ -99,7 +103,20 @@ SketchInput SketchInputOf(const SheetTable& table);
 
 // Lays the sketch out. Points that are not numbers are left out; nothing
 // drawn lies outside the drawing except ellipses that are larger than it.
+// Each name (A, B, then the stations in order; then Ta, Tb and 最弱点) goes
+// to the first of several places around its point where its box meets no
+// other label and no line or mark; a label that fits nowhere is left out and
+// the legend says how many were. The labels come last in `primitives`.
 SketchDrawing DrawSketch(const SketchInput& input);
+
+// A label's box as the layout reserves it: the text's estimated extent (a
+// CJK character a full size wide, any other code point about half of one)
+// from the line above the tallest glyph to below the descenders.
+struct SketchBox {
+  double left = 0, top = 0, right = 0, bottom = 0;
+};
+double SketchTextWidth(std::string_view text, double size);
+SketchBox SketchLabelBox(const SketchPrimitive& label);
 
 // The round factor the sketch states for the closure and the ellipses: the
 // largest 1, 2 or 5 × 10^k that keeps `length` × factor within `room` (below 1

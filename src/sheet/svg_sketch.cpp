@@ -126,13 +126,11 @@ void Element(Svg& svg, const SketchPrimitive& p, double fontSize) {
       svg << "/>";
       break;
     case SketchKind::kRect:
-      // The frame's half-unit inset and the scale bar's height are whole
-      // sizes of the layout; a measured width carries its decimal.
       svg << "<rect";
       Class(svg, p);
       svg << " x=\"", svg.Num(p.at.x) << "\" y=\"", svg.Num(p.at.y) << "\" width=\"";
       svg.Num(p.to.x - p.at.x) << "\" height=\"";
-      (p.role.empty() ? svg.Size(p.to.y - p.at.y) : svg.Num(p.to.y - p.at.y)) << '"';
+      svg.Num(p.to.y - p.at.y) << '"';
       Fill(svg, p);
       Stroke(svg, p);
       svg << "/>";
@@ -146,36 +144,26 @@ void Element(Svg& svg, const SketchPrimitive& p, double fontSize) {
       Stroke(svg, p);
       svg << "/>";
       break;
-    case SketchKind::kEllipse: {
-      // A sample in the legend has a fixed size; a drawn ellipse is measured.
-      const bool sample = p.role.empty();
+    case SketchKind::kEllipse:
       svg << "<ellipse";
       Class(svg, p);
       svg << " cx=\"", svg.Num(p.at.x) << "\" cy=\"", svg.Num(p.at.y) << "\" rx=\"";
-      (sample ? svg.Size(p.rx) : svg.Num(p.rx)) << "\" ry=\"";
-      (sample ? svg.Size(p.ry) : svg.Num(p.ry)) << '"';
-      if (!sample) {
-        svg << " transform=\"rotate(", svg.Num(p.turn_deg) << ' ', svg.Num(p.at.x) << ' ';
-        svg.Num(p.at.y) << ")\"";
-      }
+      svg.Num(p.rx) << "\" ry=\"", svg.Num(p.ry) << '"';
+      svg << " transform=\"rotate(", svg.Num(p.turn_deg) << ' ', svg.Num(p.at.x) << ' ';
+      svg.Num(p.at.y) << ")\"";
       OpenFill(svg, p);
       Stroke(svg, p);
       svg << "/>";
       break;
-    }
-    case SketchKind::kLabel: {
-      // The heading's line and the note below the legend were set whole.
-      const bool note = p.role == "thinned";
+    case SketchKind::kLabel:
       svg << "<text";
       Class(svg, p);
-      svg << " x=\"", (note ? svg.Size(p.at.x) : svg.Num(p.at.x)) << "\" y=\"";
-      (note || p.role == "heading" ? svg.Size(p.at.y) : svg.Num(p.at.y)) << '"';
+      svg << " x=\"", svg.Num(p.at.x) << "\" y=\"", svg.Num(p.at.y) << '"';
       if (p.middle) svg << " text-anchor=\"middle\"";
       if (p.size != fontSize) svg << " font-size=\"", svg.Size(p.size) << '"';
       Fill(svg, p);
       svg << '>' << MarkupText(p.text) << "</text>";
       break;
-    }
   }
 }
 
