@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 #include <utility>
 
@@ -198,17 +199,26 @@ void Ray(Pen& pen, Pixel from, Pixel to) {
   ray.gap = 4;
 }
 
-// Whether an ellipse was drawn (one too large to be a number is not).
-bool Ellipse(Pen& pen, Pixel c, const SketchEllipse& e, double unitsPerMm) {
+// The ellipse drawn for `e`, or none for one too large to be a number.
+std::optional<SketchPrimitive> EllipseOf(Pixel c, const SketchEllipse& e, double unitsPerMm) {
   const double rx = e.a_mm * unitsPerMm, ry = e.b_mm * unitsPerMm;
-  if (!std::isfinite(rx) || !std::isfinite(ry) || rx < 0 || ry < 0) return false;
-  SketchPrimitive& p = pen.Add(SketchKind::kEllipse, "ellipse", c);
+  if (!std::isfinite(rx) || !std::isfinite(ry) || rx < 0 || ry < 0) return std::nullopt;
+  SketchPrimitive p;
+  p.kind = SketchKind::kEllipse;
+  p.role = "ellipse";
+  p.at = c;
   p.rx = std::min(rx, 2000.0);
   p.ry = std::min(ry, 2000.0);
   p.turn_deg = std::fmod(e.azimuth_deg, 360.0) - 90;
   p.stroke = kEllipseColour;
   p.stroke_width = 1;
-  return true;
+  return p;
+}
+
+// Half the width and height of an ellipse's box.
+Pixel HalfBox(const SketchPrimitive& e) {
+  const double t = e.turn_deg * (3.14159265358979323846 / 180);
+  return {std::hypot(e.rx * std::cos(t), e.ry * std::sin(t)), std::hypot(e.rx * std::sin(t), e.ry * std::cos(t))};
 }
 
 void NorthArrow(Pen& pen) {
@@ -362,10 +372,8 @@ void TakeShape(Room& room, const SketchPrimitive& p) {
       room.Take(Inflated({p.at.x - p.rx, p.at.y - p.rx, p.at.x + p.rx, p.at.y + p.rx}, reach));
       break;
     case SketchKind::kEllipse: {
-      const double t = p.turn_deg * (3.14159265358979323846 / 180);
-      const double hx = std::hypot(p.rx * std::cos(t), p.ry * std::sin(t));
-      const double hy = std::hypot(p.rx * std::sin(t), p.ry * std::cos(t));
-      room.Take(Inflated({p.at.x - hx, p.at.y - hy, p.at.x + hx, p.at.y + hy}, reach));
+      const Pixel h = HalfBox(p);
+      room.Take(Inflated({p.at.x - h.x, p.at.y - h.y, p.at.x + h.x, p.at.y + h.y}, reach));
       break;
     }
     case SketchKind::kLabel:
@@ -378,9 +386,10 @@ void TakeShape(Room& room, const SketchPrimitive& p) {
 struct Wanted {
   std::string_view role;
   Pixel at;
-  double gap;
+  Pixel gap;  // across and up or down: the marks at the point and a margin
   std::string text;
   std::string_view colour;
+  std::size_t rings = 4;  // of the places tried, nearest first
 };
 
 // Beside, above or below the point, nearest first; up and right first of
@@ -390,12 +399,12 @@ bool Place(Room& room, Wanted& w, std::vector<SketchPrimitive>& labels) {
   static constexpr double kFurther[] = {0, 8, 16, 28};
   const double width = SketchTextWidth(w.text, kFontSize);
   const double ascent = kAscent * kFontSize, descent = kDescent * kFontSize;
-  for (const double further : kFurther) {
-    const double g = w.gap + further;
+  for (std::size_t ring = 0; ring < w.rings && ring < std::size(kFurther); ++ring) {
+    const double gx = w.gap.x + kFurther[ring], gy = w.gap.y + kFurther[ring];
     for (const auto& d : kDirections) {
-      const double left = d[0] > 0 ? w.at.x + g : d[0] < 0 ? w.at.x - g - width : w.at.x - width / 2;
-      const double baseline = d[1] < 0   ? w.at.y - g - descent
-                              : d[1] > 0 ? w.at.y + g + ascent
+      const double left = d[0] > 0 ? w.at.x + gx : d[0] < 0 ? w.at.x - gx - width : w.at.x - width / 2;
+      const double baseline = d[1] < 0   ? w.at.y - gy - descent
+                              : d[1] > 0 ? w.at.y + gy + ascent
                                          : w.at.y + (ascent - descent) / 2;
       const SketchBox box{left - 1, baseline - ascent - 1, left + width + 1, baseline + descent + 1};
       if (!room.Free(box)) continue;
@@ -535,17 +544,26 @@ SketchDrawing DrawSketch(const SketchInput& in) {
   // Ellipses: every point's up to the limit, beyond it the weakest one's.
   double ellipseFactor = 0;
   bool ellipses = false;
-  if (in.ellipses.size() == in.points.size() && !in.points.empty()) {
+  const bool haveEllipses = in.ellipses.size() == in.points.size() && !in.points.empty();
+  if (haveEllipses) {
     double largest = 0;
     for (std::size_t i = 1; i + 1 < in.ellipses.size(); ++i) {
       if (std::isfinite(in.ellipses[i].a_mm)) largest = std::max(largest, in.ellipses[i].a_mm);
     }
     ellipseFactor = ExaggerationFactor(largest / 1000 * scale, kEllipseRoom);
-    const double unitsPerMm = scale / 1000 * ellipseFactor;
-    // A and B are known: no ellipse.
-    for (std::size_t i = 1; i + 1 < in.points.size(); ++i) {
-      if (!finiteAt(i) || !(every || in.weakest == i)) continue;
-      ellipses = Ellipse(pen, at(i), in.ellipses[i], unitsPerMm) || ellipses;
+  }
+  const double unitsPerMm = scale / 1000 * ellipseFactor;
+  // A and B are known: no ellipse. Beyond the limit, only the weakest point's.
+  const auto ellipseAt = [&](std::size_t i) -> std::optional<SketchPrimitive> {
+    if (!haveEllipses || i == 0 || i + 1 >= in.points.size() || !finiteAt(i) || !(every || in.weakest == i)) {
+      return std::nullopt;
+    }
+    return EllipseOf(at(i), in.ellipses[i], unitsPerMm);
+  };
+  for (std::size_t i = 1; haveEllipses && i + 1 < in.points.size(); ++i) {
+    if (std::optional<SketchPrimitive> e = ellipseAt(i)) {
+      shapes.push_back(std::move(*e));
+      ellipses = true;
     }
   }
 
@@ -639,21 +657,36 @@ SketchDrawing DrawSketch(const SketchInput& in) {
   note.text = LeftOutText(in.points.size() + 3);
   room.Take(SketchLabelBox(note));
 
+  // A name starts just outside what is drawn at its point.
+  std::vector<std::size_t> ringed = in.suspect_stations;
+  std::sort(ringed.begin(), ringed.end());
+  const auto gap = [&](std::size_t i) {
+    const bool known = i == 0 || i + 1 == in.points.size();
+    double r = known ? 9 : 3.6;
+    if (in.weakest == i) r = 10.25;
+    if (std::binary_search(ringed.begin(), ringed.end(), i)) r = 14.25;
+    Pixel g{r, r};
+    if (const std::optional<SketchPrimitive> e = ellipseAt(i)) {
+      const Pixel h = HalfBox(*e);
+      g = {std::max(g.x, h.x + 0.5), std::max(g.y, h.y + 0.5)};
+    }
+    return Pixel{g.x + 2, g.y + 2};
+  };
   std::vector<Wanted> wanted;
   if (haveEnds) {
-    wanted.push_back({"name known-name", a, 10, ShortText(in.points.front().name, kNameChars), ""});
-    if (in.points.size() > 1) {
-      wanted.push_back({"name known-name", b, 10, ShortText(in.points.back().name, kNameChars), ""});
-    }
-    wanted.push_back({"direction-label", taEnd, 3, "Ta", kGrey});
-    wanted.push_back({"direction-label", tbEnd, 3, "Tb", kGrey});
+    const std::size_t last = in.points.size() - 1;
+    wanted.push_back({"name known-name", a, gap(0), ShortText(in.points.front().name, kNameChars), ""});
+    if (last > 0) wanted.push_back({"name known-name", b, gap(last), ShortText(in.points.back().name, kNameChars), ""});
+    wanted.push_back({"direction-label", taEnd, {3, 3}, "Ta", kGrey});
+    wanted.push_back({"direction-label", tbEnd, {3, 3}, "Tb", kGrey});
   }
   if (every) {
     for (std::size_t i = 1; i + 1 < in.points.size(); ++i) {
-      if (finiteAt(i)) wanted.push_back({"name", at(i), 5, ShortText(in.points[i].name, kNameChars), ""});
+      // A station's name further out would seem to belong to another.
+      if (finiteAt(i)) wanted.push_back({"name", at(i), gap(i), ShortText(in.points[i].name, kNameChars), "", 2});
     }
   }
-  if (weakest) wanted.push_back({"weakest-label", at(*in.weakest), 12, "最弱点", kWeakestColour});
+  if (weakest) wanted.push_back({"weakest-label", at(*in.weakest), gap(*in.weakest), "最弱点", kWeakestColour});
 
   std::vector<SketchPrimitive> labels;
   labels.reserve(wanted.size());

@@ -147,7 +147,7 @@ TEST(Sketch, EveryStationUpToTheLimitThenAFaithfulThinLineUnderFiveMegabytes) {
       const std::size_t note = svg.find("另有 ");
       const double leftOut = note == std::string::npos ? 0 : Number(svg.substr(note + std::string("另有 ").size()));
       EXPECT_EQ(names + directions + static_cast<std::size_t>(leftOut), n + 3);
-      EXPECT_GT(names, 50u);
+      EXPECT_GT(names, 20u);  // not given up after the first crowded stretch
       EXPECT_EQ(svg.find("class=\"thinned\""), std::string::npos);
       continue;
     }
