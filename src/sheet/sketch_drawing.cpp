@@ -248,7 +248,7 @@ class Legend {
 
   // Where the next item's sample goes.
   Pixel Next() const {
-    return {320 + 360 * static_cast<double>(count_ % 2), 612 + 24 * static_cast<double>(count_ / 2)};
+    return {320 + 360 * static_cast<double>(count_ % 2), 614 + 24 * static_cast<double>(count_ / 2)};
   }
 
   template <typename Sample>
@@ -638,7 +638,7 @@ SketchDrawing DrawSketch(const SketchInput& in) {
     });
   }
   if (!every) {
-    pen.Label("thinned", {60, 706},
+    pen.Label("thinned", {60, 708},
               "导线边多于 " + std::to_string(kSketchAllSides) + " 条：折线按 " + GeneralText(tolerance) +
                   " 单位的容差抽稀，不标测站与点名");
   }
