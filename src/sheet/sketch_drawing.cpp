@@ -389,14 +389,14 @@ struct Wanted {
   Pixel gap;  // across and up or down: the marks at the point and a margin
   std::string text;
   std::string_view colour;
-  std::size_t rings = 4;  // of the places tried, nearest first
+  std::size_t rings = 6;  // of the places tried, nearest first
 };
 
 // Beside, above or below the point, nearest first; up and right first of
 // all, where a surveyor writes a name.
 bool Place(Room& room, Wanted& w, std::vector<SketchPrimitive>& labels) {
   static constexpr int kDirections[8][2] = {{1, -1}, {1, 1}, {-1, -1}, {-1, 1}, {1, 0}, {-1, 0}, {0, -1}, {0, 1}};
-  static constexpr double kFurther[] = {0, 8, 16, 28};
+  static constexpr double kFurther[] = {0, 8, 16, 28, 44, 64};
   const double width = SketchTextWidth(w.text, kFontSize);
   const double ascent = kAscent * kFontSize, descent = kDescent * kFontSize;
   for (std::size_t ring = 0; ring < w.rings && ring < std::size(kFurther); ++ring) {
