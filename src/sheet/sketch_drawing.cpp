@@ -86,6 +86,7 @@ class Frame {
 };
 
 bool Finite(const SketchPoint& p) { return std::isfinite(p.x_m) && std::isfinite(p.y_m); }
+bool Finite(SketchXY p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 // The unit vector of an azimuth in drawing units (y grows downwards).
 Pixel Direction(double azimuth_deg) {
@@ -284,6 +285,7 @@ class Room {
 
   // A line `reach` wide on either side, covered by boxes along it.
   void TakeSegment(Pixel a, Pixel b, double reach) {
+    if (!Finite(a) || !Finite(b) || !(reach >= 0)) return;
     const auto clamp = [](double v) { return std::clamp(v, -kFar, kFar); };
     a = {clamp(a.x), clamp(a.y)}, b = {clamp(b.x), clamp(b.y)};
     const double dx = b.x - a.x, dy = b.y - a.y;
@@ -337,6 +339,7 @@ class Room {
   }
   // Truncation is the floor here: v is clamped to the drawing first.
   static int Cell(double v, int count) {
+    if (!(v > 0)) return 0;  // and not a number
     return std::min(static_cast<int>(std::clamp(v, 0.0, kSketchWidth) * (1 / kCell)), count - 1);
   }
 
@@ -691,15 +694,16 @@ SketchDrawing DrawSketch(const SketchInput& in) {
   std::vector<SketchPrimitive> labels;
   labels.reserve(wanted.size());
   std::size_t leftOut = 0;
-  // A point closer than kCrowded to the last one whose name found no room
+  // A station closer than kCrowded to the last one whose name found no room
   // gets none either: the two could hardly be told apart, and a crowded
   // stretch of the line is not searched station by station.
   Pixel failed{-kFarAway, -kFarAway};
   for (Wanted& w : wanted) {
-    if (std::abs(w.at.x - failed.x) < kCrowded && std::abs(w.at.y - failed.y) < kCrowded) {
+    const bool station = w.role == "name";
+    if (station && std::abs(w.at.x - failed.x) < kCrowded && std::abs(w.at.y - failed.y) < kCrowded) {
       ++leftOut;
     } else if (!Place(room, w, labels)) {
-      failed = w.at;
+      if (station) failed = w.at;
       ++leftOut;
     }
   }

@@ -109,9 +109,10 @@ SketchInput SketchInputOf(const SheetTable& table);
 // the legend says how many were. The labels come last in `primitives`.
 SketchDrawing DrawSketch(const SketchInput& input);
 
-// A label's box as the layout reserves it: the text's estimated extent (a
-// CJK character a full size wide, any other code point about half of one)
-// from the line above the tallest glyph to below the descenders.
+// A label's box as the layout reserves it: the text's estimated extent (an
+// ASCII character about half a size wide, any other, CJK above all, a full
+// size) from the line above the tallest glyph to below the descenders, in
+// drawing units. `size` is the font size in drawing units.
 struct SketchBox {
   double left = 0, top = 0, right = 0, bottom = 0;
 };
