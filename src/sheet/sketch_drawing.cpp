@@ -26,7 +26,7 @@ constexpr double kThinningTolerance = 0.5;
 constexpr std::size_t kMaxLineVertices = 200000;
 constexpr std::size_t kNameChars = 16;
 constexpr double kFontSize = 14;
-constexpr double kCrowded = 4;  // drawing units, about 1.3 mm on the PDF page
+constexpr double kCrowded = 6;  // drawing units, about 2 mm on the PDF page
 constexpr double kFarAway = 1e9;
 // Of AR PL UMing, in font sizes: its glyphs reach this far above and below
 // the baseline, a CJK character is one size wide and a Latin one at most
