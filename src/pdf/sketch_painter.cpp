@@ -9,17 +9,17 @@
 #include <QPen>
 #include <QPolygonF>
 #include <QRectF>
-#include <QVector>
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace traverse {
 namespace {
 
-QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
+QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
 
-QColor Colour(const std::string& name, QColor otherwise) {
+QColor Colour(std::string_view name, QColor otherwise) {
   const QColor c(Q(name));
   return c.isValid() ? c : otherwise;
 }
@@ -31,13 +31,8 @@ QPen PenOf(const SketchPrimitive& p) {
   QPen pen(Colour(p.stroke, Qt::black), width);
   pen.setCapStyle(Qt::FlatCap);
   pen.setJoinStyle(p.round_joins ? Qt::RoundJoin : Qt::MiterJoin);
-  if (!p.dashes.empty() && width > 0) {
-    // Qt counts dashes in pen widths and wants pairs.
-    QVector<qreal> pattern;
-    for (double d : p.dashes) pattern.push_back(std::max(d, 0.0) / width);
-    if (pattern.size() % 2 != 0) pattern += pattern;
-    pen.setDashPattern(pattern);
-  }
+  // Qt counts dashes in pen widths.
+  if (p.dash > 0 && width > 0) pen.setDashPattern({p.dash / width, std::max(p.gap, 0.0) / width});
   return pen;
 }
 

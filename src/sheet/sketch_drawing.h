@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "book/sheet_table.h"
@@ -33,6 +34,10 @@ struct SketchInput {
   std::string relative_text;        // "1/12345" or "1/∞"
   std::vector<SketchEllipse> ellipses;  // empty, or one per point
   std::optional<std::size_t> weakest;   // marked when set
+  // Observations a blunder search points at: a station (index into points)
+  // is ringed, side i (from point i to point i + 1) drawn thick, both in red.
+  std::vector<std::size_t> suspect_stations;
+  std::vector<std::size_t> suspect_sides;
 };
 
 // Beyond this many sides the line is thinned and stations are not marked
@@ -59,23 +64,24 @@ enum class SketchKind {
 };
 
 // One thing drawn. Colours are "#rrggbb"; an empty stroke draws no outline,
-// an empty fill leaves a shape open (a label's empty fill is black).
+// an empty fill leaves a shape open (a label's empty fill is black). The
+// role, group and colours are the layout's own constant texts.
 struct SketchPrimitive {
   SketchKind kind = SketchKind::kLine;
   // What it shows ("traverse", "station", "name", "closure" …), written as
   // the SVG class; empty for the legend's samples and the furniture.
-  std::string role;
+  std::string_view role;
   // Primitives drawn as one group ("north", "scale-bar"); empty for none.
-  std::string group;
+  std::string_view group;
   SketchXY at, to;
   std::vector<SketchXY> points;  // of a polyline or polygon only
   double rx = 0, ry = 0;
   double turn_deg = 0;  // clockwise on the drawing, about the centre
-  std::string stroke;
+  std::string_view stroke;
   std::optional<double> stroke_width;  // drawing units; unset is 1
-  std::vector<double> dashes;          // on, off, … in drawing units
+  double dash = 0, gap = 0;            // a dashed outline, in drawing units; 0 is solid
   bool round_joins = false;
-  std::string fill;
+  std::string_view fill;
   // A label's text (never markup), its font size in drawing units and
   // whether the anchor is the text's middle rather than its start.
   std::string text;
@@ -97,7 +103,21 @@ SketchInput SketchInputOf(const SheetTable& table);
 
 // Lays the sketch out. Points that are not numbers are left out; nothing
 // drawn lies outside the drawing except ellipses that are larger than it.
+// Each name (A, B, then the stations in order; then Ta, Tb and 最弱点) goes
+// to the first of several places around its point where its box meets no
+// other label and no line or mark; a label that fits nowhere is left out and
+// the legend says how many were. The labels come last in `primitives`.
 SketchDrawing DrawSketch(const SketchInput& input);
+
+// A label's box as the layout reserves it: the text's estimated extent (an
+// ASCII character about half a size wide, any other, CJK above all, a full
+// size) from the line above the tallest glyph to below the descenders, in
+// drawing units. `size` is the font size in drawing units.
+struct SketchBox {
+  double left = 0, top = 0, right = 0, bottom = 0;
+};
+double SketchTextWidth(std::string_view text, double size);
+SketchBox SketchLabelBox(const SketchPrimitive& label);
 
 // The round factor the sketch states for the closure and the ellipses: the
 // largest 1, 2 or 5 × 10^k that keeps `length` × factor within `room` (below 1

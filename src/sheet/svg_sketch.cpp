@@ -4,149 +4,193 @@
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <string_view>
 
-#include "base/number_text.h"
 #include "sheet/markup_text.h"
 
 namespace traverse {
 namespace {
 
-// A drawing coordinate: one decimal is a tenth of a unit; nothing that is not
-// a number ever reaches the file.
-std::string Num(double v) {
-  if (!std::isfinite(v)) v = 0;
-  v = std::clamp(v, -1e6, 1e6);
-  char buffer[32];
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 1).ptr;
-  std::string text(buffer, end);
-  if (text == "-0.0") text = "0.0";
-  return text;
-}
+// The file is made in a buffer and written in large pieces: a stream's
+// insertion per attribute would cost more than the layout itself.
+class Svg {
+ public:
+  explicit Svg(std::ostream& out) : out_(out) { text_.reserve(kChunk + 4096); }
+  ~Svg() { Flush(); }
+  Svg(const Svg&) = delete;
+  Svg& operator=(const Svg&) = delete;
 
-// A size chosen by the layout (a mark's radius, a stroke's width, a font
-// size): its shortest form.
-std::string Size(double v) { return std::isfinite(v) ? GeneralText(v) : "0"; }
+  Svg& operator<<(std::string_view s) {
+    text_ += s;
+    return *this;
+  }
+  Svg& operator<<(char c) {
+    text_ += c;
+    return *this;
+  }
 
-struct Class {
-  const std::string& role;
+  // A drawing coordinate: one decimal is a tenth of a unit; nothing that is
+  // not a number ever reaches the file.
+  Svg& Num(double v) {
+    if (!std::isfinite(v)) v = 0;
+    v = std::clamp(v, -1e6, 1e6);
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 1).ptr;
+    const std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
+    text_ += text == "-0.0" ? std::string_view("0.0") : text;
+    return *this;
+  }
+
+  // A size chosen by the layout (a mark's radius, a stroke's width, a font
+  // size): its shortest form.
+  Svg& Size(double v) {
+    if (!std::isfinite(v)) v = 0;
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
+    text_.append(buffer, end);
+    return *this;
+  }
+
+  // Whole elements end up in the stream once the buffer is full.
+  void Element() {
+    if (text_.size() >= kChunk) Flush();
+  }
+
+  void Flush() {
+    out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
+    text_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kChunk = 1 << 16;
+  std::ostream& out_;
+  std::string text_;
 };
 
-std::ostream& operator<<(std::ostream& out, Class c) {
-  if (!c.role.empty()) out << " class=\"" << c.role << '"';
-  return out;
+void Class(Svg& svg, const SketchPrimitive& p) {
+  if (!p.role.empty()) svg << " class=\"" << p.role << '"';
 }
 
-void Points(std::ostream& out, const std::vector<SketchXY>& points) {
-  out << " points=\"";
+void Points(Svg& svg, const std::vector<SketchXY>& points) {
+  svg << " points=\"";
   for (std::size_t i = 0; i < points.size(); ++i) {
-    if (i > 0) out << ' ';
-    out << Num(points[i].x) << ',' << Num(points[i].y);
+    if (i > 0) svg << ' ';
+    svg.Num(points[i].x) << ',';
+    svg.Num(points[i].y);
+    if (i % 1024 == 1023) svg.Element();
   }
-  out << '"';
+  svg << '"';
 }
 
 // Stroke and its width and dashes, as stated.
-void Stroke(std::ostream& out, const SketchPrimitive& p) {
-  if (!p.stroke.empty()) out << " stroke=\"" << p.stroke << '"';
-  if (p.stroke_width) out << " stroke-width=\"" << Size(*p.stroke_width) << '"';
-  if (!p.dashes.empty()) {
-    out << " stroke-dasharray=\"";
-    for (std::size_t i = 0; i < p.dashes.size(); ++i) out << (i > 0 ? " " : "") << Size(p.dashes[i]);
-    out << '"';
-  }
+void Stroke(Svg& svg, const SketchPrimitive& p) {
+  if (!p.stroke.empty()) svg << " stroke=\"" << p.stroke << '"';
+  if (p.stroke_width) svg << " stroke-width=\"", svg.Size(*p.stroke_width) << '"';
+  if (p.dash > 0) svg << " stroke-dasharray=\"", svg.Size(p.dash) << ' ', svg.Size(p.gap) << '"';
 }
 
 // An open shape says so: SVG would fill it black.
-std::string OpenFill(const SketchPrimitive& p) { return p.fill.empty() ? "none" : p.fill; }
+void OpenFill(Svg& svg, const SketchPrimitive& p) {
+  svg << " fill=\"" << (p.fill.empty() ? std::string_view("none") : p.fill) << '"';
+}
 
-void Element(std::ostream& out, const SketchPrimitive& p, double fontSize) {
-  const SketchXY at = p.at, to = p.to;
-  const Class cls{p.role};
+void Fill(Svg& svg, const SketchPrimitive& p) {
+  if (!p.fill.empty()) svg << " fill=\"" << p.fill << '"';
+}
+
+void Element(Svg& svg, const SketchPrimitive& p, double fontSize) {
   switch (p.kind) {
     case SketchKind::kLine:
-      out << "<line" << cls << " x1=\"" << Num(at.x) << "\" y1=\"" << Num(at.y) << "\" x2=\""
-          << Num(to.x) << "\" y2=\"" << Num(to.y) << '"';
-      Stroke(out, p);
-      out << "/>";
+      svg << "<line";
+      Class(svg, p);
+      svg << " x1=\"", svg.Num(p.at.x) << "\" y1=\"", svg.Num(p.at.y) << "\" x2=\"";
+      svg.Num(p.to.x) << "\" y2=\"", svg.Num(p.to.y) << '"';
+      Stroke(svg, p);
+      svg << "/>";
       break;
     case SketchKind::kPolyline:
-      out << "<polyline" << cls << " fill=\"" << OpenFill(p) << '"';
-      Stroke(out, p);
-      if (p.round_joins) out << " stroke-linejoin=\"round\"";
-      Points(out, p.points);
-      out << "/>";
+      svg << "<polyline";
+      Class(svg, p);
+      OpenFill(svg, p);
+      Stroke(svg, p);
+      if (p.round_joins) svg << " stroke-linejoin=\"round\"";
+      Points(svg, p.points);
+      svg << "/>";
       break;
     case SketchKind::kPolygon:
-      out << "<polygon" << cls;
-      Points(out, p.points);
-      if (!p.fill.empty()) out << " fill=\"" << p.fill << '"';
-      Stroke(out, p);
-      out << "/>";
+      svg << "<polygon";
+      Class(svg, p);
+      Points(svg, p.points);
+      Fill(svg, p);
+      Stroke(svg, p);
+      svg << "/>";
       break;
     case SketchKind::kRect:
-      // The frame's half-unit inset and the scale bar's height are whole
-      // sizes of the layout; a measured width carries its decimal.
-      out << "<rect" << cls << " x=\"" << Num(at.x) << "\" y=\"" << Num(at.y) << "\" width=\""
-          << Num(to.x - at.x) << "\" height=\"" << (p.role.empty() ? Size(to.y - at.y) : Num(to.y - at.y))
-          << '"';
-      if (!p.fill.empty()) out << " fill=\"" << p.fill << '"';
-      Stroke(out, p);
-      out << "/>";
+      svg << "<rect";
+      Class(svg, p);
+      svg << " x=\"", svg.Num(p.at.x) << "\" y=\"", svg.Num(p.at.y) << "\" width=\"";
+      svg.Num(p.to.x - p.at.x) << "\" height=\"";
+      svg.Num(p.to.y - p.at.y) << '"';
+      Fill(svg, p);
+      Stroke(svg, p);
+      svg << "/>";
       break;
     case SketchKind::kCircle:
-      out << "<circle" << cls << " cx=\"" << Num(at.x) << "\" cy=\"" << Num(at.y) << "\" r=\""
-          << Size(p.rx) << "\" fill=\"" << OpenFill(p) << '"';
-      Stroke(out, p);
-      out << "/>";
+      svg << "<circle";
+      Class(svg, p);
+      svg << " cx=\"", svg.Num(p.at.x) << "\" cy=\"", svg.Num(p.at.y) << "\" r=\"";
+      svg.Size(p.rx) << '"';
+      OpenFill(svg, p);
+      Stroke(svg, p);
+      svg << "/>";
       break;
-    case SketchKind::kEllipse: {
-      // A sample in the legend has a fixed size; a drawn ellipse is measured.
-      const bool sample = p.role.empty();
-      out << "<ellipse" << cls << " cx=\"" << Num(at.x) << "\" cy=\"" << Num(at.y) << "\" rx=\""
-          << (sample ? Size(p.rx) : Num(p.rx)) << "\" ry=\"" << (sample ? Size(p.ry) : Num(p.ry)) << '"';
-      if (!sample) {
-        out << " transform=\"rotate(" << Num(p.turn_deg) << ' ' << Num(at.x) << ' ' << Num(at.y) << ")\"";
-      }
-      out << " fill=\"" << OpenFill(p) << '"';
-      Stroke(out, p);
-      out << "/>";
+    case SketchKind::kEllipse:
+      svg << "<ellipse";
+      Class(svg, p);
+      svg << " cx=\"", svg.Num(p.at.x) << "\" cy=\"", svg.Num(p.at.y) << "\" rx=\"";
+      svg.Num(p.rx) << "\" ry=\"", svg.Num(p.ry) << '"';
+      svg << " transform=\"rotate(", svg.Num(p.turn_deg) << ' ', svg.Num(p.at.x) << ' ';
+      svg.Num(p.at.y) << ")\"";
+      OpenFill(svg, p);
+      Stroke(svg, p);
+      svg << "/>";
       break;
-    }
-    case SketchKind::kLabel: {
-      // The heading's line and the note below the legend were set whole.
-      const bool note = p.role == "thinned";
-      out << "<text" << cls << " x=\"" << (note ? Size(at.x) : Num(at.x)) << "\" y=\""
-          << (note || p.role == "heading" ? Size(at.y) : Num(at.y)) << '"';
-      if (p.middle) out << " text-anchor=\"middle\"";
-      if (p.size != fontSize) out << " font-size=\"" << Size(p.size) << '"';
-      if (!p.fill.empty()) out << " fill=\"" << p.fill << '"';
-      out << '>' << MarkupText(p.text) << "</text>";
+    case SketchKind::kLabel:
+      svg << "<text";
+      Class(svg, p);
+      svg << " x=\"", svg.Num(p.at.x) << "\" y=\"", svg.Num(p.at.y) << '"';
+      if (p.middle) svg << " text-anchor=\"middle\"";
+      if (p.size != fontSize) svg << " font-size=\"", svg.Size(p.size) << '"';
+      Fill(svg, p);
+      svg << '>' << MarkupText(p.text) << "</text>";
       break;
-    }
   }
 }
 
 }  // namespace
 
 void WriteSvgSketch(const SketchDrawing& d, std::ostream& out) {
-  out << "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"sketch\" viewBox=\"0 0 " << Num(d.width)
-      << ' ' << Num(d.height) << "\" width=\"" << Num(d.width) << "\" height=\"" << Num(d.height)
-      << "\" font-family=\"" << MarkupText(d.font_family) << "\" font-size=\"" << Size(d.font_size)
-      << "\">\n<title>" << MarkupText(d.title) << "</title>\n";
-  std::string group;
+  Svg svg(out);
+  svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"sketch\" viewBox=\"0 0 ";
+  svg.Num(d.width) << ' ', svg.Num(d.height) << "\" width=\"", svg.Num(d.width) << "\" height=\"";
+  svg.Num(d.height) << "\" font-family=\"" << MarkupText(d.font_family) << "\" font-size=\"";
+  svg.Size(d.font_size) << "\">\n<title>" << MarkupText(d.title) << "</title>\n";
+  std::string_view group;
   for (const SketchPrimitive& p : d.primitives) {
+    const bool inGroup = !p.group.empty();
     if (p.group != group) {
-      if (!group.empty()) out << "</g>\n";
+      if (!group.empty()) svg << "</g>\n";
+      if (inGroup) svg << "<g class=\"" << p.group << "\">";
       group = p.group;
-      if (!group.empty()) out << "<g class=\"" << group << "\">";
     }
-    Element(out, p, d.font_size);
+    Element(svg, p, d.font_size);
     // One line per thing a reader looks for: a labelled element or a text;
     // a legend's sample shares its text's line, a group is one line.
-    if (group.empty() && (p.kind == SketchKind::kLabel || !p.role.empty())) out << '\n';
+    if (!inGroup && (p.kind == SketchKind::kLabel || !p.role.empty())) svg << '\n';
+    svg.Element();
   }
-  if (!group.empty()) out << "</g>\n";
-  out << "</svg>\n";
+  if (!group.empty()) svg << "</g>\n";
+  svg << "</svg>\n";
 }
 
 void WriteSvgSketch(const SketchInput& input, std::ostream& out) { WriteSvgSketch(DrawSketch(input), out); }
