@@ -822,10 +822,10 @@ void BookWindow::ScheduleCompute() {
 void BookWindow::StartCompute() {
   pending_ = false;
   const quint64 generation = generation_;
-  watcher_.setFuture(QtConcurrent::run([book = document_.Book(), generation]() {
+  watcher_.setFuture(QtConcurrent::run([book = document_.Book(), generation]() mutable {
     auto computed = std::make_shared<ComputedBook>();
     computed->generation = generation;
-    computed->result = EvaluateBook(book);
+    computed->result = EvaluateBook(std::move(book));
     if (computed->result.Ok()) {
       computed->sketch = std::make_shared<const SketchDrawing>(DrawSketch(SketchInputOf(computed->result.table)));
     }

@@ -411,6 +411,18 @@ FieldBook FieldBookOf(const EditBook& book) {
   return out;
 }
 
+FieldBook FieldBookOf(EditBook&& book) {
+  FieldBook out;
+  out.xa = std::move(book.known[0]), out.ya = std::move(book.known[1]), out.ta = std::move(book.known[2]);
+  out.xb = std::move(book.known[3]), out.yb = std::move(book.known[4]), out.tb = std::move(book.known[5]);
+  out.stations.reserve(book.rows.size());
+  for (EditRow& row : book.rows) {
+    if (row.Blank()) continue;
+    out.stations.push_back({std::move(row.cells[0]), std::move(row.cells[1]), std::move(row.cells[2])});
+  }
+  return out;
+}
+
 SheetOptions OptionsOf(const EditBook& book) {
   SheetOptions options;
   if (const GradeLimits* g = GradeOfOption(book.grade)) options.grade = g->grade;
@@ -422,12 +434,16 @@ SheetOptions OptionsOf(const EditBook& book) {
   return options;
 }
 
-BookResult EvaluateBook(const EditBook& book) {
+namespace {
+
+template <typename Book>
+BookResult Evaluate(Book&& book) {
   BookResult result;
   result.issues = CheckBook(book);
   if (!result.issues.empty()) return result;
   try {
-    result.table = ComputeSheet(FieldBookOf(book), OptionsOf(book));
+    const SheetOptions options = OptionsOf(book);
+    result.table = ComputeSheet(FieldBookOf(std::forward<Book>(book)), options);
   } catch (const RunFailure& failure) {
     result.failure = failure.what();
   } catch (const std::bad_alloc&) {
@@ -435,5 +451,10 @@ BookResult EvaluateBook(const EditBook& book) {
   }
   return result;
 }
+
+}  // namespace
+
+BookResult EvaluateBook(const EditBook& book) { return Evaluate(book); }
+BookResult EvaluateBook(EditBook&& book) { return Evaluate(std::move(book)); }
 
 }  // namespace traverse

@@ -109,6 +109,7 @@ std::vector<CellIssue> CheckBook(const EditBook& book);
 // The field book and options the cells stand for; only for a book without
 // issues.
 FieldBook FieldBookOf(const EditBook& book);
+FieldBook FieldBookOf(EditBook&& book);
 SheetOptions OptionsOf(const EditBook& book);
 
 // What the result views show for one state of the book: the issues, or the
@@ -120,5 +121,8 @@ struct BookResult {
   bool Ok() const { return issues.empty() && failure.empty(); }
 };
 BookResult EvaluateBook(const EditBook& book);
+// The same from a copy of its own (the window's worker has one): the texts are
+// moved into the computation instead of copied once more.
+BookResult EvaluateBook(EditBook&& book);
 
 }  // namespace traverse
