@@ -10,9 +10,10 @@ endif()
 include(GNUInstallDirs)
 
 set(TRAVERSE_PACKAGING_DIR ${CMAKE_CURRENT_LIST_DIR})
-set(TRAVERSE_APPSTREAM_ID org.traverse_adjust.traverse_adjust)
 # Every program installed, each with its manual page in man/.
-set(TRAVERSE_PROGRAMS traverse-adjust traverse-replay traverse-sheet)
+set(TRAVERSE_PROGRAMS traverse-adjust traverse-replay traverse-sheet traverse-book)
+# The two desktop programs, each with its entry, icon and AppStream file.
+set(TRAVERSE_DESKTOP_PROGRAMS traverse-adjust traverse-book)
 
 # Directories the install creates are 0755 whatever the umask of the build.
 set(TRAVERSE_DIRECTORY_PERMISSIONS
@@ -20,16 +21,19 @@ set(TRAVERSE_DIRECTORY_PERMISSIONS
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${TRAVERSE_DIRECTORY_PERMISSIONS})
 
 install(TARGETS ${TRAVERSE_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${TRAVERSE_PACKAGING_DIR}/traverse-adjust.desktop
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-foreach(size 16 24 32 48 64 128 256)
-  install(FILES ${TRAVERSE_PACKAGING_DIR}/icons/${size}x${size}/traverse-adjust.png
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+foreach(program IN LISTS TRAVERSE_DESKTOP_PROGRAMS)
+  install(FILES ${TRAVERSE_PACKAGING_DIR}/${program}.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  foreach(size 16 24 32 48 64 128 256)
+    install(FILES ${TRAVERSE_PACKAGING_DIR}/icons/${size}x${size}/${program}.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+  endforeach()
+  install(FILES ${TRAVERSE_PACKAGING_DIR}/icons/scalable/${program}.svg
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+  string(REPLACE "-" "_" appstream_name ${program})
+  install(FILES ${TRAVERSE_PACKAGING_DIR}/org.traverse_adjust.${appstream_name}.metainfo.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 endforeach()
-install(FILES ${TRAVERSE_PACKAGING_DIR}/icons/scalable/traverse-adjust.svg
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-install(FILES ${TRAVERSE_PACKAGING_DIR}/${TRAVERSE_APPSTREAM_ID}.metainfo.xml
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${TRAVERSE_PACKAGING_DIR}/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # Manual pages and the changelog go compressed, as Debian wants them; -n
@@ -90,7 +94,9 @@ interface.
 traverse-sheet turns a field-book file into the whole computation table,
 a sketch and the tolerance verdict of a grade, as text, HTML, PDF, SVG, CSV
 or JSON, with the rigorous least-squares adjustment beside the classical
-one. traverse-replay runs the computation with scripted answers.")
+one. traverse-replay runs the computation with scripted answers. traverse-book
+(导线计算表) edits a field book in a window and shows the computation table,
+the sketch and the verdict as the book is typed.")
 
 # Every text on screen is Chinese: without a CJK font it shows as boxes. No
 # linked library asks for one, so it is named here.

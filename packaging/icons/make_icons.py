@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Draws the program's icon: a plain generic window (frame, title bar, empty
-client area) as hicolor PNGs and one SVG. Run from this folder; the outputs
-are committed, so a build needs no Python."""
+"""Draws the programs' icons as hicolor PNGs and one SVG each: traverse-adjust
+a plain generic window (frame, title bar, empty client area), traverse-book
+the same window with the ruled client area of a table. Run from this folder;
+the outputs are committed, so a build needs no Python."""
 
 import struct
 import zlib
@@ -34,9 +35,33 @@ def pixel(size, x, y):
     return CLIENT
 
 
-def png(size):
+RULE = (0x9A, 0xA6, 0xB2, 0xFF)
+
+
+def rules(size):
+    """The table's lines in the client area: 4 rows and a narrow first column."""
+    margin, border, title = geometry(size)
+    top = margin + 2 * border + title
+    bottom = size - margin - border
+    left, right = margin + border, size - margin - border
+    rows = [top + (bottom - top) * k // 4 for k in range(1, 4)]
+    columns = [left + (right - left) * 3 // 10, left + (right - left) * 13 // 20]
+    return top, bottom, rows, columns, max(1, size // 48)
+
+
+def book_pixel(size, x, y):
+    base = pixel(size, x, y)
+    if base != CLIENT:
+        return base
+    top, bottom, rows, columns, width = rules(size)
+    if any(r <= y < r + width for r in rows) or any(c <= x < c + width for c in columns):
+        return RULE
+    return CLIENT
+
+
+def png(size, paint=pixel):
     rows = b"".join(
-        b"\x00" + b"".join(bytes(pixel(size, x, y)) for x in range(size))
+        b"\x00" + b"".join(bytes(paint(size, x, y)) for x in range(size))
         for y in range(size))
 
     def chunk(kind, data):
@@ -61,6 +86,18 @@ def svg():
 """
 
 
+def book_svg():
+    size = 256
+    top, bottom, rows, columns, width = rules(size)
+    margin, border, title = geometry(size)
+    left, right = margin + border, size - margin - border
+    lines = "".join(
+        f'  <rect x="{left}" y="{r}" width="{right - left}" height="{width}" fill="#9aa6b2"/>\n' for r in rows)
+    lines += "".join(
+        f'  <rect x="{c}" y="{top}" width="{width}" height="{bottom - top}" fill="#9aa6b2"/>\n' for c in columns)
+    return svg().replace("</svg>", lines + "</svg>")
+
+
 if __name__ == "__main__":
     import os
     for size in SIZES:
@@ -71,3 +108,8 @@ if __name__ == "__main__":
     os.makedirs("scalable", exist_ok=True)
     with open(os.path.join("scalable", "traverse-adjust.svg"), "w") as out:
         out.write(svg())
+    for size in SIZES:
+        with open(os.path.join(f"{size}x{size}", "traverse-book.png"), "wb") as out:
+            out.write(png(size, book_pixel))
+    with open(os.path.join("scalable", "traverse-book.svg"), "w") as out:
+        out.write(book_svg())

@@ -62,17 +62,14 @@ class BookCommand : public QUndoCommand {
 
 BookDocument::BookDocument(QObject* parent) : QObject(parent), undo_(this) {}
 
-std::string& BookDocument::FieldRef(BookField field) {
+std::string BookDocument::Field(BookField field) const {
   switch (field) {
     case BookField::kGrade: return book_.grade;
     case BookField::kSigmaAngle: return book_.sigma_angle;
     case BookField::kSigmaDistance: return book_.sigma_distance;
+    case BookField::kAngleKind: return book_.angle_kind == AngleKind::kRight ? "right" : "left";
     default: return book_.known[static_cast<std::size_t>(field)];
   }
-}
-
-const std::string& BookDocument::Field(BookField field) const {
-  return const_cast<BookDocument*>(this)->FieldRef(field);
 }
 
 void BookDocument::SetCell(std::size_t row, std::size_t column, const std::string& text) {
@@ -121,7 +118,13 @@ std::vector<EditRow> BookDocument::ApplyRows(std::size_t first, std::size_t coun
 }
 
 void BookDocument::ApplyField(BookField field, const std::string& text) {
-  FieldRef(field) = text;
+  switch (field) {
+    case BookField::kGrade: book_.grade = text; break;
+    case BookField::kSigmaAngle: book_.sigma_angle = text; break;
+    case BookField::kSigmaDistance: book_.sigma_distance = text; break;
+    case BookField::kAngleKind: book_.angle_kind = text == "right" ? AngleKind::kRight : AngleKind::kLeft; break;
+    default: book_.known[static_cast<std::size_t>(field)] = text;
+  }
   emit fieldChanged(field);
   emit changed();
 }

@@ -15,8 +15,8 @@
 namespace traverse {
 
 // The fields of the top pane: the six known values, then the settings.
-enum class BookField { kXa, kYa, kTa, kXb, kYb, kTb, kGrade, kSigmaAngle, kSigmaDistance };
-constexpr int kBookFields = 9;
+enum class BookField { kXa, kYa, kTa, kXb, kYb, kTb, kGrade, kSigmaAngle, kSigmaDistance, kAngleKind };
+constexpr int kBookFields = 10;
 
 class BookDocument : public QObject {
   Q_OBJECT
@@ -26,7 +26,8 @@ class BookDocument : public QObject {
 
   const EditBook& Book() const { return book_; }
   QUndoStack& Undo() { return undo_; }
-  const std::string& Field(BookField field) const;
+  // kAngleKind reads "left" or "right", as the field book's angle row.
+  std::string Field(BookField field) const;
 
   // Each pushes one undo step (nothing when nothing changes).
   void SetCell(std::size_t row, std::size_t column, const std::string& text);
@@ -51,8 +52,6 @@ class BookDocument : public QObject {
   void changed();
 
  private:
-  std::string& FieldRef(BookField field);
-
   EditBook book_;
   QUndoStack undo_;
 };

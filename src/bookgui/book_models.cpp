@@ -12,6 +12,7 @@ namespace {
 QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 const QColor kRefused(0xf4, 0xb4, 0xb4);
+const QColor kWarned(0xfb, 0xe8, 0x8c);
 
 }  // namespace
 
@@ -81,7 +82,8 @@ QVariant StationGridModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole: {
       const auto it = issues_.find(r * kBookColumns + c);
       if (it == issues_.end()) return {};
-      return role == Qt::ToolTipRole ? QVariant(it->second) : QVariant(QBrush(kRefused));
+      if (role == Qt::ToolTipRole) return it->second.message;
+      return QBrush(it->second.refused ? kRefused : kWarned);
     }
     case Qt::TextAlignmentRole:
       return c == 1 || c == 2 ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
@@ -112,10 +114,14 @@ QVariant StationGridModel::headerData(int section, Qt::Orientation orientation, 
                                                                    : QStringLiteral("*");
 }
 
-void StationGridModel::SetIssues(const std::vector<CellIssue>& issues) {
-  std::unordered_map<std::size_t, QString> next;
+void StationGridModel::SetIssues(const std::vector<CellIssue>& issues, const std::vector<CellIssue>& warnings) {
+  std::unordered_map<std::size_t, Mark> next;
   for (const CellIssue& issue : issues) {
-    if (issue.place == IssuePlace::kCell) next.emplace(issue.row * kBookColumns + issue.column, Q(issue.message));
+    if (issue.place == IssuePlace::kCell) next.emplace(issue.row * kBookColumns + issue.column, Mark{Q(issue.message), true});
+  }
+  // A cell refused and warned about shows the refusal.
+  for (const CellIssue& w : warnings) {
+    if (w.place == IssuePlace::kCell) next.emplace(w.row * kBookColumns + w.column, Mark{Q(w.message), false});
   }
   if (next.empty() && issues_.empty()) return;
   // Repaint only the cells whose colour changes.
@@ -131,7 +137,7 @@ void StationGridModel::SetIssues(const std::vector<CellIssue>& issues) {
 
 QString StationGridModel::IssueAt(int row, int column) const {
   const auto it = issues_.find(static_cast<std::size_t>(row) * kBookColumns + static_cast<std::size_t>(column));
-  return it == issues_.end() ? QString() : it->second;
+  return it == issues_.end() ? QString() : it->second.message;
 }
 
 // ---- The computed table -----------------------------------------------------------

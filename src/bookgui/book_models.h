@@ -41,13 +41,18 @@ class StationGridModel : public QAbstractTableModel {
   Qt::ItemFlags flags(const QModelIndex& index) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-  // The issues of the latest result; a cell's message or empty.
-  void SetIssues(const std::vector<CellIssue>& issues);
+  // The issues (red) and warnings (yellow) of the latest result; a cell's
+  // message or empty.
+  void SetIssues(const std::vector<CellIssue>& issues, const std::vector<CellIssue>& warnings);
   QString IssueAt(int row, int column) const;
 
  private:
   BookDocument& document_;
-  std::unordered_map<std::size_t, QString> issues_;  // row * kBookColumns + column
+  struct Mark {
+    QString message;
+    bool refused = true;  // else a warning
+  };
+  std::unordered_map<std::size_t, Mark> issues_;  // row * kBookColumns + column
 };
 
 // The 14 columns of the paper form, the heading's two rows in one header cell.

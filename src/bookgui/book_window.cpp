@@ -254,6 +254,17 @@ QWidget* BookWindow::CreateKnownPane() {
   sigmaDistance_ = new QLineEdit;
   sigmaDistance_->setAccessibleName(QStringLiteral("测距中误差"));
   sigmaDistance_->setPlaceholderText(QStringLiteral("3+2"));
+  angleKind_ = new QComboBox;
+  angleKind_->setAccessibleName(QStringLiteral("观测角"));
+  angleKind_->addItem(QStringLiteral("左角"), QStringLiteral("left"));
+  angleKind_->addItem(QStringLiteral("右角"), QStringLiteral("right"));
+  auto* angleLabel = new QLabel(QStringLiteral("观测角(&J)"));
+  angleLabel->setBuddy(angleKind_);
+  settings->addWidget(angleLabel);
+  settings->addWidget(angleKind_);
+  connect(angleKind_, &QComboBox::currentIndexChanged, this, [this] {
+    if (!updatingFields_) document_.SetField(BookField::kAngleKind, S(angleKind_->currentData().toString()));
+  });
   auto* gradeLabel = new QLabel(QStringLiteral("等级(&G)"));
   gradeLabel->setBuddy(grade_);
   settings->addWidget(gradeLabel);
@@ -408,6 +419,9 @@ void BookWindow::ConnectDocument() {
     switch (field) {
       case BookField::kGrade:
         grade_->setCurrentIndex(std::max(0, grade_->findData(text)));
+        break;
+      case BookField::kAngleKind:
+        angleKind_->setCurrentIndex(std::max(0, angleKind_->findData(text)));
         break;
       case BookField::kSigmaAngle:
         if (sigmaAngle_->text() != text) sigmaAngle_->setText(text);
@@ -822,10 +836,10 @@ void BookWindow::ScheduleCompute() {
 void BookWindow::StartCompute() {
   pending_ = false;
   const quint64 generation = generation_;
-  watcher_.setFuture(QtConcurrent::run([book = document_.Book(), generation]() {
+  watcher_.setFuture(QtConcurrent::run([book = document_.Book(), generation]() mutable {
     auto computed = std::make_shared<ComputedBook>();
     computed->generation = generation;
-    computed->result = EvaluateBook(book);
+    computed->result = EvaluateBook(std::move(book));
     if (computed->result.Ok()) {
       computed->sketch = std::make_shared<const SketchDrawing>(DrawSketch(SketchInputOf(computed->result.table)));
     }
@@ -843,14 +857,17 @@ void BookWindow::ComputeFinished() {
 void BookWindow::Show(std::shared_ptr<const ComputedBook> computed) {
   shown_ = computed;
   const BookResult& result = computed->result;
-  gridModel_.SetIssues(result.issues);
+  gridModel_.SetIssues(result.issues, result.warnings);
   for (std::size_t f = 0; f < kKnownFields; ++f) {
-    QString why;
+    QString why, colour;
+    for (const CellIssue& w : result.warnings) {
+      if (w.place == IssuePlace::kKnown && w.row == f) why = Q(w.message), colour = QStringLiteral("#fbe88c");
+    }
     for (const CellIssue& i : result.issues) {
-      if (i.place == IssuePlace::kKnown && i.row == f) why = Q(i.message);
+      if (i.place == IssuePlace::kKnown && i.row == f) why = Q(i.message), colour = QStringLiteral("#f4b4b4");
     }
     known_[f]->setToolTip(why);
-    known_[f]->setStyleSheet(why.isEmpty() ? QString() : QStringLiteral("background: #f4b4b4"));
+    known_[f]->setStyleSheet(why.isEmpty() ? QString() : QStringLiteral("background: ") + colour);
   }
   for (std::size_t s = 0; s < 2; ++s) {
     QLineEdit* edit = s == 0 ? sigmaAngle_ : sigmaDistance_;
@@ -910,7 +927,13 @@ void BookWindow::Show(std::shared_ptr<const ComputedBook> computed) {
   for (std::size_t i = 0; i < 3; ++i) stacks_[i]->setCurrentIndex(1);
   state_->setText(QStringLiteral("f = %1　K = %2").arg(Q(FixedText(table.summary.f_mm, 2)) + QStringLiteral(" mm"),
                                                       Q(table.summary.relative_text)));
-  statusBar()->clearMessage();
+  if (result.warnings.empty()) {
+    statusBar()->clearMessage();
+  } else {
+    statusBar()->showMessage(QStringLiteral("注意：") + Q(result.warnings.front().message) +
+                             (result.warnings.size() > 1 ? QStringLiteral("（共 %1 处）").arg(result.warnings.size())
+                                                         : QString()));
+  }
   ShowCellIssue();
 }
 

@@ -102,6 +102,7 @@ class BookWindow : public QMainWindow {
   QTableView* grid_ = nullptr;
   std::array<QLineEdit*, kKnownFields> known_{};
   QComboBox* grade_ = nullptr;
+  QComboBox* angleKind_ = nullptr;
   QLineEdit* sigmaAngle_ = nullptr;
   QLineEdit* sigmaDistance_ = nullptr;
   QLabel* count_ = nullptr;

@@ -1,10 +1,12 @@
 #include "edit/edit_book.h"
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 #include <utility>
 
 #include "adjust/traverse_record.h"
+#include "book/line_source.h"
 #include "base/number_text.h"
 #include "base/run_failure.h"
 #include "rigorous/rigorous_failure.h"
@@ -19,7 +21,6 @@ constexpr const char* kKnownNames[kKnownFields] = {
 constexpr const char* kColumnNames[kBookColumns] = {"点号", "角", "边长", "备注"};
 
 // The comment lines that carry what a field book row has no place for.
-constexpr std::string_view kRemarkMark = " 备注：";
 constexpr std::string_view kGradeMark = " 等级：";
 constexpr std::string_view kSigmaAngleMark = " 测角中误差（秒）：";
 constexpr std::string_view kSigmaDistanceMark = " 测距中误差：";
@@ -54,13 +55,7 @@ std::string_view FirstCell(std::string_view line) {
   return Trimmed(line.substr(0, stop));
 }
 
-bool IsStationRow(std::string_view line) {
-  const std::string_view first = FirstCell(line);
-  return first == "station" || first == "测站";
-}
-
-// The remark and any other comment go on one line each: a comment cannot hold
-// a line end.
+// A comment goes on one line: it cannot hold a line end.
 std::string OneLine(std::string_view s) {
   std::string out(s);
   std::replace_if(out.begin(), out.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
@@ -220,63 +215,50 @@ PastePlan PlanPaste(const EditBook& book, std::size_t row, std::size_t column,
 // ---- Files ------------------------------------------------------------------
 
 EditBook ReadEditBook(std::istream& in, std::string_view file_name) {
-  std::ostringstream whole;
-  whole << in.rdbuf();
-  if (in.bad()) throw FieldBookError(std::string(file_name) + "：读取失败。");
-  const std::string text = std::move(whole).str();
+  // Read once, bounded as the reader bounds it, then read twice: the values
+  // by the reader, the comments by its line source (any encoding it reads).
+  std::string text(kMaxFieldBookBytes + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (in.bad()) throw FieldBookErrorAt("文件 " + std::string(file_name), 0, 0, "读取失败");
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  text.shrink_to_fit();
   std::istringstream values(text);
   FieldBook book = ReadFieldBook(values, file_name, nullptr, text.size());
 
   EditBook edit;
   edit.known = {book.xa, book.ya, book.ta, book.xb, book.yb, book.tb};
+  edit.angle_kind = book.angle_kind;
+  std::vector<std::size_t> lines(book.stations.size());
   edit.rows.resize(book.stations.size());
   for (std::size_t k = 0; k < book.stations.size(); ++k) {
     FieldBookStation& s = book.stations[k];
-    edit.rows[k].cells = {std::move(s.name), std::move(s.angle), std::move(s.side), std::string()};
+    lines[k] = s.line;
+    edit.rows[k].cells = {std::move(s.name), std::move(s.angle), std::move(s.side), std::move(s.remark)};
   }
 
-  // The reader has checked every line; this pass only places the comments.
-  std::size_t station = 0;  // station rows seen so far
-  bool afterStation = false;
-  std::size_t at = StartsWith(text, "\xEF\xBB\xBF") ? 3 : 0;
-  while (at < text.size()) {
-    std::size_t nl = text.find('\n', at);
-    if (nl == std::string::npos) nl = text.size();
-    std::string_view line(text.data() + at, nl - at);
-    at = nl + 1;
+  std::istringstream again(text);
+  LineSource source(again, "文件 " + std::string(file_name));
+  std::string line;
+  std::size_t before = 0;  // station rows above the current line
+  while (source.Next(line)) {
+    while (before < lines.size() && lines[before] < source.LineNumber()) ++before;
     const std::string_view trimmed = Trimmed(line);
-    if (trimmed.empty()) {
-      afterStation = false;
-      continue;
-    }
-    if (trimmed.front() != '#') {
-      afterStation = IsStationRow(trimmed);
-      if (afterStation) ++station;
-      continue;
-    }
-    std::string_view comment = trimmed.substr(1);
-    if (station == 0) {
-      if (StartsWith(comment, kGradeMark)) {
-        const std::string name(Trimmed(comment.substr(kGradeMark.size())));
-        for (const GradeLimits& g : GradeTable()) {
-          if (name == g.name || name == g.option) edit.grade = g.option;
-        }
-      } else if (StartsWith(comment, kSigmaAngleMark)) {
-        edit.sigma_angle = std::string(Trimmed(comment.substr(kSigmaAngleMark.size())));
-      } else if (StartsWith(comment, kSigmaDistanceMark)) {
-        edit.sigma_distance = std::string(Trimmed(comment.substr(kSigmaDistanceMark.size())));
-      } else {
-        edit.head_comments.emplace_back(comment);
+    if (trimmed.empty() || trimmed.front() != '#') continue;
+    const std::string_view comment = trimmed.substr(1);
+    if (before > 0) {
+      edit.rows[before - 1].comments.emplace_back(comment);
+    } else if (StartsWith(comment, kGradeMark)) {
+      const std::string name(Trimmed(comment.substr(kGradeMark.size())));
+      for (const GradeLimits& g : GradeTable()) {
+        if (name == g.name || name == g.option) edit.grade = g.option;
       }
-      continue;
-    }
-    EditRow& row = edit.rows[station - 1];
-    if (afterStation && StartsWith(comment, kRemarkMark) && row.cells[3].empty()) {
-      row.cells[3] = std::string(comment.substr(kRemarkMark.size()));
+    } else if (StartsWith(comment, kSigmaAngleMark)) {
+      edit.sigma_angle = std::string(Trimmed(comment.substr(kSigmaAngleMark.size())));
+    } else if (StartsWith(comment, kSigmaDistanceMark)) {
+      edit.sigma_distance = std::string(Trimmed(comment.substr(kSigmaDistanceMark.size())));
     } else {
-      row.comments.emplace_back(comment);
+      edit.head_comments.emplace_back(comment);
     }
-    afterStation = false;
   }
   return edit;
 }
@@ -303,18 +285,22 @@ void WriteEditBook(const EditBook& book, std::ostream& out) {
   out << ',';
   WriteCell(out, k[5]);
   out << '\n';
+  if (book.angle_kind == AngleKind::kRight) out << "angle,right\n";
   for (const EditRow& row : book.rows) {
     if (!row.Blank()) {
       out << "station,";
       WriteCell(out, row.cells[0]);
       out << ',';
       WriteCell(out, row.cells[1]);
-      if (!row.cells[2].empty()) {
+      if (!row.cells[2].empty() || !row.cells[3].empty()) {
         out << ',';
         WriteCell(out, row.cells[2]);
       }
+      if (!row.cells[3].empty()) {
+        out << ',';
+        WriteCell(out, row.cells[3]);
+      }
       out << '\n';
-      if (!row.cells[3].empty()) out << '#' << kRemarkMark << OneLine(row.cells[3]) << '\n';
     }
     for (const std::string& c : row.comments) out << '#' << OneLine(c) << '\n';
   }
@@ -361,6 +347,8 @@ std::vector<CellIssue> CheckBook(const EditBook& book) {
     last = r;
     ++stations;
   }
+  const bool right = book.angle_kind == AngleKind::kRight;
+  const std::string angleName = right ? "转角（右角）" : "转角";
   for (std::size_t r = 0; r < book.rows.size(); ++r) {
     const EditRow& row = book.rows[r];
     if (row.Blank()) continue;
@@ -371,9 +359,11 @@ std::vector<CellIssue> CheckBook(const EditBook& book) {
     }
     const std::string& angle = row.cells[1];
     if (Trimmed(angle).empty()) {
-      add(CellProblem(r, BookColumn::kAngle, "缺少转角"));
-    } else if (std::string p = AngleProblem(angle, "转角"); !p.empty()) {
+      add(CellProblem(r, BookColumn::kAngle, "缺少" + angleName));
+    } else if (std::string p = AngleProblem(angle, angleName); !p.empty()) {
       add(CellProblem(r, BookColumn::kAngle, p));
+    } else if (right && std::fabs(ReadNumber(angle).value) >= kMaxRightAngle) {
+      add(CellProblem(r, BookColumn::kAngle, angleName + QuoteTyped(angle) + "太大，无法由右角换算为左角"));
     }
     const std::string& side = row.cells[2];
     if (r == last) {
@@ -404,8 +394,28 @@ FieldBook FieldBookOf(const EditBook& book) {
   out.stations.reserve(book.rows.size());
   for (const EditRow& row : book.rows) {
     if (row.Blank()) continue;
-    out.stations.push_back({row.cells[0], row.cells[1], row.cells[2]});
+    FieldBookStation station{row.cells[0], row.cells[1], row.cells[2]};
+    station.remark = row.cells[3];
+    out.stations.push_back(std::move(station));
   }
+  out.angle_kind = book.angle_kind;
+  // The book is saved as UTF-8, so its sheet is the one of a UTF-8 file.
+  out.encoding = "UTF-8";
+  return out;
+}
+
+FieldBook FieldBookOf(EditBook&& book) {
+  FieldBook out;
+  out.xa = std::move(book.known[0]), out.ya = std::move(book.known[1]), out.ta = std::move(book.known[2]);
+  out.xb = std::move(book.known[3]), out.yb = std::move(book.known[4]), out.tb = std::move(book.known[5]);
+  out.stations.reserve(book.rows.size());
+  for (EditRow& row : book.rows) {
+    if (row.Blank()) continue;
+    FieldBookStation station{std::move(row.cells[0]), std::move(row.cells[1]), std::move(row.cells[2])};
+    station.remark = std::move(row.cells[3]);
+    out.stations.push_back(std::move(station));
+  }
+  out.angle_kind = book.angle_kind;
   // The book is saved as UTF-8, so its sheet is the one of a UTF-8 file.
   out.encoding = "UTF-8";
   return out;
@@ -422,12 +432,50 @@ SheetOptions OptionsOf(const EditBook& book) {
   return options;
 }
 
-BookResult EvaluateBook(const EditBook& book) {
+namespace {
+
+// A warning of the reader at its cell: station k is the k-th row that is not blank.
+CellIssue WarningAt(const FieldBookWarning& w, const std::vector<std::size_t>& rowOfStation) {
+  CellIssue issue;
+  switch (w.row) {
+    case FieldBookRow::kStart:
+    case FieldBookRow::kEnd: {
+      issue.place = IssuePlace::kKnown;
+      const std::size_t column = w.cell == FieldBookCell::kX ? 0 : w.cell == FieldBookCell::kY ? 1 : 2;
+      issue.row = (w.row == FieldBookRow::kEnd ? 3 : 0) + column;
+      issue.message = std::string(kKnownNames[issue.row]) + "：" + w.message + "。";
+      return issue;
+    }
+    case FieldBookRow::kStation: {
+      const BookColumn column = w.cell == FieldBookCell::kName    ? BookColumn::kName
+                                : w.cell == FieldBookCell::kSide  ? BookColumn::kSide
+                                                                  : BookColumn::kAngle;
+      const std::size_t row = w.station < rowOfStation.size() ? rowOfStation[w.station] : 0;
+      return CellProblem(row, column, w.message);
+    }
+  }
+  return issue;
+}
+
+template <typename Book>
+BookResult Evaluate(Book&& book) {
   BookResult result;
   result.issues = CheckBook(book);
   if (!result.issues.empty()) return result;
+  std::vector<std::size_t> rowOfStation;
+  for (std::size_t r = 0; r < book.rows.size(); ++r) {
+    if (!book.rows[r].Blank()) rowOfStation.push_back(r);
+  }
   try {
-    result.table = ComputeSheet(FieldBookOf(book), OptionsOf(book));
+    const SheetOptions options = OptionsOf(book);
+    FieldBook fieldBook = FieldBookOf(std::forward<Book>(book));
+    for (const FieldBookWarning& w : CheckFieldBook(fieldBook)) {
+      if (result.warnings.size() < kMaxIssues) result.warnings.push_back(WarningAt(w, rowOfStation));
+    }
+    result.table = ComputeSheet(std::move(fieldBook), options);
+    for (const FieldBookWarning& w : CheckAngleClosure(result.table.summary.fb_sec)) {
+      result.warnings.push_back(WarningAt(w, rowOfStation));
+    }
   } catch (const RunFailure& failure) {
     result.failure = failure.what();
   } catch (const std::bad_alloc&) {
@@ -435,5 +483,10 @@ BookResult EvaluateBook(const EditBook& book) {
   }
   return result;
 }
+
+}  // namespace
+
+BookResult EvaluateBook(const EditBook& book) { return Evaluate(book); }
+BookResult EvaluateBook(EditBook&& book) { return Evaluate(std::move(book)); }
 
 }  // namespace traverse

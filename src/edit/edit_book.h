@@ -32,7 +32,7 @@ constexpr std::size_t kBookColumns = 4;
 const char* BookColumnName(BookColumn column);
 
 struct EditRow {
-  std::array<std::string, kBookColumns> cells;
+  std::array<std::string, kBookColumns> cells;  // 备注 is the field book's remark cell
   std::vector<std::string> comments;  // comment lines written after the row, without '#'
   bool Blank() const;
 };
@@ -42,6 +42,7 @@ struct EditBook {
   std::string grade;           // a grade's option text ("mapping"), empty for none
   std::string sigma_angle;     // seconds as typed; empty: the grade's or the default
   std::string sigma_distance;  // "A+B" as --sigma-distance takes it; empty: the default
+  AngleKind angle_kind = AngleKind::kLeft;  // what the 角 column holds
   std::vector<std::string> head_comments;  // comment lines before the start row
   std::vector<EditRow> rows;
 };
@@ -75,16 +76,17 @@ PastePlan PlanPaste(const EditBook& book, std::size_t row, std::size_t column,
 
 // ---- Files ------------------------------------------------------------------
 
-// Reads a field book with the sheet's reader (its errors as they are), and
-// keeps its comments: those before the first station row go to the head, the
-// others to the station row above them; "# 备注：" right after a station row
-// is its remark, and the head's "# 等级：", "# 测角中误差（秒）：" and
-// "# 测距中误差：" lines are the settings. Throws FieldBookError.
+// Reads a field book with the sheet's reader (its encodings, its errors as
+// they are), and keeps its comments: those before the first station row go to
+// the head, the others to the station row above them; the head's "# 等级：",
+// "# 测角中误差（秒）：" and "# 测距中误差：" lines are the settings, which a
+// field book has no row for. Throws FieldBookError.
 EditBook ReadEditBook(std::istream& in, std::string_view file_name);
 
 // A UTF-8 field book with a BOM (so a spreadsheet on a Chinese desktop reads
-// it), comma-separated, names quoted where needed; ReadEditBook of it gives
-// the same book, blank rows aside.
+// it), comma-separated, cells quoted where needed, remarks in their cell, an
+// angle row for right angles; ReadEditBook of it gives the same book, blank
+// rows aside.
 void WriteEditBook(const EditBook& book, std::ostream& out);
 
 // ---- Checking and computing --------------------------------------------------
@@ -109,16 +111,23 @@ std::vector<CellIssue> CheckBook(const EditBook& book);
 // The field book and options the cells stand for; only for a book without
 // issues.
 FieldBook FieldBookOf(const EditBook& book);
+FieldBook FieldBookOf(EditBook&& book);
 SheetOptions OptionsOf(const EditBook& book);
 
 // What the result views show for one state of the book: the issues, or the
 // table, or why the computation failed.
 struct BookResult {
   std::vector<CellIssue> issues;
+  // The reader's warnings (minutes of 60, a name used twice …): the book is
+  // computed all the same, as traverse-sheet computes it.
+  std::vector<CellIssue> warnings;
   std::string failure;  // the computation's own message
   SheetTable table;     // meaningful when issues and failure are empty
   bool Ok() const { return issues.empty() && failure.empty(); }
 };
 BookResult EvaluateBook(const EditBook& book);
+// The same from a copy of its own (the window's worker has one): the texts are
+// moved into the computation instead of copied once more.
+BookResult EvaluateBook(EditBook&& book);
 
 }  // namespace traverse

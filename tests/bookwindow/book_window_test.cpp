@@ -2,6 +2,7 @@
 // clipboard, undo, refused cells, closing with unsaved changes, exports equal
 // to traverse-sheet's, printing and recovery.
 #include <QApplication>
+#include <QBrush>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -190,6 +191,17 @@ class BookWindowTest : public QObject {
     QVERIFY(w->Shown()->result.Ok());
   }
 
+  void aWarnedCellTurnsYellowAndTheBookStillComputes() {
+    auto w = Example();
+    QVERIFY(w);
+    w->Document().SetCell(2, 1, "170.4575");  // 75 seconds
+    QTRY_VERIFY_WITH_TIMEOUT(w->ResultIsCurrent(), 10000);
+    QVERIFY(w->Shown()->result.Ok());
+    const QModelIndex cell = w->Grid().model()->index(2, 1);
+    QCOMPARE(cell.data(Qt::BackgroundRole).value<QBrush>().color(), QColor(0xfb, 0xe8, 0x8c));
+    QVERIFY(cell.data(Qt::ToolTipRole).toString().startsWith(QStringLiteral("第 3 行 角：")));
+  }
+
   void closingWithUnsavedChangesAsks() {
     auto w = Example();
     QVERIFY(w);
@@ -205,7 +217,7 @@ class BookWindowTest : public QObject {
     OnNextModal([](QWidget* box) { ClickButton(box, QStringLiteral("不保存")); });
     QVERIFY(w->close());
     // The file keeps what was saved, remark included.
-    QVERIFY(ReadAll(saved).contains("# 备注：对中"));
+    QVERIFY(ReadAll(saved).contains("station,A,150.2000,300,对中\n"));
   }
 
   void exportsAreWhatTraverseSheetWritesForTheSavedBook_data() {
@@ -218,6 +230,8 @@ class BookWindowTest : public QObject {
     QVERIFY(w);
     w->Document().SetField(BookField::kGrade, "mapping");
     w->Document().SetCell(2, 0, "P,2");  // a name the file must quote
+    w->Document().SetCell(1, 3, "对中杆");  // a remark, which every output shows
+    w->Document().SetField(BookField::kAngleKind, "right");
     QTRY_VERIFY_WITH_TIMEOUT(w->ResultIsCurrent(), 10000);
     const QString saved = home_.filePath(QStringLiteral("export.csv"));
     QVERIFY(w->SaveTo(saved));

@@ -231,6 +231,57 @@ TEST(EditBookTest, SavingAndReadingBackGivesTheSameBook) {
   EXPECT_EQ(read.tb, cells.tb);
 }
 
+TEST(EditBookTest, RightAnglesAndRemarksAreTheFieldBooksOwnCells) {
+  EditBook book = StationExample();
+  book.angle_kind = AngleKind::kRight;
+  book.rows[3].cells[3] = "闭合点, 已复测";  // a remark on B, which has no side
+  const std::string text = ToText(book);
+  EXPECT_NE(text.find("\nangle,right\n"), std::string::npos);
+  EXPECT_NE(text.find("\nstation,B,160.0010,,\"闭合点, 已复测\"\n"), std::string::npos);
+  std::istringstream in(text);
+  const FieldBook read = ReadFieldBook(in, "right.csv");
+  EXPECT_EQ(read.angle_kind, AngleKind::kRight);
+  EXPECT_EQ(read.stations[3].remark, "闭合点, 已复测");
+  EXPECT_EQ(FromText(text).angle_kind, AngleKind::kRight);
+}
+
+TEST(EditBookTest, CommentsAreKeptWhateverTheEncoding) {
+  // "# 测站\n" then the example, as UTF-16LE with its byte-order mark.
+  const std::string utf8 = "# 测站\nstart,1000,2000,45.3000\nend,258.486,1644.722,186.4530\n"
+                           "station,A,150.2000,300\n# 补测\nstation,B,160.0010\n";
+  std::u16string wide = u"# 测站\nstart,1000,2000,45.3000\nend,258.486,1644.722,186.4530\n"
+                        u"station,A,150.2000,300\n# 补测\nstation,B,160.0010\n";
+  std::string bytes = "\xFF\xFE";
+  for (const char16_t c : wide) {
+    bytes += static_cast<char>(c & 0xFF);
+    bytes += static_cast<char>(c >> 8);
+  }
+  for (const std::string& text : {utf8, bytes}) {
+    const EditBook book = FromText(text);
+    EXPECT_EQ(book.head_comments, std::vector<std::string>{" 测站"});
+    ASSERT_EQ(book.rows.size(), 2u);
+    EXPECT_EQ(book.rows[0].comments, std::vector<std::string>{" 补测"});
+  }
+}
+
+TEST(EditBookTest, WarningsMarkTheirCellAndTheBookStillComputes) {
+  EditBook book = StationExample();
+  ReplaceRows(book, 1, 0, {EditRow()});  // a gap: the warning still finds its row
+  book.rows[2].cells[1] = "200.1075";    // 75 seconds
+  book.rows[3].cells[0] = "A";           // a name used twice
+  const BookResult result = EvaluateBook(book);
+  ASSERT_TRUE(result.Ok());
+  ASSERT_GE(result.warnings.size(), 2u);
+  bool seconds = false, twice = false;
+  for (const CellIssue& w : result.warnings) {
+    seconds = seconds || (w.place == IssuePlace::kCell && w.row == 2 && w.column == 1);
+    twice = twice || (w.place == IssuePlace::kCell && w.row == 3 && w.column == 0);
+    EXPECT_THAT(w.message, ::testing::StartsWith("第 "));
+  }
+  EXPECT_TRUE(seconds);
+  EXPECT_TRUE(twice);
+}
+
 TEST(EditBookTest, OpeningKeepsTheReadersMessage) {
   std::istringstream in("start,1,2,3\nend,1,2,3\nstation,A,1x,2\nstation,B,1\n");
   EXPECT_THAT([&] { ReadEditBook(in, "bad.csv"); },

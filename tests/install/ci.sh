@@ -28,8 +28,10 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
 arch=$(dpkg --print-architecture)
 
 sizes=(16 24 32 48 64 128 256)
-programs=(traverse-adjust traverse-replay traverse-sheet)
-metainfo=share/metainfo/org.traverse_adjust.traverse_adjust.metainfo.xml
+programs=(traverse-adjust traverse-replay traverse-sheet traverse-book)
+# The desktop programs: each has its entry, icons and AppStream file.
+desktop_programs=(traverse-adjust traverse-book)
+metainfo_of() { echo "share/metainfo/org.traverse_adjust.${1//-/_}.metainfo.xml"; }
 expected_files() {  # relative to the prefix
   local p
   for p in "${programs[@]}"; do
@@ -37,12 +39,14 @@ expected_files() {  # relative to the prefix
     echo "share/man/man1/$p.1.gz"
     echo "share/man/zh_CN/man1/$p.1.gz"
   done
-  echo share/applications/traverse-adjust.desktop
+  for p in "${desktop_programs[@]}"; do
+    echo "share/applications/$p.desktop"
+    metainfo_of "$p"
+    for s in "${sizes[@]}"; do echo "share/icons/hicolor/${s}x${s}/apps/$p.png"; done
+    echo "share/icons/hicolor/scalable/apps/$p.svg"
+  done
   echo share/doc/traverse-adjust/changelog.gz
   echo share/doc/traverse-adjust/copyright
-  echo "$metainfo"
-  for s in "${sizes[@]}"; do echo "share/icons/hicolor/${s}x${s}/apps/traverse-adjust.png"; done
-  echo share/icons/hicolor/scalable/apps/traverse-adjust.svg
 }
 
 # Exactly these files: a stray header, library or test program is a fault too.
@@ -55,12 +59,19 @@ check_file_list() {  # what, actual list
   fi
 }
 
-check_desktop_entry() {  # file
+# The lines each entry must have beyond the common ones.
+entry_lines() {  # program
+  case "$1" in
+    traverse-adjust) printf '%s\n' 'Name=附合导线平差' 'Name[zh_CN]=附合导线平差' 'Exec=traverse-adjust' ;;
+    traverse-book) printf '%s\n' 'Name=导线计算表' 'Name[zh_CN]=导线计算表' 'Exec=traverse-book %f' 'MimeType=text/csv;' ;;
+  esac
+}
+
+check_desktop_entry() {  # file program
   local line
-  for line in 'Type=Application' 'Name=附合导线平差' 'Name[zh_CN]=附合导线平差' \
-      'Exec=traverse-adjust' 'Icon=traverse-adjust' 'Categories=Science;Geoscience;'; do
+  while read -r line; do
     grep -Fqx -- "$line" "$1" || fail "$1 lacks the line: $line"
-  done
+  done < <(printf '%s\n' 'Type=Application' "Icon=$2" 'Categories=Science;Geoscience;'; entry_lines "$2")
   if command -v desktop-file-validate >/dev/null; then
     local report
     report=$(desktop-file-validate "$1" 2>&1) || { echo "$report" >&2; fail "desktop-file-validate rejects $1"; }
@@ -73,13 +84,13 @@ check_desktop_entry() {  # file
   fi
 }
 
-check_metainfo() {  # file
+check_metainfo() {  # file program
   local report
   command -v appstreamcli >/dev/null || fail "appstreamcli missing (apt-get install appstream)"
   report=$(appstreamcli validate --no-net --pedantic "$1" 2>&1) ||
     { echo "$report" >&2; fail "appstreamcli rejects $1"; }
-  grep -Fq '<launchable type="desktop-id">traverse-adjust.desktop</launchable>' "$1" ||
-    fail "$1 does not launch traverse-adjust.desktop"
+  grep -Fq "<launchable type=\"desktop-id\">$2.desktop</launchable>" "$1" ||
+    fail "$1 does not launch $2.desktop"
 }
 
 # The licence in the copyright file is the one in LICENSE, word for word, and
@@ -97,17 +108,17 @@ check_documents() {  # doc folder
     fail "the changelog's latest entry is not version $version"
 }
 
-check_icons() {  # icon root (…/share/icons/hicolor)
+check_icons() {  # icon root (…/share/icons/hicolor), program
   local s file header
   for s in "${sizes[@]}"; do
-    file="$1/${s}x${s}/apps/traverse-adjust.png"
+    file="$1/${s}x${s}/apps/$2.png"
     # Signature, then the IHDR chunk: width and height, 4 bytes each, big-endian.
     header=$(od -An -tx1 -N24 "$file" | tr -d ' \n')
     [ "${header:0:16}" = 89504e470d0a1a0a ] || fail "$file is not a PNG"
     [ $((16#${header:32:8})) -eq "$s" ] && [ $((16#${header:40:8})) -eq "$s" ] ||
       fail "$file is not ${s}x${s}"
   done
-  grep -q '<svg' "$1/scalable/apps/traverse-adjust.svg" || fail "the scalable icon is no SVG"
+  grep -q '<svg' "$1/scalable/apps/$2.svg" || fail "the scalable icon of $2 is no SVG"
 }
 
 # ---- cmake --install
@@ -131,9 +142,11 @@ for p in "${programs[@]}"; do
   fi
 done
 program="$prefix/bin/traverse-adjust"
-check_desktop_entry "$prefix/share/applications/traverse-adjust.desktop"
-check_icons "$prefix/share/icons/hicolor"
-check_metainfo "$prefix/$metainfo"
+for p in "${desktop_programs[@]}"; do
+  check_desktop_entry "$prefix/share/applications/$p.desktop" "$p"
+  check_icons "$prefix/share/icons/hicolor" "$p"
+  check_metainfo "$prefix/$(metainfo_of "$p")" "$p"
+done
 check_documents "$prefix/share/doc/traverse-adjust"
 
 # The scripted run, installed, writes the golden transcript of its answers.
@@ -213,12 +226,14 @@ done < <(grep '^-' <<<"$contents")
 
 unpacked="$tmp/unpacked"
 dpkg-deb -x "$deb" "$unpacked"
-check_desktop_entry "$unpacked/usr/share/applications/traverse-adjust.desktop"
-check_icons "$unpacked/usr/share/icons/hicolor"
-check_metainfo "$unpacked/usr/$metainfo"
+for p in "${desktop_programs[@]}"; do
+  check_desktop_entry "$unpacked/usr/share/applications/$p.desktop" "$p"
+  check_icons "$unpacked/usr/share/icons/hicolor" "$p"
+  check_metainfo "$unpacked/usr/$(metainfo_of "$p")" "$p"
+  cmp -s "$unpacked/usr/share/applications/$p.desktop" "$root/packaging/$p.desktop" ||
+    fail "the .deb's desktop entry differs from packaging/$p.desktop"
+done
 check_documents "$unpacked/usr/share/doc/traverse-adjust"
-cmp -s "$unpacked/usr/share/applications/traverse-adjust.desktop" "$root/packaging/traverse-adjust.desktop" ||
-  fail "the .deb's desktop entry differs from packaging/traverse-adjust.desktop"
 
 # lintian judges the rest: stripped programs, manual pages, permissions, the
 # changelog's compression. No override file: a tag is fixed, not silenced.
