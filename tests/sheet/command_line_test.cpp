@@ -382,26 +382,50 @@ TEST(SheetFiles, PdfTooSmallForTheTraverseRefusedRightAfterReading) {
   EXPECT_TRUE(written);
 }
 
-// An output that turns unreplaceable after the writers ran (here its path
-// became a directory) stops the run before the first rename: the outputs
-// before it in the list are not replaced either.
+// Outputs that fail after the writers ran: the directory check before the
+// first rename (b.json became a directory) or a rename itself (b.json's
+// temporary file was removed by someone else), after a.csv was already
+// replaced: a.csv is put back. Either way the old files stay as they were,
+// no output is new and no temporary file is left.
 TEST(SheetFiles, AllOrNothingWhenAnOutputCannotBeReplaced) {
-  TempDir dir;
-  Write(dir / "a.csv", "old");
   std::istringstream in(ReadFile(DataPath("station-example.csv")));
   const SheetTable table = ComputeSheet(ReadFieldBook(in, "station-example.csv"), SheetOptions{});
-  const std::vector<OutputTarget> targets =
-      ResolveOutputs({{dir / "a.csv", OutputFormat::kCsv},
-                      {dir / "b.json", OutputFormat::kJson},
-                      {dir / "c.txt", OutputFormat::kText}},
-                     "");
-  const OutputProgress progress = [&](const std::string& path) -> WriteProgress {
-    if (path == dir / "c.txt") mkdir((dir / "b.json").c_str(), 0755);
-    return nullptr;
+  const struct {
+    const char* spoil;
+    const char* message;
+    std::set<std::string> left;
+  } cases[] = {
+      {"directory", "输出文件", {"a.csv", "b.json"}},
+      {"temporary file removed", "无法把临时文件改名为输出文件", {"a.csv"}},
   };
-  EXPECT_THROW(WriteOutputs(table, targets, nullptr, progress), OutputError);
-  EXPECT_EQ(ReadFile(dir / "a.csv"), "old");
-  EXPECT_EQ(dir.Files(), (std::set<std::string>{"a.csv", "b.json"}));
+  for (const auto& c : cases) {
+    TempDir dir;
+    Write(dir / "a.csv", "old");
+    const std::vector<OutputTarget> targets =
+        ResolveOutputs({{dir / "a.csv", OutputFormat::kCsv},
+                        {dir / "b.json", OutputFormat::kJson},
+                        {dir / "c.txt", OutputFormat::kText}},
+                       "");
+    const OutputProgress progress = [&](const std::string& path) -> WriteProgress {
+      if (path != dir / "c.txt") return nullptr;  // b.json is written by now
+      if (std::string(c.spoil) == "directory") {
+        mkdir((dir / "b.json").c_str(), 0755);
+      } else {
+        for (const std::string& f : TemporaryFiles(dir)) {
+          if (f.rfind(".b.json.", 0) == 0) std::remove((dir / f).c_str());
+        }
+      }
+      return nullptr;
+    };
+    try {
+      WriteOutputs(table, targets, nullptr, progress);
+      ADD_FAILURE() << c.spoil << ": written";
+    } catch (const OutputError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ReadFile(dir / "a.csv"), "old") << c.spoil;
+    EXPECT_EQ(dir.Files(), c.left) << c.spoil;
+  }
 }
 
 // A second run waits while another holds the lock of the output directory,
