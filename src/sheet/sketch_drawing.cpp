@@ -115,6 +115,10 @@ std::vector<Pixel> Thinned(const std::vector<Pixel>& line, double& tolerance) {
   return kept;
 }
 
+// A point's name as the sketch shows it: shortened, and isolated when it
+// holds a mark that would reorder what follows.
+std::string NameText(std::string_view name) { return IsolatedName(ShortText(name, kNameChars)); }
+
 // The legend's note on the names (and other labels) left out.
 std::string LeftOutText(std::size_t count) {
   return "另有 " + std::to_string(count) + " 个标注无处安放，未画出";
@@ -678,15 +682,15 @@ SketchDrawing DrawSketch(const SketchInput& in) {
   std::vector<Wanted> wanted;
   if (haveEnds) {
     const std::size_t last = in.points.size() - 1;
-    wanted.push_back({"name known-name", a, gap(0), ShortText(in.points.front().name, kNameChars), ""});
-    if (last > 0) wanted.push_back({"name known-name", b, gap(last), ShortText(in.points.back().name, kNameChars), ""});
+    wanted.push_back({"name known-name", a, gap(0), NameText(in.points.front().name), ""});
+    if (last > 0) wanted.push_back({"name known-name", b, gap(last), NameText(in.points.back().name), ""});
     wanted.push_back({"direction-label", taEnd, {3, 3}, "Ta", kGrey});
     wanted.push_back({"direction-label", tbEnd, {3, 3}, "Tb", kGrey});
   }
   if (every) {
     for (std::size_t i = 1; i + 1 < in.points.size(); ++i) {
       // A station's name further out would seem to belong to another.
-      if (finiteAt(i)) wanted.push_back({"name", at(i), gap(i), ShortText(in.points[i].name, kNameChars), "", 2});
+      if (finiteAt(i)) wanted.push_back({"name", at(i), gap(i), NameText(in.points[i].name), "", 2});
     }
   }
   if (weakest) wanted.push_back({"weakest-label", at(*in.weakest), gap(*in.weakest), "最弱点", kWeakestColour});
