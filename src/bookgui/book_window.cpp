@@ -492,8 +492,9 @@ bool BookWindow::OpenFile(const QString& path) {
   }
   const QByteArray bytes = file.readAll();
   std::istringstream in(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  std::string refused;
   try {
-    document_.Reset(ReadEditBook(in, S(QFileInfo(path).fileName())));
+    document_.Reset(ReadEditBook(in, S(QFileInfo(path).fileName()), &refused));
   } catch (const FieldBookError& e) {
     QMessageBox::warning(this, kProgram, Q(e.what()));
     return false;
@@ -505,7 +506,14 @@ bool BookWindow::OpenFile(const QString& path) {
   AddRecent(path_);
   UpdateTitle();
   grid_->setCurrentIndex(gridModel_.index(0, 0));
-  statusBar()->showMessage(QStringLiteral("已打开 %1").arg(path_), 5000);
+  if (refused.empty()) {
+    statusBar()->showMessage(QStringLiteral("已打开 %1").arg(path_), 5000);
+  } else {
+    // traverse-sheet refuses this file; here it opens so that it can be mended.
+    QMessageBox::warning(this, kProgram,
+                         QStringLiteral("记录簿已按原样打开，但其中有读不懂的值（标红的单元格），改正后才有计算结果：\n\n%1")
+                             .arg(Q(refused)));
+  }
   return true;
 }
 
@@ -678,7 +686,8 @@ void BookWindow::Paste() {
     }
     std::istringstream in(bytes);
     try {
-      document_.ReplaceBookUndoably(ReadEditBook(in, "剪贴板"), QStringLiteral("粘贴记录簿"));
+      std::string refused;
+      document_.ReplaceBookUndoably(ReadEditBook(in, "剪贴板", &refused), QStringLiteral("粘贴记录簿"));
     } catch (const FieldBookError& e) {
       QMessageBox::warning(this, kProgram, Q(e.what()));
     }
@@ -991,7 +1000,9 @@ bool BookWindow::Recover(const QString& recoveryFile) {
   const QString original = pathFile.open(QIODevice::ReadOnly) ? QString::fromUtf8(pathFile.readAll()) : QString();
   std::istringstream in(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
   try {
-    EditBook book = ReadEditBook(in, "恢复文件");
+    // Recovered as it was typed, mistakes included.
+    std::string refused;
+    EditBook book = ReadEditBook(in, "恢复文件", &refused);
     document_.Reset(EditBook());
     document_.ReplaceBookUndoably(std::move(book), QStringLiteral("恢复"));
   } catch (const std::exception& e) {

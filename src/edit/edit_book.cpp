@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "adjust/traverse_record.h"
+#include "book/cell_splitter.h"
 #include "book/line_source.h"
 #include "base/number_text.h"
 #include "base/run_failure.h"
@@ -214,7 +215,74 @@ PastePlan PlanPaste(const EditBook& book, std::size_t row, std::size_t column,
 
 // ---- Files ------------------------------------------------------------------
 
-EditBook ReadEditBook(std::istream& in, std::string_view file_name) {
+namespace {
+
+// A comment line of the file: a setting, a head comment, or one after a row.
+void TakeComment(EditBook& edit, std::size_t stationsAbove, std::string_view comment) {
+  if (stationsAbove > 0) {
+    edit.rows[stationsAbove - 1].comments.emplace_back(comment);
+  } else if (StartsWith(comment, kGradeMark)) {
+    const std::string name(Trimmed(comment.substr(kGradeMark.size())));
+    for (const GradeLimits& g : GradeTable()) {
+      if (name == g.name || name == g.option) edit.grade = g.option;
+    }
+  } else if (StartsWith(comment, kSigmaAngleMark)) {
+    edit.sigma_angle = std::string(Trimmed(comment.substr(kSigmaAngleMark.size())));
+  } else if (StartsWith(comment, kSigmaDistanceMark)) {
+    edit.sigma_distance = std::string(Trimmed(comment.substr(kSigmaDistanceMark.size())));
+  } else {
+    edit.head_comments.emplace_back(comment);
+  }
+}
+
+// The rows by their shape alone, every cell as written: a book the reader
+// refuses for its values still opens, and the grid shows what is wrong. Only
+// what is no field book at all (no start row, a row of another kind, a line
+// the splitter cannot take) is refused, with the reader's own message.
+EditBook ReadByShape(const std::string& text, std::string_view file_name, const FieldBookError& refusal) {
+  std::istringstream in(text);
+  LineSource source(in, "文件 " + std::string(file_name));
+  EditBook edit;
+  std::string line;
+  std::vector<Cell> cells;
+  bool separatorKnown = false, haveStart = false;
+  Separator separator = Separator::kComma;
+  try {
+    while (source.Next(line)) {
+      const std::string_view trimmed = Trimmed(line);
+      if (trimmed.empty()) continue;
+      if (trimmed.front() == '#') {
+        TakeComment(edit, edit.rows.size(), trimmed.substr(1));
+        continue;
+      }
+      if (!separatorKnown) separator = SeparatorOfRow(line), separatorKnown = true;
+      SplitCells(line, separator, cells);
+      cells.resize(std::max<std::size_t>(cells.size(), 5));
+      const std::string& kind = cells[0].text;
+      if (kind == "start" || kind == "起始点" || kind == "end" || kind == "闭合点") {
+        const std::size_t first = kind == "start" || kind == "起始点" ? 0 : 3;
+        haveStart = haveStart || first == 0;
+        for (std::size_t c = 0; c < 3; ++c) edit.known[first + c] = std::move(cells[c + 1].text);
+      } else if (kind == "angle" || kind == "角") {
+        edit.angle_kind = cells[1].text == "right" || cells[1].text == "右角" ? AngleKind::kRight : AngleKind::kLeft;
+      } else if (kind == "station" || kind == "测站") {
+        EditRow row;
+        for (std::size_t c = 0; c < kBookColumns; ++c) row.cells[c] = std::move(cells[c + 1].text);
+        edit.rows.push_back(std::move(row));
+      } else {
+        throw refusal;
+      }
+    }
+  } catch (const CellSyntaxError&) {
+    throw refusal;
+  }
+  if (!haveStart) throw refusal;
+  return edit;
+}
+
+}  // namespace
+
+EditBook ReadEditBook(std::istream& in, std::string_view file_name, std::string* refused) {
   // Read once, bounded as the reader bounds it, then read twice: the values
   // by the reader, the comments by its line source (any encoding it reads).
   std::string text(kMaxFieldBookBytes + 1, '\0');
@@ -223,7 +291,15 @@ EditBook ReadEditBook(std::istream& in, std::string_view file_name) {
   text.resize(static_cast<std::size_t>(in.gcount()));
   text.shrink_to_fit();
   std::istringstream values(text);
-  FieldBook book = ReadFieldBook(values, file_name, nullptr, text.size());
+  FieldBook book;
+  try {
+    book = ReadFieldBook(values, file_name, nullptr, text.size());
+  } catch (const FieldBookError& refusal) {
+    if (!refused || text.size() > kMaxFieldBookBytes) throw;
+    EditBook edit = ReadByShape(text, file_name, refusal);
+    *refused = refusal.what();
+    return edit;
+  }
 
   EditBook edit;
   edit.known = {book.xa, book.ya, book.ta, book.xb, book.yb, book.tb};
@@ -243,22 +319,7 @@ EditBook ReadEditBook(std::istream& in, std::string_view file_name) {
   while (source.Next(line)) {
     while (before < lines.size() && lines[before] < source.LineNumber()) ++before;
     const std::string_view trimmed = Trimmed(line);
-    if (trimmed.empty() || trimmed.front() != '#') continue;
-    const std::string_view comment = trimmed.substr(1);
-    if (before > 0) {
-      edit.rows[before - 1].comments.emplace_back(comment);
-    } else if (StartsWith(comment, kGradeMark)) {
-      const std::string name(Trimmed(comment.substr(kGradeMark.size())));
-      for (const GradeLimits& g : GradeTable()) {
-        if (name == g.name || name == g.option) edit.grade = g.option;
-      }
-    } else if (StartsWith(comment, kSigmaAngleMark)) {
-      edit.sigma_angle = std::string(Trimmed(comment.substr(kSigmaAngleMark.size())));
-    } else if (StartsWith(comment, kSigmaDistanceMark)) {
-      edit.sigma_distance = std::string(Trimmed(comment.substr(kSigmaDistanceMark.size())));
-    } else {
-      edit.head_comments.emplace_back(comment);
-    }
+    if (!trimmed.empty() && trimmed.front() == '#') TakeComment(edit, before, trimmed.substr(1));
   }
   return edit;
 }

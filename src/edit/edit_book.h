@@ -81,7 +81,12 @@ PastePlan PlanPaste(const EditBook& book, std::size_t row, std::size_t column,
 // the head, the others to the station row above them; the head's "# 等级：",
 // "# 测角中误差（秒）：" and "# 测距中误差：" lines are the settings, which a
 // field book has no row for. Throws FieldBookError.
-EditBook ReadEditBook(std::istream& in, std::string_view file_name);
+//
+// With `refused`, a book the reader refuses for its values (a mistyped angle,
+// a missing side) is still read, by the shape of its rows with every cell as
+// written, and `refused` gets the reader's message; what is no field book at
+// all still throws. So a book saved with a mistake in it opens again.
+EditBook ReadEditBook(std::istream& in, std::string_view file_name, std::string* refused = nullptr);
 
 // A UTF-8 field book with a BOM (so a spreadsheet on a Chinese desktop reads
 // it), comma-separated, cells quoted where needed, remarks in their cell, an

@@ -191,6 +191,21 @@ class BookWindowTest : public QObject {
     QVERIFY(w->Shown()->result.Ok());
   }
 
+  void aBookSavedWithAMistakeOpensAgainWithTheCellRed() {
+    auto w = Example();
+    QVERIFY(w);
+    w->Document().SetCell(1, 1, "200.1O15");
+    const QString saved = home_.filePath(QStringLiteral("mistake.csv"));
+    QVERIFY(w->SaveTo(saved));
+    BookWindow again;
+    OnNextModal([](QWidget* box) { static_cast<QMessageBox*>(box)->button(QMessageBox::Ok)->click(); });
+    QVERIFY(again.OpenFile(saved));
+    QCOMPARE(Cell(again, 1, 1), std::string("200.1O15"));
+    QVERIFY(!again.isWindowModified());
+    QTRY_VERIFY_WITH_TIMEOUT(again.ResultIsCurrent(), 10000);
+    QVERIFY(again.Grid().model()->index(1, 1).data(Qt::BackgroundRole).isValid());
+  }
+
   void aWarnedCellTurnsYellowAndTheBookStillComputes() {
     auto w = Example();
     QVERIFY(w);

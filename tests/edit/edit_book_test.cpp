@@ -288,6 +288,33 @@ TEST(EditBookTest, OpeningKeepsTheReadersMessage) {
               ::testing::ThrowsMessage<FieldBookError>(HasSubstr("文件 bad.csv 第 3 行第 3 列")));
 }
 
+TEST(EditBookTest, ABookSavedWithAMistakeOpensAgainWithItsCellRefused) {
+  EditBook book = StationExample();
+  book.rows[1].cells[1] = "200.1O15";
+  book.rows[2].cells[2] = "";  // and a side missing
+  book.rows[2].comments.push_back(" 待补测");
+  const std::string text = ToText(book);
+  std::istringstream strict(text);
+  EXPECT_THROW(ReadEditBook(strict, "saved.csv"), FieldBookError);
+
+  std::istringstream in(text);
+  std::string refused;
+  const EditBook back = ReadEditBook(in, "saved.csv", &refused);
+  EXPECT_THAT(refused, HasSubstr("文件 saved.csv 第 5 行第 3 列"));
+  EXPECT_EQ(ToText(back), text);
+  const std::vector<CellIssue> issues = CheckBook(back);
+  ASSERT_EQ(issues.size(), 2u);
+  EXPECT_EQ(issues[0].row, 1u);
+  EXPECT_EQ(issues[1].row, 2u);
+
+  // What has no field book's shape is still refused.
+  for (const char* text2 : {"x,y\n1,2\n", "station,A,1,2\n", "start,1,2,3\n\"open\n"}) {
+    std::istringstream other(text2);
+    std::string why;
+    EXPECT_THROW(ReadEditBook(other, "other.csv", &why), FieldBookError) << text2;
+  }
+}
+
 // ---- Results -----------------------------------------------------------------------
 
 TEST(EditBookTest, ResultsAreTheSheetsAndBlankRowsAreGaps) {
