@@ -752,7 +752,9 @@ void BookWindow::ClearSelection() {
     any = any || !cell.empty();
     cell.clear();
   }
-  if (any) document_.ReplaceRowsUndoably(top, rows.size(), std::move(rows), QStringLiteral("清除单元格"));
+  // The count is taken before the rows are moved into the call.
+  const std::size_t count = rows.size();
+  if (any) document_.ReplaceRowsUndoably(top, count, std::move(rows), QStringLiteral("清除单元格"));
 }
 
 namespace {
@@ -817,7 +819,8 @@ void BookWindow::MoveRows(int by) {
                  rows.begin() + static_cast<std::ptrdiff_t>(last + 1));
   }
   const int column = std::max(grid_->currentIndex().column(), 0);
-  document_.ReplaceRowsUndoably(from, moved.size(), std::move(moved), by < 0 ? QStringLiteral("上移行") : QStringLiteral("下移行"));
+  const std::size_t count = moved.size();  // before the rows are moved into the call
+  document_.ReplaceRowsUndoably(from, count, std::move(moved), by < 0 ? QStringLiteral("上移行") : QStringLiteral("下移行"));
   const int top = static_cast<int>(first) + by, bottom = static_cast<int>(last) + by;
   grid_->setCurrentIndex(gridModel_.index(top, column));
   grid_->selectionModel()->select(QItemSelection(gridModel_.index(top, 0), gridModel_.index(bottom, kBookColumns - 1)),

@@ -122,6 +122,44 @@ class BookWindowTest : public QObject {
     QVERIFY(!w->isWindowModified());
   }
 
+  void rowOperationsFromTheKeyboardAreEachOneUndoStep_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QStringList>("names");  // after the key, on row 1 (P1)
+    QTest::newRow("Insert: a row above") << int(Qt::Key_Insert) << int(Qt::NoModifier)
+                                         << QStringList{"A", "", "P1", "P2", "B"};
+    QTest::newRow("Ctrl+Delete: the row goes") << int(Qt::Key_Delete) << int(Qt::ControlModifier)
+                                               << QStringList{"A", "P2", "B"};
+    QTest::newRow("Alt+Down: moved below P2") << int(Qt::Key_Down) << int(Qt::AltModifier)
+                                              << QStringList{"A", "P2", "P1", "B"};
+    QTest::newRow("Alt+Up: moved above A") << int(Qt::Key_Up) << int(Qt::AltModifier)
+                                           << QStringList{"P1", "A", "P2", "B"};
+    QTest::newRow("Delete: the cell cleared") << int(Qt::Key_Delete) << int(Qt::NoModifier)
+                                              << QStringList{"A", "", "P2", "B"};
+  }
+  void rowOperationsFromTheKeyboardAreEachOneUndoStep() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QStringList, names);
+    auto w = Example();
+    QVERIFY(w);
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    QTableView& grid = w->Grid();
+    grid.setFocus();
+    // Selected alone, whatever modifier an earlier key left in the
+    // application's state.
+    grid.selectionModel()->setCurrentIndex(grid.model()->index(1, 0), QItemSelectionModel::ClearAndSelect);
+    QTest::keyClick(&grid, static_cast<Qt::Key>(key), static_cast<Qt::KeyboardModifiers>(modifiers));
+    QStringList now;
+    for (const EditRow& r : w->Document().Book().rows) now << QString::fromStdString(r.cells[0]);
+    QCOMPARE(now, names);
+    QCOMPARE(w->Document().Undo().count(), 1);
+    w->Document().Undo().undo();
+    QCOMPARE(w->Document().Book().rows.size(), std::size_t{4});
+    QCOMPARE(Cell(*w, 1, 0), std::string("P1"));
+  }
+
   void pasteAddsStationsAndUndoTakesThemAway() {
     auto w = Example();
     QVERIFY(w);
