@@ -199,6 +199,8 @@ BookWindow::BookWindow(QWidget* parent)
   splitter->addWidget(CreateResults());
   splitter->setStretchFactor(0, 2);
   splitter->setStretchFactor(1, 3);
+  // The table's 14 columns want the room; the grid's four need less.
+  splitter->setSizes({500, 780});
   setCentralWidget(splitter);
 
   state_ = new QLabel;
@@ -269,11 +271,14 @@ QWidget* BookWindow::CreateKnownPane() {
   gradeLabel->setBuddy(grade_);
   settings->addWidget(gradeLabel);
   settings->addWidget(grade_);
-  settings->addWidget(new QLabel(QStringLiteral("测角中误差 (″)")));
-  settings->addWidget(sigmaAngle_);
-  settings->addWidget(new QLabel(QStringLiteral("测距中误差 (mm+ppm)")));
-  settings->addWidget(sigmaDistance_);
+  settings->addStretch(1);
+  auto* sigmas = new QHBoxLayout;
+  sigmas->addWidget(new QLabel(QStringLiteral("测角中误差 (″)")));
+  sigmas->addWidget(sigmaAngle_);
+  sigmas->addWidget(new QLabel(QStringLiteral("测距中误差 (mm+ppm)")));
+  sigmas->addWidget(sigmaDistance_);
   layout->addLayout(settings, 3, 0, 1, 4);
+  layout->addLayout(sigmas, 4, 0, 1, 4);
   connect(grade_, &QComboBox::currentIndexChanged, this, [this] {
     if (!updatingFields_) document_.SetField(BookField::kGrade, S(grade_->currentData().toString()));
   });
