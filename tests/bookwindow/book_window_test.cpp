@@ -5,7 +5,12 @@
 #include <QBrush>
 #include <QClipboard>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -242,6 +247,21 @@ class BookWindowTest : public QObject {
     QVERIFY(!again.isWindowModified());
     QTRY_VERIFY_WITH_TIMEOUT(again.ResultIsCurrent(), 10000);
     QVERIFY(again.Grid().model()->index(1, 1).data(Qt::BackgroundRole).isValid());
+  }
+
+  void aFileDroppedOnTheWindowIsOpened() {
+    BookWindow w;
+    w.show();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(kExample)});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &drop);
+    QCOMPARE(w.FilePath(), QFileInfo(kExample).absoluteFilePath());
+    QCOMPARE(w.Document().Book().rows.size(), std::size_t{4});
+    QVERIFY(w.windowTitle().startsWith(QStringLiteral("station-example.csv")));
   }
 
   void aWarnedCellTurnsYellowAndTheBookStillComputes() {
