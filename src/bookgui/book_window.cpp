@@ -221,10 +221,9 @@ BookWindow::BookWindow(QWidget* parent)
   ScheduleCompute();
 }
 
-BookWindow::~BookWindow() {
-  watcher_.waitForFinished();
-  RemoveRecovery();
-}
+// The recovery file stays: a window closed by the user has removed it (after
+// 保存/不保存), one destroyed otherwise (the session ending) keeps the book.
+BookWindow::~BookWindow() { watcher_.waitForFinished(); }
 
 QTableView& BookWindow::Grid() { return *grid_; }
 
