@@ -29,6 +29,9 @@
 #include <string_view>
 #include <vector>
 
+#include "rigorous/least_squares.h"
+#include "rigorous/observation_sigma.h"
+
 namespace traverse {
 
 struct FieldBook;  // book/field_book.h
@@ -51,12 +54,6 @@ const std::array<GradeLimits, 6>& GradeTable();
 const GradeLimits& LimitsOf(Grade grade);
 // nullptr for an unknown option text.
 const GradeLimits* GradeOfOption(std::string_view option);
-
-// σ of a side: a_mm + b_ppm × length (added linearly).
-struct DistanceSigma {
-  double a_mm = 3;
-  double b_ppm = 2;
-};
 
 struct SheetOptions {
   std::optional<Grade> grade;                   // --grade
@@ -135,35 +132,13 @@ struct SheetVerdict {
 
 // ---- The 严密平差 block (least squares beside the classical table) ----------
 
-// Per point 0..N; A and B are fixed: their coordinates equal the known values
-// and their standard errors are 0. Differences rigorous - classical in mm.
-// Residuals are adjusted - observed. Filled from rigorous/least_squares.h.
-struct SheetRigorousPoint {
-  double x_m = 0, y_m = 0;
-  double diff_x_mm = 0, diff_y_mm = 0;
-  double sx_mm = 0, sy_mm = 0, sp_mm = 0;
-  double ellipse_a_mm = 0, ellipse_b_mm = 0;  // semi-axes
-  double ellipse_azimuth_deg = 0;             // of the major axis, from X (north)
-  double angle_residual_sec = 0;              // residual of this point's angle
-  double side_residual_mm = 0;                // of the side leading here (0 at A)
-};
-
+// The solver's result as it returned it (rigorous/least_squares.h): per
+// point 0..N, A and B fixed with standard errors 0, differences rigorous -
+// classical in mm, residuals adjusted - observed.
 struct RigorousBlock {
-  double sigma_angle_sec = 0;       // a-priori σ used
+  double sigma_angle_sec = kDefaultSigmaAngleSec;  // a-priori σ used
   DistanceSigma sigma_distance;
-  std::vector<SheetRigorousPoint> points;  // N + 1 entries
-  double vtpv = 0;
-  double sigma0 = 0;                  // a-posteriori, shown, not used to scale
-  int degrees_of_freedom = 3;
-  double chi2 = 0;                    // vᵀPv (σ0 a priori = 1)
-  // Acceptance interval of the χ² test at 95 %: only a vᵀPv that is too large
-  // fails, so the lower bound is 0 and the upper the 95 % quantile (7.81).
-  double chi2_lower = 0, chi2_upper = 0;
-  bool chi2_ok = false;
-  std::size_t weakest_point = 0;      // index of the largest sp_mm (0 when N = 1)
-  std::size_t largest_diff_point = 0; // index of the largest √(dx² + dy²)
-  double largest_diff_mm = 0;
-  int iterations = 0;
+  RigorousResult result;
 };
 
 // What the sheet says about the field book it was computed from.

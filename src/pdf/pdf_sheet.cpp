@@ -305,7 +305,7 @@ void Write(const SheetTable& table, QPagedPaintDevice& writer, QPainter& painter
   TableDrawer rigorous(pages, RigorousHeadingGroups(), RigorousSubHeadings().data(),
                        {60, 70, 70, 48, 48, 44, 44, 44, 44, 44, 64, 52, 52});
   RigorousRow rrow;
-  for (std::size_t k = 0; k < table.rigorous->points.size() && k < table.points.size(); ++k) {
+  for (std::size_t k = 0; k < table.rigorous->result.Points.size() && k < table.points.size(); ++k) {
     FillRigorousRow(table, k, rrow);
     rigorous.Add(rrow, false, false);
   }

@@ -16,7 +16,6 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kTwoPi = 2 * kPi;
 constexpr double kRadPerDeg = kPi / 180;
 constexpr double kSecPerRad = 648000 / kPi;
-constexpr double kRedundancy = 3;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 constexpr double kConvergedM = 1e-10;
@@ -195,10 +194,10 @@ void Adjustment::Validate() const {
     throw Fail("起始点 A 与闭合点 B 重合，唯一的一条边无法附合。");
   }
   RequireFinite(in_.SigmaAngleSec, "测角中误差");
-  RequireFinite(in_.SigmaMm, "测距中误差的固定部分（毫米）");
-  RequireFinite(in_.SigmaPpm, "测距中误差的比例部分（ppm）");
+  RequireFinite(in_.SigmaDistance.a_mm, "测距中误差的固定部分（毫米）");
+  RequireFinite(in_.SigmaDistance.b_ppm, "测距中误差的比例部分（ppm）");
   if (!(in_.SigmaAngleSec > 0)) throw Fail("测角中误差必须大于 0。");
-  if (!(in_.SigmaMm >= 0) || !(in_.SigmaPpm >= 0)) {
+  if (!(in_.SigmaDistance.a_mm >= 0) || !(in_.SigmaDistance.b_ppm >= 0)) {
     throw Fail("测距中误差的固定部分和比例部分都不能小于 0。");
   }
 }
@@ -220,7 +219,7 @@ void Adjustment::Prepare() {
   for (std::size_t i = 0; i <= n; ++i) angle_[i] = rad(in_.AngleDeg[i]);
   qSide_.resize(n);
   for (std::size_t k = 1; k <= n; ++k) {
-    const double sigma = (in_.SigmaMm + in_.SigmaPpm * in_.SideM[k - 1] * 1e-3) * 1e-3;  // m
+    const double sigma = (in_.SigmaDistance.a_mm + in_.SigmaDistance.b_ppm * in_.SideM[k - 1] * 1e-3) * 1e-3;  // m
     const double q = sigma * sigma;
     if (!(q > 0)) throw Fail("第 " + Num(k) + " 条边长的中误差为 0，无法定权；测距中误差的两部分不能同时为 0。");
     RequireFinite(q, "第 ", k, " 条边长的中误差");
@@ -511,7 +510,7 @@ RigorousResult Adjustment::Run() {
   Precision(result);
 
   result.Vtpv = vtpv;
-  result.Sigma0 = std::sqrt(vtpv / kRedundancy);
+  result.Sigma0 = std::sqrt(vtpv / kRigorousRedundancy);
   result.Chi2Passed = vtpv <= kChi2Critical95Df3;
   double weakest = -1, largestDiff = -1;
   for (std::size_t i = 0; i <= n; ++i) {

@@ -29,6 +29,9 @@ namespace traverse {
 // (one-sided: only a too-large vᵀPv means the observations or their σ are wrong).
 constexpr double kChi2Critical95Df3 = 7.814727903251178;
 constexpr int kRigorousMaxIterations = 50;
+// Conditions of a connecting traverse between two known points and two known
+// directions: the azimuth and the two coordinate closures.
+constexpr int kRigorousRedundancy = 3;
 
 struct RigorousPoint {
   double X = 0, Y = 0;             // metres; A and B are Xa/Ya and Xb/Yb exactly

@@ -142,7 +142,7 @@ void RigorousSection(std::ostream& out, const SheetTable& table) {
   Heading(out, RigorousHeadingGroups(), RigorousSubHeadings().data());
   out << "<tbody>\n";
   RigorousRow row;
-  for (std::size_t k = 0; k < table.rigorous->points.size() && k < table.points.size(); ++k) {
+  for (std::size_t k = 0; k < table.rigorous->result.Points.size() && k < table.points.size(); ++k) {
     FillRigorousRow(table, k, row);
     out << "<tr class=\"point\">";
     for (std::size_t c = 0; c < kRigorousColumns; ++c) Cell(out, row[c], c == 0);

@@ -187,49 +187,51 @@ const std::array<const char*, kRigorousColumns>& RigorousSubHeadings() {
 }
 
 void FillRigorousRow(const SheetTable& t, std::size_t k, RigorousRow& row) {
-  const auto& r = t.rigorous->points[k];
+  const RigorousPoint& r = t.rigorous->result.Points[k];
   const bool known = k == 0 || k + 1 == t.points.size();
   row[0] = IsolatedName(t.points[k].name);
-  row[1] = CoordinateText(r.x_m);
-  row[2] = CoordinateText(r.y_m);
-  row[3] = MillimetresText(r.diff_x_mm, 2);
-  row[4] = MillimetresText(r.diff_y_mm, 2);
-  row[5] = MillimetresText(r.sx_mm, 2);
-  row[6] = MillimetresText(r.sy_mm, 2);
-  row[7] = MillimetresText(r.sp_mm, 2);
+  row[1] = CoordinateText(r.X);
+  row[2] = CoordinateText(r.Y);
+  row[3] = MillimetresText(r.DiffXMm, 2);
+  row[4] = MillimetresText(r.DiffYMm, 2);
+  row[5] = MillimetresText(r.SxMm, 2);
+  row[6] = MillimetresText(r.SyMm, 2);
+  row[7] = MillimetresText(r.SpMm, 2);
   // A known point has no ellipse.
-  row[8] = known ? "" : MillimetresText(r.ellipse_a_mm, 2);
-  row[9] = known ? "" : MillimetresText(r.ellipse_b_mm, 2);
-  row[10] = known ? "" : DmsText(r.ellipse_azimuth_deg, 0);
-  row[11] = SecondsText(r.angle_residual_sec, 2);
-  row[12] = k == 0 ? "" : MillimetresText(r.side_residual_mm, 2);
+  row[8] = known ? "" : MillimetresText(r.EllipseAMm, 2);
+  row[9] = known ? "" : MillimetresText(r.EllipseBMm, 2);
+  row[10] = known ? "" : DmsText(r.EllipseAzimuthDeg, 0);
+  row[11] = SecondsText(r.AngleResidualSec, 2);
+  row[12] = k == 0 ? "" : MillimetresText(r.SideResidualMm, 2);
 }
 
 std::vector<SheetLine> RigorousLines(const SheetTable& t) {
   const RigorousBlock& b = *t.rigorous;
+  const RigorousResult& r = b.result;
   std::vector<SheetLine> lines = {
       {"先验中误差", "测角 " + GeneralText(b.sigma_angle_sec) + "″，测距 " +
                          GeneralText(b.sigma_distance.a_mm) + " mm + " +
                          GeneralText(b.sigma_distance.b_ppm) + " ppm × 边长",
        ""},
-      {"vᵀPv", Plain(b.vtpv, 4), ""},
-      {"验后单位权中误差 σ0", Plain(b.sigma0, 3) + "（仅供参考，未用于缩放中误差）", ""},
-      {"χ² 检验（自由度 " + std::to_string(b.degrees_of_freedom) + "，95 %）",
-       "χ² = vᵀPv = " + Plain(b.chi2, 4) + "，接受区间 [" + Plain(b.chi2_lower, 2) +
-           ", " + Plain(b.chi2_upper, 2) + "]",
-       b.chi2_ok ? "通过" : "未通过"},
+      {"vᵀPv", Plain(r.Vtpv, 4), ""},
+      {"验后单位权中误差 σ0", Plain(r.Sigma0, 3) + "（仅供参考，未用于缩放中误差）", ""},
+      // Only a too-large vᵀPv fails: the acceptance interval starts at 0.
+      {"χ² 检验（自由度 " + std::to_string(kRigorousRedundancy) + "，95 %）",
+       "χ² = vᵀPv = " + Plain(r.Vtpv, 4) + "，接受区间 [" + Plain(0, 2) + ", " +
+           Plain(kChi2Critical95Df3, 2) + "]",
+       r.Chi2Passed ? "通过" : "未通过"},
   };
-  if (t.points.size() > 2 && b.weakest_point < t.points.size()) {
-    lines.push_back({"最弱点", IsolatedName(t.points[b.weakest_point].name) + "（M = " +
-                                   MillimetresText(b.points[b.weakest_point].sp_mm, 2) + " mm）",
+  if (t.points.size() > 2 && r.WeakestPoint < t.points.size()) {
+    lines.push_back({"最弱点", IsolatedName(t.points[r.WeakestPoint].name) + "（M = " +
+                                   MillimetresText(r.Points[r.WeakestPoint].SpMm, 2) + " mm）",
                      ""});
   } else {
     lines.push_back({"最弱点", "无（N = 1，没有待定点）", ""});
   }
-  if (b.largest_diff_point < t.points.size()) {
-    lines.push_back({"严密与近似平差的最大点位差", MillimetresText(b.largest_diff_mm, 2) +
+  if (r.LargestDiffPoint < t.points.size()) {
+    lines.push_back({"严密与近似平差的最大点位差", MillimetresText(r.LargestDiffMm, 2) +
                                                      " mm（" +
-                                                     IsolatedName(t.points[b.largest_diff_point].name) + "）",
+                                                     IsolatedName(t.points[r.LargestDiffPoint].name) + "）",
                      ""});
   }
   return lines;

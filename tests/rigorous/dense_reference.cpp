@@ -43,7 +43,7 @@ DenseResult DenseAdjust(const RigorousInput& in) {
   }
   for (int k = 1; k <= n; ++k) {
     const Real s = in.SideM[k - 1];
-    weight(n + k) = 1 / std::pow((in.SigmaMm + in.SigmaPpm * s * Real(1e-3)) * Real(1e-3), 2);
+    weight(n + k) = 1 / std::pow((in.SigmaDistance.a_mm + in.SigmaDistance.b_ppm * s * Real(1e-3)) * Real(1e-3), 2);
     observed(n + k) = s;
   }
 

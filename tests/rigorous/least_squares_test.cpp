@@ -106,8 +106,8 @@ TEST_P(Invariants, ScalingEverySigmaScalesOnlyThePrecision) {
   RigorousInput scaled = t.input;
   constexpr double k = 7.5;
   scaled.SigmaAngleSec *= k;
-  scaled.SigmaMm *= k;
-  scaled.SigmaPpm *= k;
+  scaled.SigmaDistance.a_mm *= k;
+  scaled.SigmaDistance.b_ppm *= k;
   const RigorousResult r = AdjustRigorously(t.input);
   const RigorousResult s = AdjustRigorously(scaled);
   for (std::size_t i = 0; i < r.Points.size(); ++i) {
@@ -218,8 +218,8 @@ TEST(OneSide, ResidualsCloseTheConditionsAndNoPointMoves) {
   in.X0 = {0, 100};
   in.Y0 = {0, 0};
   in.SigmaAngleSec = 6;
-  in.SigmaMm = 3;
-  in.SigmaPpm = 0;
+  in.SigmaDistance.a_mm = 3;
+  in.SigmaDistance.b_ppm = 0;
   const RigorousResult r = AdjustRigorously(in);
   ASSERT_EQ(r.Points.size(), 2u);
   EXPECT_NEAR(r.Points[0].AngleResidualSec, -6, 1e-6);
@@ -273,8 +273,8 @@ const FailureRow kFailures[] = {
      "第 4 点与第 5 点重合"},
     {"ZeroAngleSigma", [](RigorousInput& in) { in.SigmaAngleSec = 0; }, "测角中误差必须大于 0"},
     {"NanAngleSigma", [](RigorousInput& in) { in.SigmaAngleSec = kNan; }, "测角中误差不是有限的数值"},
-    {"NegativePpm", [](RigorousInput& in) { in.SigmaPpm = -1; }, "不能小于 0"},
-    {"ZeroSideSigma", [](RigorousInput& in) { in.SigmaMm = 0; in.SigmaPpm = 0; }, "中误差为 0"},
+    {"NegativePpm", [](RigorousInput& in) { in.SigmaDistance.b_ppm = -1; }, "不能小于 0"},
+    {"ZeroSideSigma", [](RigorousInput& in) { in.SigmaDistance.a_mm = 0; in.SigmaDistance.b_ppm = 0; }, "中误差为 0"},
     {"TooFewAngles", [](RigorousInput& in) { in.AngleDeg.pop_back(); }, "个数不符"},
     {"NoSide", [](RigorousInput& in) { in = RigorousInput{}; }, "个数不符"},
     // Ten sides of at most 5 km cannot reach a B 100 km away.

@@ -17,6 +17,7 @@
 #include "sheet/cell_text.h"
 #include "sheet/csv_sheet.h"
 #include "sheet/json_sheet.h"
+#include "sheet/point_schema.h"
 #include "sheet/text_sheet.h"
 #include "sheet_test_support.h"
 
@@ -68,7 +69,7 @@ TEST(SheetOutputs, CsvReadsBackTheExactDoubles) {
   const SheetTable table = TableOf(ReadFile(DataPath("station-example.csv")));
   const std::vector<std::string> lines = Lines(Written(table, WriteCsvSheet));
   ASSERT_EQ(lines.size(), table.points.size() + 1);
-  EXPECT_EQ(lines[0].rfind(std::string(kCsvClassicalColumns), 0), 0u);
+  EXPECT_EQ(lines[0].rfind(PointColumnNames(false), 0), 0u);
   for (std::size_t k = 0; k < table.points.size(); ++k) {
     const SheetPoint& p = table.points[k];
     const std::vector<std::string> c = Split(lines[k + 1]);
@@ -289,14 +290,14 @@ TEST(SheetRigorous, BlockMeetsTheConditions) {
     const SheetTable t = TableOf(ReadFile(DataPath(book)));
     ASSERT_TRUE(t.rigorous) << t.rigorous_failure;
     double sum = 0;
-    for (const SheetRigorousPoint& r : t.rigorous->points) sum += r.angle_residual_sec;
+    for (const RigorousPoint& r : t.rigorous->result.Points) sum += r.AngleResidualSec;
     EXPECT_NEAR(sum, -t.summary.fb_sec, 1e-6) << book;
-    EXPECT_EQ(t.rigorous->points.front().x_m, t.summary.xa_m);
-    EXPECT_EQ(t.rigorous->points.back().y_m, t.summary.yb_m);
+    EXPECT_EQ(t.rigorous->result.Points.front().X, t.summary.xa_m);
+    EXPECT_EQ(t.rigorous->result.Points.back().Y, t.summary.yb_m);
     for (std::size_t k = 1; k + 1 < t.points.size(); ++k) {
-      const SheetRigorousPoint& r = t.rigorous->points[k];
-      EXPECT_NEAR(r.diff_x_mm, (r.x_m - t.points[k].x_m) * 1000, 1e-9);
-      EXPECT_GT(r.sp_mm, 0);
+      const RigorousPoint& r = t.rigorous->result.Points[k];
+      EXPECT_NEAR(r.DiffXMm, (r.X - t.points[k].x_m) * 1000, 1e-9);
+      EXPECT_GT(r.SpMm, 0);
     }
   }
 }
@@ -305,21 +306,22 @@ TEST(SheetRigorous, CsvAndJsonCarryTheBlockExactly) {
   const SheetTable table = TableOf(ReadFile(DataPath("station-example.csv")));
   ASSERT_TRUE(table.rigorous);
   const std::vector<std::string> lines = Lines(Written(table, WriteCsvSheet));
-  EXPECT_EQ(lines[0], std::string(kCsvClassicalColumns) + "," + kCsvRigorousColumns);
+  EXPECT_EQ(lines[0], PointColumnNames(true));
   for (std::size_t k = 0; k < table.points.size(); ++k) {
     const std::vector<std::string> c = Split(lines[k + 1]);
     ASSERT_EQ(c.size(), 26u) << lines[k + 1];
-    const SheetRigorousPoint& r = table.rigorous->points[k];
-    EXPECT_EQ(Parse(c[14]), r.x_m);
-    EXPECT_EQ(Parse(c[20]), r.sp_mm);
-    EXPECT_EQ(Parse(c[24]), r.angle_residual_sec);
+    const RigorousPoint& r = table.rigorous->result.Points[k];
+    EXPECT_EQ(Parse(c[14]), r.X);
+    EXPECT_EQ(Parse(c[20]), r.SpMm);
+    EXPECT_EQ(Parse(c[24]), r.AngleResidualSec);
     if (k == 0) EXPECT_EQ(c[25], "");
-    else EXPECT_EQ(Parse(c[25]), r.side_residual_mm);
+    else EXPECT_EQ(Parse(c[25]), r.SideResidualMm);
   }
   const nlohmann::json j = nlohmann::json::parse(Written(table, WriteJsonSheet));
   EXPECT_EQ(j["summary"]["rigorous"]["weakest_point"],
-            table.points[table.rigorous->weakest_point].name);
-  EXPECT_EQ(j["points"][1]["ellipse_a_mm"].get<double>(), table.rigorous->points[1].ellipse_a_mm);
+            table.points[table.rigorous->result.WeakestPoint].name);
+  EXPECT_EQ(j["points"][1]["ellipse_a_mm"].get<double>(),
+            table.rigorous->result.Points[1].EllipseAMm);
   EXPECT_TRUE(j["points"][0]["side_residual_mm"].is_null());
 }
 
