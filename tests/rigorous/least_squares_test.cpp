@@ -79,6 +79,40 @@ TEST_P(AgainstDense, SameSolutionPrecisionAndResiduals) {
   EXPECT_EQ(r.Chi2Passed, r.Vtpv <= 7.814727903251178);
 }
 
+// Data snooping at O(N) against the hat matrix formed in full: every
+// redundancy number, and the w, ∇ and MDB that follow from it and the dense
+// residuals with the a-priori σ.
+TEST_P(AgainstDense, RedundancyNumbersAndSnooping) {
+  const Synthetic t = MakeTraverse(GetParam());
+  const RigorousResult r = AdjustRigorously(t.input);
+  const DenseResult d = DenseAdjust(t.input);
+  const std::size_t n = GetParam().n;
+  constexpr double kRedundancyTolerance = 1e-7;  // dimensionless
+  double sum = 0;
+  for (std::size_t i = 0; i <= n; ++i) {
+    SCOPED_TRACE("point " + std::to_string(i));
+    const RigorousPoint& p = r.Points[i];
+    const double sigmaAngle = t.input.SigmaAngleSec;
+    EXPECT_NEAR(p.AngleRedundancy, d.angleRedundancy[i], kRedundancyTolerance);
+    const double rootA = std::sqrt(d.angleRedundancy[i]);
+    EXPECT_NEAR(p.AngleW, d.angleResidualSec[i] / (sigmaAngle * rootA), 1e-5);
+    EXPECT_NEAR(p.AngleErrorSec, -d.angleResidualSec[i] / d.angleRedundancy[i], 1e-4);
+    EXPECT_NEAR(p.AngleMdbSec, 4.13 * sigmaAngle / rootA, 1e-4);
+    sum += p.AngleRedundancy;
+    if (i == 0) continue;
+    const double s = t.input.SideM[i - 1];
+    const double sigmaMm = t.input.SigmaDistance.a_mm + t.input.SigmaDistance.b_ppm * s / 1000;
+    const double rs = d.sideRedundancy[i - 1];
+    EXPECT_NEAR(p.SideRedundancy, rs, kRedundancyTolerance);
+    EXPECT_NEAR(p.SideW, d.sideResidualMm[i - 1] / (sigmaMm * std::sqrt(rs)), 1e-5);
+    EXPECT_NEAR(p.SideMdbMm, 4.13 * sigmaMm / std::sqrt(rs), 1e-4);
+    sum += p.SideRedundancy;
+  }
+  EXPECT_NEAR(sum, 3, 1e-9);
+  // Noise of the a-priori σ alone: nothing to suspect.
+  EXPECT_TRUE(r.Suspects.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Traverses, AgainstDense, ::testing::ValuesIn(kCases),
                          [](const auto& row) { return std::string(row.param.name); });
 
