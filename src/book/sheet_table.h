@@ -60,6 +60,7 @@ struct SheetOptions {
   std::optional<double> sigma_angle_sec;        // --sigma-angle
   std::optional<DistanceSigma> sigma_distance;  // --sigma-distance
   bool rigorous = true;                         // compute the 严密平差 block
+  bool blunders = false;                        // --blunders: show the 粗差检查 block always
   // --scale: the denominator N of the map scale 1:N, for the 图根 length check.
   std::optional<double> map_scale;
   bool blunders = false;  // --blunders: the 粗差检查 block even within the limits
@@ -141,6 +142,62 @@ struct RigorousBlock {
   RigorousResult result;
 };
 
+// ---- The 粗差检查 block (where a blunder is) ----------------------------------
+
+// Classical localisation of one wrong angle: the station where the traverse
+// carried forward from A (observed angles, Ta) and backward from B (Tb)
+// nearly meet.
+struct AngleSuspect {
+  std::size_t point = 0;   // station 0..N
+  double distance_m = 0;   // between the forward and the backward position
+  double error_sec = 0;    // the angle error this implies, ≈ fβ at the right station
+};
+
+// Classical localisation of one wrong side: a side whose azimuth, or its
+// reverse, lies along the closure vector f.
+struct SideSuspect {
+  std::size_t side = 0;          // 1..N, from point side - 1 to point side
+  double direction_diff_deg = 0; // between the side's line and f's, [0, 90]
+  double error_mm = 0;           // ±|f|: + when measured too long
+};
+
+// The closures after one observation is corrected, recomputed by the
+// classical functions.
+struct WhatIf {
+  Observation observation;
+  double correction = 0;  // added to it: seconds for an angle, mm for a side
+  double fb_sec = 0;
+  double m = 0;           // K = 1/M, +infinity for an exact closure
+};
+
+struct BlunderCheck {
+  // The grade's limit of |fβ|, or without a grade 2σ√(N + 1) with the σ of
+  // the angles the least squares use; beyond it an angle is suspected.
+  double fb_limit_sec = 0;
+  bool angle_closure_exceeded = false;
+  // Nearest first, at most kSuspectsListed each. The angles always; the
+  // sides when fβ is within its limit and K is not (any f without a grade).
+  std::vector<AngleSuspect> angle_suspects;
+  std::vector<SideSuspect> side_suspects;
+  double closure_azimuth_deg = 0;  // of f after the angle correction
+  // How many sides lie within kSameDirectionDeg of the first suspect's line
+  // (it included): more than one cannot be told apart by f, as on a straight
+  // traverse. 0 without side suspects.
+  std::size_t same_direction_sides = 0;
+  // The block is shown: a grade's limit is exceeded, --blunders asks for it,
+  // or the least squares flag a suspect. Only then are the what-ifs made.
+  bool shown = false;
+  // The first classical angle suspect when fβ exceeds its limit, the first
+  // side suspect, then the first kSuspectsListed least-squares suspects
+  // (rigorous->result.Suspects) in their order.
+  std::vector<WhatIf> what_ifs;
+};
+
+constexpr std::size_t kSuspectsListed = 3;
+// f's direction is known to about σ/|f| radians; sides closer than this to
+// the best one's line are named together.
+constexpr double kSameDirectionDeg = 0.5;
+
 // What the sheet says about the field book it was computed from.
 struct SheetNotes {
   std::string encoding;       // "UTF-8", "GB18030", …; empty for a book not read from a file
@@ -159,6 +216,7 @@ struct SheetTable {
   // then rigorous_failure says why (Chinese) when it failed.
   std::optional<RigorousBlock> rigorous;
   std::string rigorous_failure;
+  BlunderCheck blunders;
 };
 
 // The whole computation: the window's functions in the window's order, then
