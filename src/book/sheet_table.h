@@ -60,7 +60,6 @@ struct SheetOptions {
   std::optional<double> sigma_angle_sec;        // --sigma-angle
   std::optional<DistanceSigma> sigma_distance;  // --sigma-distance
   bool rigorous = true;                         // compute the 严密平差 block
-  bool blunders = false;                        // --blunders: show the 粗差检查 block always
   // --scale: the denominator N of the map scale 1:N, for the 图根 length check.
   std::optional<double> map_scale;
   bool blunders = false;  // --blunders: the 粗差检查 block even within the limits

@@ -235,7 +235,9 @@ void Lines(Pages& pages, const std::vector<SheetLine>& lines) {
     p.setPen(Qt::black);
     const int left = static_cast<int>(Qt::AlignLeft | Qt::AlignVCenter);
     p.drawText(pages.Rect(pages.Left(), y, 210, 13), left, Q(l.label));
-    const QRectF value = pages.Rect(pages.Left() + 215, y, 330, 13);
+    // A line without a verdict may run to the page's edge (the 粗差检查 block's).
+    const double width = l.verdict.empty() ? std::max(330.0, pages.Width() - 215) : 330.0;
+    const QRectF value = pages.Rect(pages.Left() + 215, y, width, 13);
     p.drawText(value, left, QFontMetricsF(p.font(), p.device()).elidedText(Q(l.value), Qt::ElideRight, value.width()));
     if (!l.verdict.empty()) {
       const bool ok = l.verdict == "合格" || l.verdict == "通过";
@@ -283,6 +285,11 @@ void Write(const SheetTable& table, QPagedPaintDevice& writer, QPainter& painter
   if (table.verdict) {
     pages.Text(Q(OverallVerdict(table)), 11, true, Qt::AlignLeft,
                table.verdict->ok() ? QColor(0x0a, 0x6b, 0x0a) : QColor(0xb0, 0, 0));
+  }
+  if (table.blunders.shown) {
+    pages.Y() += 8;
+    pages.Text(QStringLiteral("粗差检查"), 12, true);
+    Lines(pages, BlunderLines(table));
   }
 
   const std::vector<std::string> notes = NoteLines(table);

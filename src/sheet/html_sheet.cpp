@@ -178,6 +178,11 @@ void WriteHtmlSheet(const SheetTable& table, std::ostream& out) {
   }
   out << "</section>\n";
   Notes(out, table);
+  if (table.blunders.shown) {
+    out << "<section class=\"blunders\">\n<h2>粗差检查</h2>\n";
+    Lines(out, BlunderLines(table));
+    out << "</section>\n";
+  }
   out << "<section class=\"sketch\">\n<h2>导线略图</h2>\n";
   WriteSvgSketch(table, out);
   out << "</section>\n";

@@ -51,6 +51,69 @@ Json RigorousSummary(const SheetTable& table) {
   return j;
 }
 
+Json ObservationJson(const SheetTable& table, const Observation& o) {
+  Json j;
+  if (o.kind == Observation::Kind::kAngle) {
+    j["observation"] = "angle";
+    j["point"] = IsolatedName(table.points[o.Index].name);
+  } else {
+    j["observation"] = "side";
+    j["from"] = IsolatedName(table.points[o.Index - 1].name);
+    j["to"] = IsolatedName(table.points[o.Index].name);
+  }
+  return j;
+}
+
+Json BlunderJson(const SheetTable& table) {
+  const BlunderCheck& b = table.blunders;
+  Json j;
+  j["shown"] = b.shown;
+  j["fb_limit_sec"] = NumberOrNull(b.fb_limit_sec);
+  j["angle_closure_exceeded"] = b.angle_closure_exceeded;
+  j["angle_suspects"] = Json::array();
+  for (const AngleSuspect& a : b.angle_suspects) {
+    j["angle_suspects"].push_back({{"point", IsolatedName(table.points[a.point].name)},
+                                   {"distance_m", NumberOrNull(a.distance_m)},
+                                   {"error_sec", NumberOrNull(a.error_sec)}});
+  }
+  j["closure_azimuth_deg"] = NumberOrNull(b.closure_azimuth_deg);
+  j["side_suspects"] = Json::array();
+  for (const SideSuspect& side : b.side_suspects) {
+    Json s = ObservationJson(table, {Observation::Kind::kSide, side.side});
+    s.erase("observation");
+    s["direction_diff_deg"] = NumberOrNull(side.direction_diff_deg);
+    s["error_mm"] = NumberOrNull(side.error_mm);
+    j["side_suspects"].push_back(s);
+  }
+  j["same_direction_sides"] = b.same_direction_sides;
+  if (table.rigorous) {
+    const RigorousResult& r = table.rigorous->result;
+    Json suspects = Json::array();
+    for (const Observation& o : r.Suspects) {
+      const RigorousPoint& p = r.Points[o.Index];
+      const bool angle = o.kind == Observation::Kind::kAngle;
+      Json s = ObservationJson(table, o);
+      s["w"] = NumberOrNull(angle ? p.AngleW : p.SideW);
+      s["redundancy"] = NumberOrNull(angle ? p.AngleRedundancy : p.SideRedundancy);
+      s["mdb"] = NumberOrNull(angle ? p.AngleMdbSec : p.SideMdbMm);
+      s["estimated_error"] = NumberOrNull(angle ? p.AngleErrorSec : p.SideErrorMm);
+      suspects.push_back(s);
+    }
+    j["least_squares"] = {{"critical_w", kBaardaCritical}, {"suspects", suspects}};
+  } else {
+    j["least_squares"] = nullptr;
+  }
+  j["what_ifs"] = Json::array();
+  for (const WhatIf& w : b.what_ifs) {
+    Json s = ObservationJson(table, w.observation);
+    s["correction"] = NumberOrNull(w.correction);
+    s["fb_sec"] = NumberOrNull(w.fb_sec);
+    s["m"] = NumberOrNull(w.m);
+    j["what_ifs"].push_back(s);
+  }
+  return j;
+}
+
 Json Summary(const SheetTable& table) {
   const SheetSummary& s = table.summary;
   Json j;
@@ -102,6 +165,7 @@ Json Summary(const SheetTable& table) {
                        {"total_length", s.total_length_text},
                        {"relative_closure", s.relative_text}};
   j["rigorous"] = RigorousSummary(table);
+  j["blunders"] = BlunderJson(table);
   return j;
 }
 

@@ -38,6 +38,14 @@ const PointColumn kRigorous[] = {
     {"ellipse_azimuth_deg", nullptr, &RigorousPoint::EllipseAzimuthDeg},
     {"angle_residual_sec", nullptr, &RigorousPoint::AngleResidualSec},
     {"side_residual_mm", nullptr, &RigorousPoint::SideResidualMm, nullptr, true},
+    {"angle_w", nullptr, &RigorousPoint::AngleW},
+    {"angle_redundancy", nullptr, &RigorousPoint::AngleRedundancy},
+    {"angle_mdb_sec", nullptr, &RigorousPoint::AngleMdbSec},
+    {"angle_estimated_error_sec", nullptr, &RigorousPoint::AngleErrorSec},
+    {"side_w", nullptr, &RigorousPoint::SideW, nullptr, true},
+    {"side_redundancy", nullptr, &RigorousPoint::SideRedundancy, nullptr, true},
+    {"side_mdb_mm", nullptr, &RigorousPoint::SideMdbMm, nullptr, true},
+    {"side_estimated_error_mm", nullptr, &RigorousPoint::SideErrorMm, nullptr, true},
 };
 
 const PointColumn kRightAngle = {"right_angle_typed", nullptr, nullptr,

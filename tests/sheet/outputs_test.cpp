@@ -232,6 +232,19 @@ TEST(SheetText, DegreesMinutesSeconds) {
   for (const auto& c : cases) EXPECT_EQ(DmsText(c.degrees), c.text) << c.degrees;
 }
 
+// A correction in the 粗差检查 block: signed, no zero degrees or leading zero
+// minute, tenths only below a minute (rounding carries into the minute).
+TEST(SheetText, SignedAngleCorrections) {
+  const struct {
+    double seconds;
+    const char* text;
+  } cases[] = {
+      {4.04, "+4.0″"},     {-0.04, "0.0″"},      {-60, "−1′00″"},        {59.96, "+1′00″"},
+      {-83.4, "−1′23″"},   {600, "+10′00″"},     {3723, "+1°02′03″"},    {-36000, "−10°00′00″"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SignedAngleText(c.seconds), c.text) << c.seconds;
+}
+
 // Point rows end with the Y column: with wide and long names they still end
 // in the same column.
 TEST(SheetText, ColumnsAlignWithWideNames) {
@@ -309,7 +322,7 @@ TEST(SheetRigorous, CsvAndJsonCarryTheBlockExactly) {
   EXPECT_EQ(lines[0], PointColumnNames(true));
   for (std::size_t k = 0; k < table.points.size(); ++k) {
     const std::vector<std::string> c = Split(lines[k + 1]);
-    ASSERT_EQ(c.size(), 26u) << lines[k + 1];
+    ASSERT_EQ(c.size(), PointColumns(true).size()) << lines[k + 1];
     const RigorousPoint& r = table.rigorous->result.Points[k];
     EXPECT_EQ(Parse(c[14]), r.X);
     EXPECT_EQ(Parse(c[20]), r.SpMm);
@@ -345,8 +358,9 @@ TEST(SheetRigorous, FailureLeavesTheClassicalSheetWhole) {
   EXPECT_EQ(CoordinateText(t.points[3].x_m), "-20.010");
 
   const std::vector<std::string> csv = Lines(Written(t, WriteCsvSheet));
-  EXPECT_EQ(Split(csv[2]).size(), 26u);
-  EXPECT_EQ(csv[2].substr(csv[2].size() - 12), std::string(12, ','));
+  const std::size_t rigorousColumns = PointColumns(true).size() - PointColumns(false).size();
+  EXPECT_EQ(Split(csv[2]).size(), PointColumns(true).size());
+  EXPECT_EQ(csv[2].substr(csv[2].size() - rigorousColumns), std::string(rigorousColumns, ','));
   const nlohmann::json j = nlohmann::json::parse(Written(t, WriteJsonSheet));
   EXPECT_EQ(j["summary"]["rigorous"]["failure"], t.rigorous_failure);
   EXPECT_TRUE(j["points"][1]["x_rigorous_m"].is_null());

@@ -109,11 +109,18 @@ TEST(HtmlSheet, OneSelfContainedPageWithTheWholeForm) {
   EXPECT_EQ(Count(html, "<svg"), 1u);
   EXPECT_EQ(Count(html, "</svg>"), 1u);
   EXPECT_EQ(html.find("严密平差"), std::string::npos);  // not computed here
+  // K exceeds its limit: the 粗差检查 block, before the sketch, names the
+  // side to measure again and what correcting it would give.
+  const std::size_t blunders = html.find("<section class=\"blunders\">\n<h2>粗差检查</h2>");
+  ASSERT_NE(blunders, std::string::npos);
+  EXPECT_LT(blunders, html.find("<section class=\"sketch\">"));
+  EXPECT_NE(html.find("若边 A—导1 改正 −21.7 mm", blunders), std::string::npos);
 
   const std::string ungraded = Html(TableOf(ReadFile(DataPath("sheet-small.csv"))));
   EXPECT_EQ(ungraded.find("合格"), std::string::npos);
   EXPECT_EQ(ungraded.find("超限"), std::string::npos);
   EXPECT_EQ(ungraded.find("容许"), std::string::npos);
+  EXPECT_EQ(ungraded.find("粗差检查"), std::string::npos);  // no limit, nothing flagged
 }
 
 TEST(HtmlSheet, PointNamesNeverBecomeMarkup) {
