@@ -125,10 +125,11 @@ std::string ShortestText(double x) {
 }
 
 void AddWhatIf(const SheetTable& table, const Observation& o, double correction,
-               std::vector<WhatIf>& out) {
+               bool leastSquares, std::vector<WhatIf>& out) {
   if (!std::isfinite(correction)) return;
   try {
     out.push_back(ClosuresAfterCorrection(table, o, correction));
+    out.back().least_squares = leastSquares;
   } catch (const RunFailure&) {
     // A correction the computation cannot take is no explanation to offer.
   }
@@ -172,7 +173,12 @@ WhatIf ClosuresAfterCorrection(const SheetTable& table, const Observation& o, do
   SecondPass(r);
   ComputeClosureAfter(r);
   ComputeRelativeClosure(r);
-  return WhatIf{o, correction, r.fb, r.M};
+  WhatIf w;
+  w.observation = o;
+  w.correction = correction;
+  w.fb_sec = r.fb;
+  w.m = r.M;
+  return w;
 }
 
 void AddBlunderCheck(SheetTable& table, const SheetOptions& options) {
@@ -198,18 +204,18 @@ void AddBlunderCheck(SheetTable& table, const SheetOptions& options) {
   if (!b.shown) return;
   if (b.angle_closure_exceeded && !b.angle_suspects.empty()) {
     const AngleSuspect& a = b.angle_suspects.front();
-    AddWhatIf(table, {Observation::Kind::kAngle, a.point}, -a.error_sec, b.what_ifs);
+    AddWhatIf(table, {Observation::Kind::kAngle, a.point}, -a.error_sec, false, b.what_ifs);
   }
   if (!b.side_suspects.empty()) {
     const SideSuspect& side = b.side_suspects.front();
-    AddWhatIf(table, {Observation::Kind::kSide, side.side}, -side.error_mm, b.what_ifs);
+    AddWhatIf(table, {Observation::Kind::kSide, side.side}, -side.error_mm, false, b.what_ifs);
   }
   if (!ls) return;
   for (std::size_t i = 0; i < ls->Suspects.size() && i < kSuspectsListed; ++i) {
     const Observation& o = ls->Suspects[i];
     const RigorousPoint& p = ls->Points[o.Index];
     AddWhatIf(table, o, o.kind == Observation::Kind::kAngle ? -p.AngleErrorSec : -p.SideErrorMm,
-              b.what_ifs);
+              true, b.what_ifs);
   }
 }
 

@@ -164,6 +164,7 @@ struct SideSuspect {
 // classical functions.
 struct WhatIf {
   Observation observation;
+  bool least_squares = false;  // the correction is the least squares' ∇, else the classical one
   double correction = 0;  // added to it: seconds for an angle, mm for a side
   double fb_sec = 0;
   double m = 0;           // K = 1/M, +infinity for an exact closure

@@ -106,6 +106,7 @@ Json BlunderJson(const SheetTable& table) {
   j["what_ifs"] = Json::array();
   for (const WhatIf& w : b.what_ifs) {
     Json s = ObservationJson(table, w.observation);
+    s["method"] = w.least_squares ? "least_squares" : "classical";
     s["correction"] = NumberOrNull(w.correction);
     s["fb_sec"] = NumberOrNull(w.fb_sec);
     s["m"] = NumberOrNull(w.m);

@@ -324,7 +324,7 @@ std::string WhatIfText(const SheetTable& t, const WhatIf& w) {
                                      : SignedMillimetres(w.correction) + " mm";
   const bool angle = w.observation.kind == Observation::Kind::kAngle;
   return (angle ? "若 " : "若") + ObservationText(t, w.observation) + (angle ? "改正 " : " 改正 ") +
-         correction + "，fβ = " +
+         correction + (w.least_squares ? "（最小二乘估计）" : "（经典定位）") + "，fβ = " +
          SecondsText(w.fb_sec, 1) + "″，K = " + RelativeText(w.m);
 }
 
