@@ -124,9 +124,14 @@ std::string ShortestText(double x) {
   return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, x).ptr);
 }
 
+// One what-if an observation: the least squares' estimate of an error the
+// classical localisation already removed would tell nothing new.
 void AddWhatIf(const SheetTable& table, const Observation& o, double correction,
                bool leastSquares, std::vector<WhatIf>& out) {
   if (!std::isfinite(correction)) return;
+  for (const WhatIf& w : out) {
+    if (w.observation == o) return;
+  }
   try {
     out.push_back(ClosuresAfterCorrection(table, o, correction));
     out.back().least_squares = leastSquares;
@@ -164,9 +169,13 @@ WhatIf ClosuresAfterCorrection(const SheetTable& table, const Observation& o, do
   r.Azimuth.assign(n + 2, 0.0);
   SetStartAzimuth(r);
   StartCoordinates(r);
+  // The first pass would only add the sides up: fβ and K do not use its
+  // coordinates. The sum in its order, so that [S] is the same double.
   for (std::size_t k = 1; k <= n; ++k) {
     PropagateAzimuth(r, k);
-    AdvanceFirstPass(r, k);
+    r.TotalLength += k == o.Index && o.kind == Observation::Kind::kSide
+                         ? SideLengthValue(r, k)
+                         : table.points[k].side_m;
   }
   ComputeAzimuthClosure(r);
   CorrectAngles(r);
