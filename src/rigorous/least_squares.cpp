@@ -524,14 +524,10 @@ void Adjustment::Reliability(RigorousResult& result) const {
   for (std::size_t i = 0; i <= n; ++i) {
     const RigorousPoint& p = result.Points[i];
     if (std::fabs(p.AngleW) >= floor) result.Suspects.push_back({Observation::Kind::kAngle, i});
-    if (i > 0 && std::fabs(p.SideW) >= floor) result.Suspects.push_back({Observation::Kind::kSide, i});
+    if (i < n && std::fabs(result.Points[i + 1].SideW) >= floor) {
+      result.Suspects.push_back({Observation::Kind::kSide, i + 1});
+    }
   }
-  const auto w = [&](const Observation& o) {
-    const RigorousPoint& p = result.Points[o.Index];
-    return std::fabs(o.kind == Observation::Kind::kAngle ? p.AngleW : p.SideW);
-  };
-  std::stable_sort(result.Suspects.begin(), result.Suspects.end(),
-                   [&](const Observation& a, const Observation& b) { return w(a) > w(b); });
 }
 
 RigorousResult Adjustment::Run() {

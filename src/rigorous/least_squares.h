@@ -88,7 +88,8 @@ struct RigorousResult {
   int Iterations = 0;                 // linearisations solved
   // The observation with the largest |w| when that exceeds kBaardaCritical,
   // with every other whose |w| lies within kSameWRelative of it: the group
-  // the data cannot tell apart, largest |w| first. Empty when none exceeds.
+  // the data cannot tell apart, in the traverse's order (a station's angle,
+  // then the side leaving it). Empty when none exceeds.
   std::vector<Observation> Suspects;
 };
 

@@ -123,6 +123,10 @@ TEST_P(PlantedBlunder, BothMethodsNameIt) {
   const std::vector<Observation>& group = t.rigorous->result.Suspects;
   ASSERT_FALSE(group.empty());
   EXPECT_NE(std::find(group.begin(), group.end(), planted), group.end());
+  // Sides of one straight line have one and the same w: all of them named.
+  if (c.kind == kSide && c.shape == Shape::kStraight) {
+    EXPECT_EQ(group.size(), c.n);
+  }
   const RigorousPoint& p = t.rigorous->result.Points[c.index];
   const double estimated = c.kind == kAngle ? p.AngleErrorSec : p.SideErrorMm;
   if (group.size() == 1) {
