@@ -17,7 +17,6 @@
 #include "sheet/cell_text.h"
 #include "sheet/csv_sheet.h"
 #include "sheet/json_sheet.h"
-#include "sheet/point_schema.h"
 #include "sheet/text_sheet.h"
 #include "sheet_test_support.h"
 
@@ -64,12 +63,23 @@ double Parse(const std::string& cell) {
   return v;
 }
 
+// The CSV's columns as scripts read them: the classical ones, then the
+// least squares' with the data snooping of each point's angle and side.
+constexpr const char* kClassicalHeader =
+    "point,angle_observed_deg,angle_correction_sec,angle_adjusted_deg,azimuth_deg,side_m,dx_m,"
+    "dy_m,vx_mm,vy_mm,dx_adjusted_m,dy_adjusted_m,x_m,y_m";
+constexpr const char* kRigorousHeader =
+    "x_rigorous_m,y_rigorous_m,diff_x_mm,diff_y_mm,sx_mm,sy_mm,sp_mm,ellipse_a_mm,ellipse_b_mm,"
+    "ellipse_azimuth_deg,angle_residual_sec,side_residual_mm,angle_w,angle_redundancy,"
+    "angle_mdb_sec,angle_estimated_error_sec,side_w,side_redundancy,side_mdb_mm,"
+    "side_estimated_error_mm";
+
 // A script reads back the very doubles of the table.
 TEST(SheetOutputs, CsvReadsBackTheExactDoubles) {
   const SheetTable table = TableOf(ReadFile(DataPath("station-example.csv")));
   const std::vector<std::string> lines = Lines(Written(table, WriteCsvSheet));
   ASSERT_EQ(lines.size(), table.points.size() + 1);
-  EXPECT_EQ(lines[0].rfind(PointColumnNames(false), 0), 0u);
+  EXPECT_EQ(lines[0].rfind(kClassicalHeader, 0), 0u);
   for (std::size_t k = 0; k < table.points.size(); ++k) {
     const SheetPoint& p = table.points[k];
     const std::vector<std::string> c = Split(lines[k + 1]);
@@ -319,16 +329,20 @@ TEST(SheetRigorous, CsvAndJsonCarryTheBlockExactly) {
   const SheetTable table = TableOf(ReadFile(DataPath("station-example.csv")));
   ASSERT_TRUE(table.rigorous);
   const std::vector<std::string> lines = Lines(Written(table, WriteCsvSheet));
-  EXPECT_EQ(lines[0], PointColumnNames(true));
+  EXPECT_EQ(lines[0], std::string(kClassicalHeader) + "," + kRigorousHeader);
   for (std::size_t k = 0; k < table.points.size(); ++k) {
     const std::vector<std::string> c = Split(lines[k + 1]);
-    ASSERT_EQ(c.size(), PointColumns(true).size()) << lines[k + 1];
+    ASSERT_EQ(c.size(), 34u) << lines[k + 1];
     const RigorousPoint& r = table.rigorous->result.Points[k];
     EXPECT_EQ(Parse(c[14]), r.X);
     EXPECT_EQ(Parse(c[20]), r.SpMm);
     EXPECT_EQ(Parse(c[24]), r.AngleResidualSec);
     if (k == 0) EXPECT_EQ(c[25], "");
     else EXPECT_EQ(Parse(c[25]), r.SideResidualMm);
+    EXPECT_EQ(Parse(c[26]), r.AngleW);
+    EXPECT_EQ(Parse(c[29]), r.AngleErrorSec);
+    if (k == 0) EXPECT_EQ(c[30], "");
+    else EXPECT_EQ(Parse(c[33]), r.SideErrorMm);
   }
   const nlohmann::json j = nlohmann::json::parse(Written(table, WriteJsonSheet));
   EXPECT_EQ(j["summary"]["rigorous"]["weakest_point"],
@@ -358,9 +372,8 @@ TEST(SheetRigorous, FailureLeavesTheClassicalSheetWhole) {
   EXPECT_EQ(CoordinateText(t.points[3].x_m), "-20.010");
 
   const std::vector<std::string> csv = Lines(Written(t, WriteCsvSheet));
-  const std::size_t rigorousColumns = PointColumns(true).size() - PointColumns(false).size();
-  EXPECT_EQ(Split(csv[2]).size(), PointColumns(true).size());
-  EXPECT_EQ(csv[2].substr(csv[2].size() - rigorousColumns), std::string(rigorousColumns, ','));
+  EXPECT_EQ(Split(csv[2]).size(), 34u);
+  EXPECT_EQ(csv[2].substr(csv[2].size() - 20), std::string(20, ','));
   const nlohmann::json j = nlohmann::json::parse(Written(t, WriteJsonSheet));
   EXPECT_EQ(j["summary"]["rigorous"]["failure"], t.rigorous_failure);
   EXPECT_TRUE(j["points"][1]["x_rigorous_m"].is_null());
