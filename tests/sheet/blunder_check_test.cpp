@@ -1,15 +1,19 @@
 #include "book/blunder_check.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "book/field_book.h"
 #include "book/sheet_table.h"
+#include "sheet/json_sheet.h"
+#include "sheet/text_sheet.h"
 #include "sheet_test_support.h"
 
 namespace traverse::test {
@@ -204,6 +208,34 @@ TEST(BlunderCheck, WhatIfWithoutCorrectionIsTheSheet) {
   }
   const WhatIf w = ClosuresAfterCorrection(t, {kAngle, 1}, 30);
   EXPECT_NEAR(w.fb_sec, t.summary.fb_sec + 30, 1e-6);
+}
+
+// The text sheet and the JSON name the planted angle the same way: the text
+// block with its what-if, the JSON's suspects and the point's snooping keys.
+TEST(BlunderCheck, TextAndJsonNameThePlantedAngle) {
+  const Planted c{"Winding1MinP4", Shape::kWinding, 9, kAngle, 4, 60};
+  const SheetTable t = ComputeSheet(BookOf(c), Precise());
+  std::ostringstream text, json;
+  WriteTextSheet(t, text);
+  WriteJsonSheet(t, json);
+  const std::string sheet = text.str();
+  const std::size_t block = sheet.find("\n粗差检查\n");
+  ASSERT_NE(block, std::string::npos);
+  EXPECT_LT(block, sheet.find("严密平差"));
+  EXPECT_NE(sheet.find("1. P4", block), std::string::npos);
+  EXPECT_NE(sheet.find("若 P4 角改正 −1′00″（经典定位），fβ = 0.0″", block), std::string::npos);
+
+  const nlohmann::json j = nlohmann::json::parse(json.str());
+  const nlohmann::json& b = j["summary"]["blunders"];
+  EXPECT_TRUE(b["shown"].get<bool>());
+  EXPECT_EQ(b["angle_suspects"][0]["point"], "P4");
+  EXPECT_EQ(b["least_squares"]["suspects"][0]["observation"], "angle");
+  EXPECT_EQ(b["least_squares"]["suspects"][0]["point"], "P4");
+  EXPECT_EQ(b["what_ifs"][0]["method"], "classical");
+  const RigorousPoint& p = t.rigorous->result.Points[4];
+  EXPECT_EQ(j["points"][4]["angle_w"].get<double>(), p.AngleW);
+  EXPECT_EQ(j["points"][4]["angle_estimated_error_sec"].get<double>(), p.AngleErrorSec);
+  EXPECT_TRUE(j["points"][0]["side_w"].is_null());
 }
 
 }  // namespace
