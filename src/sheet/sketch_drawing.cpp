@@ -467,6 +467,17 @@ SketchInput SketchInputOf(const SheetTable& table) {
     // N = 1 has no new point, so nothing is weakest.
     if (table.points.size() > 2) in.weakest = result.WeakestPoint;
   }
+  // The observations the 粗差检查 block offers to correct, when it is shown:
+  // a handful, however long a group of suspects runs.
+  if (table.blunders.shown) {
+    for (const WhatIf& w : table.blunders.what_ifs) {
+      if (w.observation.kind == Observation::Kind::kAngle) {
+        in.suspect_stations.push_back(w.observation.Index);
+      } else {
+        in.suspect_sides.push_back(w.observation.Index - 1);  // the sketch counts from its start
+      }
+    }
+  }
   return in;
 }
 

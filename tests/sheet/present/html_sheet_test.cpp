@@ -115,12 +115,16 @@ TEST(HtmlSheet, OneSelfContainedPageWithTheWholeForm) {
   ASSERT_NE(blunders, std::string::npos);
   EXPECT_LT(blunders, html.find("<section class=\"sketch\">"));
   EXPECT_NE(html.find("若边 A—导1 改正 −21.7 mm", blunders), std::string::npos);
+  // The sketch draws that side in red, and rings no station.
+  EXPECT_EQ(Count(html, "class=\"suspect-side\""), 1u);
+  EXPECT_EQ(Count(html, "class=\"suspect-station\""), 0u);
 
   const std::string ungraded = Html(TableOf(ReadFile(DataPath("sheet-small.csv"))));
   EXPECT_EQ(ungraded.find("合格"), std::string::npos);
   EXPECT_EQ(ungraded.find("超限"), std::string::npos);
   EXPECT_EQ(ungraded.find("容许"), std::string::npos);
   EXPECT_EQ(ungraded.find("粗差检查"), std::string::npos);  // no limit, nothing flagged
+  EXPECT_EQ(ungraded.find("suspect-"), std::string::npos);
 }
 
 TEST(HtmlSheet, PointNamesNeverBecomeMarkup) {
