@@ -88,8 +88,13 @@ Json BlunderJson(const SheetTable& table) {
   j["same_direction_sides"] = b.same_direction_sides;
   if (table.rigorous) {
     const RigorousResult& r = table.rigorous->result;
+    // A group can be every side of a long straight traverse: the summary,
+    // one object in memory, names its first members; each point carries its
+    // own w.
+    constexpr std::size_t kSuspectsInSummary = 100;
     Json suspects = Json::array();
-    for (const Observation& o : r.Suspects) {
+    for (std::size_t i = 0; i < r.Suspects.size() && i < kSuspectsInSummary; ++i) {
+      const Observation& o = r.Suspects[i];
       const RigorousPoint& p = r.Points[o.Index];
       const bool angle = o.kind == Observation::Kind::kAngle;
       Json s = ObservationJson(table, o);
@@ -99,7 +104,9 @@ Json BlunderJson(const SheetTable& table) {
       s["estimated_error"] = NumberOrNull(angle ? p.AngleErrorSec : p.SideErrorMm);
       suspects.push_back(s);
     }
-    j["least_squares"] = {{"critical_w", kBaardaCritical}, {"suspects", suspects}};
+    j["least_squares"] = {{"critical_w", kBaardaCritical},
+                          {"suspect_count", r.Suspects.size()},
+                          {"suspects", suspects}};
   } else {
     j["least_squares"] = nullptr;
   }
