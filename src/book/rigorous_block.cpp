@@ -12,7 +12,7 @@ namespace traverse {
 double SigmaAngleSec(const SheetOptions& options) {
   if (options.sigma_angle_sec) return *options.sigma_angle_sec;
   if (options.grade) return LimitsOf(*options.grade).angle_sigma_sec;
-  return 6;
+  return kDefaultSigmaAngleSec;
 }
 
 DistanceSigma SigmaDistance(const SheetOptions& options) {
@@ -43,39 +43,8 @@ RigorousBlock Adjust(const SheetTable& table, const SheetOptions& options) {
   }
   RigorousBlock block;
   block.sigma_angle_sec = input.SigmaAngleSec = SigmaAngleSec(options);
-  block.sigma_distance = SigmaDistance(options);
-  input.SigmaMm = block.sigma_distance.a_mm;
-  input.SigmaPpm = block.sigma_distance.b_ppm;
-
-  RigorousResult result = AdjustRigorously(input);
-  input = RigorousInput();
-  ReserveLarge(block.points, result.Points.size());
-  for (const RigorousPoint& r : result.Points) {
-    SheetRigorousPoint& p = block.points.emplace_back();
-    p.x_m = r.X;
-    p.y_m = r.Y;
-    p.diff_x_mm = r.DiffXMm;
-    p.diff_y_mm = r.DiffYMm;
-    p.sx_mm = r.SxMm;
-    p.sy_mm = r.SyMm;
-    p.sp_mm = r.SpMm;
-    p.ellipse_a_mm = r.EllipseAMm;
-    p.ellipse_b_mm = r.EllipseBMm;
-    p.ellipse_azimuth_deg = r.EllipseAzimuthDeg;
-    p.angle_residual_sec = r.AngleResidualSec;
-    p.side_residual_mm = r.SideResidualMm;
-  }
-  block.vtpv = result.Vtpv;
-  block.sigma0 = result.Sigma0;
-  block.degrees_of_freedom = 3;
-  block.chi2 = result.Vtpv;
-  block.chi2_lower = 0;
-  block.chi2_upper = kChi2Critical95Df3;
-  block.chi2_ok = result.Chi2Passed;
-  block.weakest_point = result.WeakestPoint;
-  block.largest_diff_point = result.LargestDiffPoint;
-  block.largest_diff_mm = result.LargestDiffMm;
-  block.iterations = result.Iterations;
+  block.sigma_distance = input.SigmaDistance = SigmaDistance(options);
+  block.result = AdjustRigorously(input);
   return block;
 }
 

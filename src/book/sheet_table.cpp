@@ -13,6 +13,7 @@
 #include "base/number_text.h"
 #include "base/user_interface.h"
 #include "book/field_book.h"
+#include "book/blunder_check.h"
 #include "book/large_arrays.h"
 #include "book/rigorous_block.h"
 #include "report/statistics.h"
@@ -229,6 +230,7 @@ SheetTable ComputeSheet(FieldBook&& book, const SheetOptions& options) {
     table.verdict = v;
   }
   if (options.rigorous) AddRigorousBlock(table, options);
+  AddBlunderCheck(table, options);
   return table;
 }
 

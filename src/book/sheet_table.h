@@ -29,6 +29,9 @@
 #include <string_view>
 #include <vector>
 
+#include "rigorous/least_squares.h"
+#include "rigorous/observation_sigma.h"
+
 namespace traverse {
 
 struct FieldBook;  // book/field_book.h
@@ -51,12 +54,6 @@ const std::array<GradeLimits, 6>& GradeTable();
 const GradeLimits& LimitsOf(Grade grade);
 // nullptr for an unknown option text.
 const GradeLimits* GradeOfOption(std::string_view option);
-
-// σ of a side: a_mm + b_ppm × length (added linearly).
-struct DistanceSigma {
-  double a_mm = 3;
-  double b_ppm = 2;
-};
 
 struct SheetOptions {
   std::optional<Grade> grade;                   // --grade
@@ -135,36 +132,71 @@ struct SheetVerdict {
 
 // ---- The 严密平差 block (least squares beside the classical table) ----------
 
-// Per point 0..N; A and B are fixed: their coordinates equal the known values
-// and their standard errors are 0. Differences rigorous - classical in mm.
-// Residuals are adjusted - observed. Filled from rigorous/least_squares.h.
-struct SheetRigorousPoint {
-  double x_m = 0, y_m = 0;
-  double diff_x_mm = 0, diff_y_mm = 0;
-  double sx_mm = 0, sy_mm = 0, sp_mm = 0;
-  double ellipse_a_mm = 0, ellipse_b_mm = 0;  // semi-axes
-  double ellipse_azimuth_deg = 0;             // of the major axis, from X (north)
-  double angle_residual_sec = 0;              // residual of this point's angle
-  double side_residual_mm = 0;                // of the side leading here (0 at A)
+// The solver's result as it returned it (rigorous/least_squares.h): per
+// point 0..N, A and B fixed with standard errors 0, differences rigorous -
+// classical in mm, residuals adjusted - observed.
+struct RigorousBlock {
+  double sigma_angle_sec = kDefaultSigmaAngleSec;  // a-priori σ used
+  DistanceSigma sigma_distance;
+  RigorousResult result;
 };
 
-struct RigorousBlock {
-  double sigma_angle_sec = 0;       // a-priori σ used
-  DistanceSigma sigma_distance;
-  std::vector<SheetRigorousPoint> points;  // N + 1 entries
-  double vtpv = 0;
-  double sigma0 = 0;                  // a-posteriori, shown, not used to scale
-  int degrees_of_freedom = 3;
-  double chi2 = 0;                    // vᵀPv (σ0 a priori = 1)
-  // Acceptance interval of the χ² test at 95 %: only a vᵀPv that is too large
-  // fails, so the lower bound is 0 and the upper the 95 % quantile (7.81).
-  double chi2_lower = 0, chi2_upper = 0;
-  bool chi2_ok = false;
-  std::size_t weakest_point = 0;      // index of the largest sp_mm (0 when N = 1)
-  std::size_t largest_diff_point = 0; // index of the largest √(dx² + dy²)
-  double largest_diff_mm = 0;
-  int iterations = 0;
+// ---- The 粗差检查 block (where a blunder is) ----------------------------------
+
+// Classical localisation of one wrong angle: the station where the traverse
+// carried forward from A (observed angles, Ta) and backward from B (Tb)
+// nearly meet.
+struct AngleSuspect {
+  std::size_t point = 0;   // station 0..N
+  double distance_m = 0;   // between the forward and the backward position
+  double error_sec = 0;    // the angle error this implies, ≈ fβ at the right station
 };
+
+// Classical localisation of one wrong side: a side whose azimuth, or its
+// reverse, lies along the closure vector f.
+struct SideSuspect {
+  std::size_t side = 0;          // 1..N, from point side - 1 to point side
+  double direction_diff_deg = 0; // between the side's line and f's, [0, 90]
+  double error_mm = 0;           // ±|f|: + when measured too long
+};
+
+// The closures after one observation is corrected, recomputed by the
+// classical functions.
+struct WhatIf {
+  Observation observation;
+  bool least_squares = false;  // the correction is the least squares' ∇, else the classical one
+  double correction = 0;  // added to it: seconds for an angle, mm for a side
+  double fb_sec = 0;
+  double m = 0;           // K = 1/M, +infinity for an exact closure
+};
+
+struct BlunderCheck {
+  // The grade's limit of |fβ|, or without a grade 2σ√(N + 1) with the σ of
+  // the angles the least squares use; beyond it an angle is suspected.
+  double fb_limit_sec = 0;
+  bool angle_closure_exceeded = false;
+  // Nearest first, at most kSuspectsListed each. The angles always; the
+  // sides when fβ is within its limit and K is not (any f without a grade).
+  std::vector<AngleSuspect> angle_suspects;
+  std::vector<SideSuspect> side_suspects;
+  double closure_azimuth_deg = 0;  // of f after the angle correction
+  // How many sides lie within kSameDirectionDeg of the first suspect's line
+  // (it included): more than one cannot be told apart by f, as on a straight
+  // traverse. 0 without side suspects.
+  std::size_t same_direction_sides = 0;
+  // The block is shown: a grade's limit is exceeded, --blunders asks for it,
+  // or the least squares flag a suspect. Only then are the what-ifs made.
+  bool shown = false;
+  // The first classical angle suspect when fβ exceeds its limit, the first
+  // side suspect, then the first kSuspectsListed least-squares suspects
+  // (rigorous->result.Suspects) in their order.
+  std::vector<WhatIf> what_ifs;
+};
+
+constexpr std::size_t kSuspectsListed = 3;
+// f's direction is known to about σ/|f| radians; sides closer than this to
+// the best one's line are named together.
+constexpr double kSameDirectionDeg = 0.5;
 
 // What the sheet says about the field book it was computed from.
 struct SheetNotes {
@@ -184,6 +216,7 @@ struct SheetTable {
   // then rigorous_failure says why (Chinese) when it failed.
   std::optional<RigorousBlock> rigorous;
   std::string rigorous_failure;
+  BlunderCheck blunders;
 };
 
 // The whole computation: the window's functions in the window's order, then

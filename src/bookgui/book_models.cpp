@@ -204,7 +204,7 @@ void RigorousTableModel::SetResult(std::shared_ptr<const ComputedBook> computed)
 
 int RigorousTableModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid() || !computed_ || !computed_->result.Ok() || !computed_->result.table.rigorous) return 0;
-  return static_cast<int>(std::min(computed_->result.table.rigorous->points.size(),
+  return static_cast<int>(std::min(computed_->result.table.rigorous->result.Points.size(),
                                    computed_->result.table.points.size()));
 }
 

@@ -183,20 +183,20 @@ const GradeLimits* GradeOfName(const std::string& text) {
 DistanceSigma ParseDistanceSigma(const std::string& text) {
   // One reading of the option for every program: the solver's own; the
   // bounds are this program's.
-  SideSigma sigma;
+  DistanceSigma sigma;
   try {
     sigma = ParseSigmaDistance(text);
   } catch (const RigorousFailure& failure) {
     throw UsageError(std::string("--sigma-distance 的值有误：") + failure.what());
   }
-  for (const double part : {sigma.Mm, sigma.Ppm}) {
+  for (const double part : {sigma.a_mm, sigma.b_ppm}) {
     if (part != 0 && (part < kMinSigmaDistancePart || part > kMaxSigmaDistancePart)) {
       throw UsageError("--sigma-distance 的值有误：A 和 B 各应为 0 或 " +
                        Num(kMinSigmaDistancePart) + " 到 " + Num(kMaxSigmaDistancePart) +
                        " 之间的数，却是" + Quoted(text));
     }
   }
-  return DistanceSigma{sigma.Mm, sigma.Ppm};
+  return sigma;
 }
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {

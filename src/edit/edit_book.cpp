@@ -487,8 +487,7 @@ SheetOptions OptionsOf(const EditBook& book) {
   if (const GradeLimits* g = GradeOfOption(book.grade)) options.grade = g->grade;
   if (!book.sigma_angle.empty()) options.sigma_angle_sec = ReadNumber(book.sigma_angle).value;
   if (!book.sigma_distance.empty()) {
-    const SideSigma s = ParseSigmaDistance(book.sigma_distance);
-    options.sigma_distance = DistanceSigma{s.Mm, s.Ppm};
+    options.sigma_distance = ParseSigmaDistance(book.sigma_distance);
   }
   return options;
 }

@@ -235,7 +235,9 @@ void Lines(Pages& pages, const std::vector<SheetLine>& lines) {
     p.setPen(Qt::black);
     const int left = static_cast<int>(Qt::AlignLeft | Qt::AlignVCenter);
     p.drawText(pages.Rect(pages.Left(), y, 210, 13), left, Q(l.label));
-    const QRectF value = pages.Rect(pages.Left() + 215, y, 330, 13);
+    // A line without a verdict may run to the page's edge (the 粗差检查 block's).
+    const double width = l.verdict.empty() ? std::max(330.0, pages.Width() - 215) : 330.0;
+    const QRectF value = pages.Rect(pages.Left() + 215, y, width, 13);
     p.drawText(value, left, QFontMetricsF(p.font(), p.device()).elidedText(Q(l.value), Qt::ElideRight, value.width()));
     if (!l.verdict.empty()) {
       const bool ok = l.verdict == "合格" || l.verdict == "通过";
@@ -284,6 +286,11 @@ void Write(const SheetTable& table, QPagedPaintDevice& writer, QPainter& painter
     pages.Text(Q(OverallVerdict(table)), 11, true, Qt::AlignLeft,
                table.verdict->ok() ? QColor(0x0a, 0x6b, 0x0a) : QColor(0xb0, 0, 0));
   }
+  if (table.blunders.shown) {
+    pages.Y() += 8;
+    pages.Text(QStringLiteral("粗差检查"), 12, true);
+    Lines(pages, BlunderLines(table));
+  }
 
   const std::vector<std::string> notes = NoteLines(table);
   if (!notes.empty()) {
@@ -305,7 +312,7 @@ void Write(const SheetTable& table, QPagedPaintDevice& writer, QPainter& painter
   TableDrawer rigorous(pages, RigorousHeadingGroups(), RigorousSubHeadings().data(),
                        {60, 70, 70, 48, 48, 44, 44, 44, 44, 44, 64, 52, 52});
   RigorousRow rrow;
-  for (std::size_t k = 0; k < table.rigorous->points.size() && k < table.points.size(); ++k) {
+  for (std::size_t k = 0; k < table.rigorous->result.Points.size() && k < table.points.size(); ++k) {
     FillRigorousRow(table, k, rrow);
     rigorous.Add(rrow, false, false);
   }

@@ -16,7 +16,6 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kTwoPi = 2 * kPi;
 constexpr double kRadPerDeg = kPi / 180;
 constexpr double kSecPerRad = 648000 / kPi;
-constexpr double kRedundancy = 3;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 constexpr double kConvergedM = 1e-10;
@@ -149,6 +148,16 @@ class Adjustment {
   void ComputeGeometry();
   double Solve();  // one linearisation; returns the largest coordinate correction
   void Precision(RigorousResult& result) const;
+  void Reliability(RigorousResult& result) const;
+
+  // The coordinate conditions' axes: see Solve.
+  struct Frame {
+    double cp, sp;
+  };
+  Frame PrincipalFrame() const;
+  void AngleRow(const Frame& f, std::size_t i, double& b2, double& b3) const;
+  void SideRow(const Frame& f, std::size_t k, double& b2, double& b3) const;
+  Sym3 NormalMatrix(const Frame& f) const;
 
   double AdjustedAngle(std::size_t i) const { return angle_[i] + vAngle_[i]; }
   double AdjustedSide(std::size_t k) const { return in_.SideM[k - 1] + vSide_[k - 1]; }
@@ -195,10 +204,10 @@ void Adjustment::Validate() const {
     throw Fail("起始点 A 与闭合点 B 重合，唯一的一条边无法附合。");
   }
   RequireFinite(in_.SigmaAngleSec, "测角中误差");
-  RequireFinite(in_.SigmaMm, "测距中误差的固定部分（毫米）");
-  RequireFinite(in_.SigmaPpm, "测距中误差的比例部分（ppm）");
+  RequireFinite(in_.SigmaDistance.a_mm, "测距中误差的固定部分（毫米）");
+  RequireFinite(in_.SigmaDistance.b_ppm, "测距中误差的比例部分（ppm）");
   if (!(in_.SigmaAngleSec > 0)) throw Fail("测角中误差必须大于 0。");
-  if (!(in_.SigmaMm >= 0) || !(in_.SigmaPpm >= 0)) {
+  if (!(in_.SigmaDistance.a_mm >= 0) || !(in_.SigmaDistance.b_ppm >= 0)) {
     throw Fail("测距中误差的固定部分和比例部分都不能小于 0。");
   }
 }
@@ -220,7 +229,7 @@ void Adjustment::Prepare() {
   for (std::size_t i = 0; i <= n; ++i) angle_[i] = rad(in_.AngleDeg[i]);
   qSide_.resize(n);
   for (std::size_t k = 1; k <= n; ++k) {
-    const double sigma = (in_.SigmaMm + in_.SigmaPpm * in_.SideM[k - 1] * 1e-3) * 1e-3;  // m
+    const double sigma = (in_.SigmaDistance.a_mm + in_.SigmaDistance.b_ppm * in_.SideM[k - 1] * 1e-3) * 1e-3;  // m
     const double q = sigma * sigma;
     if (!(q > 0)) throw Fail("第 " + Num(k) + " 条边长的中误差为 0，无法定权；测距中误差的两部分不能同时为 0。");
     RequireFinite(q, "第 ", k, " 条边长的中误差");
@@ -266,7 +275,7 @@ void Adjustment::ComputeGeometry() {
 // The two coordinate conditions are taken along the principal axes of the
 // stations' spread about B: in grid axes a long straight traverse at 45°
 // makes rows 2 and 3 nearly equal, and B Q Bᵀ loses eight digits.
-double Adjustment::Solve() {
+Adjustment::Frame Adjustment::PrincipalFrame() const {
   const std::size_t n = n_;
   const double xn = g_.dx[n], yn = g_.dy[n];
   double mxx = 0, mxy = 0, myy = 0;
@@ -277,30 +286,59 @@ double Adjustment::Solve() {
     myy += ey * ey;
   }
   const double phi = 0.5 * std::atan2(2 * mxy, mxx - myy);
-  const double cp = std::cos(phi), sp = std::sin(phi);
-  // Row 2 along phi, row 3 across it.
-  const auto rows = [&](std::size_t i, double& b2, double& b3) {
-    const double ex = xn - g_.dx[i], ey = yn - g_.dy[i];
-    b2 = -ey * cp + ex * sp;
-    b3 = ey * sp + ex * cp;
-  };
-  const auto sideRows = [&](std::size_t k, double& b2, double& b3) {
-    const double c = g_.cosAz[k - 1], s = g_.sinAz[k - 1];
-    b2 = c * cp + s * sp;
-    b3 = -c * sp + s * cp;
-  };
+  return Frame{std::cos(phi), std::sin(phi)};
+}
 
+// Row 2 along the frame, row 3 across it.
+void Adjustment::AngleRow(const Frame& f, std::size_t i, double& b2, double& b3) const {
+  const double ex = g_.dx[n_] - g_.dx[i], ey = g_.dy[n_] - g_.dy[i];
+  b2 = -ey * f.cp + ex * f.sp;
+  b3 = ey * f.sp + ex * f.cp;
+}
+
+void Adjustment::SideRow(const Frame& f, std::size_t k, double& b2, double& b3) const {
+  const double c = g_.cosAz[k - 1], s = g_.sinAz[k - 1];
+  b2 = c * f.cp + s * f.sp;
+  b3 = -c * f.sp + s * f.cp;
+}
+
+Sym3 Adjustment::NormalMatrix(const Frame& f) const {
+  const std::size_t n = n_;
   Sym3 nc;
-  double bv[3] = {0, 0, 0};
   for (std::size_t i = 0; i <= n; ++i) {
     double b2, b3;
-    rows(i, b2, b3);
+    AngleRow(f, i, b2, b3);
     nc.a00 += qAngle_;
     nc.a01 += qAngle_ * b2;
     nc.a02 += qAngle_ * b3;
     nc.a11 += qAngle_ * b2 * b2;
     nc.a12 += qAngle_ * b2 * b3;
     nc.a22 += qAngle_ * b3 * b3;
+  }
+  for (std::size_t k = 1; k <= n; ++k) {
+    double b2, b3;
+    SideRow(f, k, b2, b3);
+    const double q = qSide_[k - 1];
+    nc.a11 += q * b2 * b2;
+    nc.a12 += q * b2 * b3;
+    nc.a22 += q * b3 * b3;
+  }
+  return nc;
+}
+
+double Adjustment::Solve() {
+  const std::size_t n = n_;
+  const double xn = g_.dx[n], yn = g_.dy[n];
+  const Frame frame = PrincipalFrame();
+  const double cp = frame.cp, sp = frame.sp;
+  const auto rows = [&](std::size_t i, double& b2, double& b3) { AngleRow(frame, i, b2, b3); };
+  const auto sideRows = [&](std::size_t k, double& b2, double& b3) { SideRow(frame, k, b2, b3); };
+
+  const Sym3 nc = NormalMatrix(frame);
+  double bv[3] = {0, 0, 0};
+  for (std::size_t i = 0; i <= n; ++i) {
+    double b2, b3;
+    rows(i, b2, b3);
     bv[0] += vAngle_[i];
     bv[1] += b2 * vAngle_[i];
     bv[2] += b3 * vAngle_[i];
@@ -308,10 +346,6 @@ double Adjustment::Solve() {
   for (std::size_t k = 1; k <= n; ++k) {
     double b2, b3;
     sideRows(k, b2, b3);
-    const double q = qSide_[k - 1];
-    nc.a11 += q * b2 * b2;
-    nc.a12 += q * b2 * b3;
-    nc.a22 += q * b3 * b3;
     bv[1] += b2 * vSide_[k - 1];
     bv[2] += b3 * vSide_[k - 1];
   }
@@ -437,6 +471,65 @@ void Adjustment::Precision(RigorousResult& result) const {
   }
 }
 
+// The columns bᵢ at the adjusted observations, in the frame of the last
+// linearisation: rᵢ does not depend on which three independent combinations
+// of the conditions are taken.
+void Adjustment::Reliability(RigorousResult& result) const {
+  const std::size_t n = n_;
+  const Frame frame = PrincipalFrame();
+  Mat3 inv;
+  if (!InvertSpd(NormalMatrix(frame), inv)) {
+    throw Fail("多余观测分量无法计算：法方程奇异。");
+  }
+  const auto quadratic = [&](double b1, double b2, double b3) {
+    const double b[3] = {b1, b2, b3};
+    double sum = 0;
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) sum += b[r] * inv[r][c] * b[c];
+    return sum;
+  };
+  // w, ∇ and the MDB of one observation from its r, v and σ (one unit).
+  const auto snoop = [](double r, double v, double sigma, double& w, double& error, double& mdb) {
+    if (!(r > kUncontrolledRedundancy)) {
+      w = 0;
+      error = std::numeric_limits<double>::quiet_NaN();
+      mdb = kInfinity;
+      return;
+    }
+    const double root = std::sqrt(r);
+    w = v / (sigma * root);
+    error = -v / r;
+    mdb = kBaardaMdbFactor * sigma / root;
+  };
+  const double sigmaAngleSec = std::sqrt(qAngle_) * kSecPerRad;
+  double largest = 0;
+  for (std::size_t i = 0; i <= n; ++i) {
+    RigorousPoint& p = result.Points[i];
+    double b2, b3;
+    AngleRow(frame, i, b2, b3);
+    p.AngleRedundancy = qAngle_ * quadratic(1, b2, b3);
+    snoop(p.AngleRedundancy, p.AngleResidualSec, sigmaAngleSec, p.AngleW, p.AngleErrorSec,
+          p.AngleMdbSec);
+    largest = std::max(largest, std::fabs(p.AngleW));
+    if (i == 0) continue;
+    SideRow(frame, i, b2, b3);
+    p.SideRedundancy = qSide_[i - 1] * quadratic(0, b2, b3);
+    snoop(p.SideRedundancy, p.SideResidualMm, std::sqrt(qSide_[i - 1]) * 1e3, p.SideW,
+          p.SideErrorMm, p.SideMdbMm);
+    largest = std::max(largest, std::fabs(p.SideW));
+  }
+  RequireFinite(largest, "标准化残差");
+  if (!(largest > kBaardaCritical)) return;
+  const double floor = largest * (1 - kSameWRelative);
+  for (std::size_t i = 0; i <= n; ++i) {
+    const RigorousPoint& p = result.Points[i];
+    if (std::fabs(p.AngleW) >= floor) result.Suspects.push_back({Observation::Kind::kAngle, i});
+    if (i < n && std::fabs(result.Points[i + 1].SideW) >= floor) {
+      result.Suspects.push_back({Observation::Kind::kSide, i + 1});
+    }
+  }
+}
+
 RigorousResult Adjustment::Run() {
   Validate();
   Prepare();
@@ -509,9 +602,10 @@ RigorousResult Adjustment::Run() {
     }
   }
   Precision(result);
+  Reliability(result);
 
   result.Vtpv = vtpv;
-  result.Sigma0 = std::sqrt(vtpv / kRedundancy);
+  result.Sigma0 = std::sqrt(vtpv / kRigorousRedundancy);
   result.Chi2Passed = vtpv <= kChi2Critical95Df3;
   double weakest = -1, largestDiff = -1;
   for (std::size_t i = 0; i <= n; ++i) {

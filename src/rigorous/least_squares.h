@@ -17,6 +17,13 @@
 //
 // Precision uses the a-priori σ0 = 1 (redundancy 3 is too small to rescale).
 // Residuals v = adjusted - observed.
+//
+// Data snooping (Baarda) from the last linearisation, O(N): with three
+// conditions, observation i's redundancy number is rᵢ = qᵢ bᵢᵀ (B Q Bᵀ)⁻¹ bᵢ
+// (bᵢ its column of the condition matrix), and the rᵢ sum to 3. Its
+// standardised residual wᵢ = vᵢ / (σᵢ √rᵢ) is tested against kBaardaCritical,
+// its estimated error is ∇ᵢ = -vᵢ / rᵢ, its minimal detectable bias
+// kBaardaMdbFactor σᵢ / √rᵢ.
 
 #include <cstddef>
 #include <vector>
@@ -29,6 +36,22 @@ namespace traverse {
 // (one-sided: only a too-large vᵀPv means the observations or their σ are wrong).
 constexpr double kChi2Critical95Df3 = 7.814727903251178;
 constexpr int kRigorousMaxIterations = 50;
+// Conditions of a connecting traverse between two known points and two known
+// directions: the azimuth and the two coordinate closures.
+constexpr int kRigorousRedundancy = 3;
+
+// Data snooping: the two-sided normal quantile of α0 = 0.1 % (one
+// observation tested among many must not be flagged by chance), and the
+// non-centrality that gives the test β = 80 % power at that α0.
+constexpr double kBaardaCritical = 3.29;
+constexpr double kBaardaMdbFactor = 4.13;
+// Tests whose |w| differ by less than this fraction cannot be told apart:
+// for a single error their residuals are correlated above 0.99, as the
+// sides of one straight line are. They are named together.
+constexpr double kSameWRelative = 0.01;
+// Below this redundancy number an observation is not controlled by the
+// others: its w is 0, its error and its MDB are not finite.
+constexpr double kUncontrolledRedundancy = 1e-9;
 
 struct RigorousPoint {
   double X = 0, Y = 0;             // metres; A and B are Xa/Ya and Xb/Yb exactly
@@ -39,6 +62,19 @@ struct RigorousPoint {
   double EllipseAzimuthDeg = 0;    // major axis, from X toward Y, in [0, 180); 0 for a circle
   double AngleResidualSec = 0;     // of this station's angle
   double SideResidualMm = 0;       // of the side leading here; 0 at A
+
+  // Data snooping of this station's angle (seconds) and of the side leading
+  // here (millimetres; all 0 at A).
+  double AngleRedundancy = 0, AngleW = 0, AngleErrorSec = 0, AngleMdbSec = 0;
+  double SideRedundancy = 0, SideW = 0, SideErrorMm = 0, SideMdbMm = 0;
+};
+
+// One observation: the angle at station Index (0..N) or the side leading to
+// point Index (1..N).
+struct Observation {
+  enum class Kind { kAngle, kSide } kind = Kind::kAngle;
+  std::size_t Index = 0;
+  bool operator==(const Observation& o) const { return kind == o.kind && Index == o.Index; }
 };
 
 struct RigorousResult {
@@ -50,6 +86,11 @@ struct RigorousResult {
   std::size_t LargestDiffPoint = 0;   // largest √(DiffX² + DiffY²), first of equals
   double LargestDiffMm = 0;
   int Iterations = 0;                 // linearisations solved
+  // The observation with the largest |w| when that exceeds kBaardaCritical,
+  // with every other whose |w| lies within kSameWRelative of it: the group
+  // the data cannot tell apart, in the traverse's order (a station's angle,
+  // then the side leaving it). Empty when none exceeds.
+  std::vector<Observation> Suspects;
 };
 
 // Throws RigorousFailure (Chinese message) for input of the wrong size, a

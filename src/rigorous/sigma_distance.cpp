@@ -33,7 +33,7 @@ std::optional<double> PartValue(std::string_view part, std::string_view unit) {
 
 }  // namespace
 
-SideSigma ParseSigmaDistance(std::string_view text) {
+DistanceSigma ParseSigmaDistance(std::string_view text) {
   // The separator is the first plus sign with a number of millimetres before
   // it: a sign or an exponent's "+" cannot end the first part ("1e+1+2").
   constexpr std::string_view kFullWidthPlus = "＋";
@@ -49,7 +49,7 @@ SideSigma ParseSigmaDistance(std::string_view text) {
       throw RigorousFailure("测距中误差 " + QuoteTyped(text) +
                             " 的两部分都为 0：边长的权将为无穷大，请给出不为 0 的中误差，例如 3+2。");
     }
-    return SideSigma{*a, *b};
+    return DistanceSigma{*a, *b};
   }
   throw RigorousFailure("测距中误差 " + QuoteTyped(text) +
                         " 应写作 A+B 或 Amm+Bppm（A 为毫米，B 为每公里毫米数 ppm，均为不小于 0 的数），例如 3+2。");

@@ -3,18 +3,14 @@
 
 #include <string_view>
 
-namespace traverse {
+#include "rigorous/observation_sigma.h"
 
-// σ = Mm + Ppm × length, in millimetres when the length is in kilometres.
-struct SideSigma {
-  double Mm = 3;
-  double Ppm = 2;
-};
+namespace traverse {
 
 // "A+B" or "Amm+Bppm" (units in either case, blanks around the parts and the
 // full-width ＋ allowed; each number read like a typed value: "３+２", "1.5+1").
 // A and B are finite, >= 0 and not both 0. Throws RigorousFailure with a
 // Chinese message quoting the text otherwise.
-SideSigma ParseSigmaDistance(std::string_view text);
+DistanceSigma ParseSigmaDistance(std::string_view text);
 
 }  // namespace traverse

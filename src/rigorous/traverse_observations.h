@@ -13,6 +13,8 @@
 
 #include <vector>
 
+#include "rigorous/observation_sigma.h"
+
 namespace traverse {
 
 struct RigorousInput {
@@ -24,11 +26,8 @@ struct RigorousInput {
   // not steer the adjustment.
   std::vector<double> X0, Y0;
 
-  double SigmaAngleSec = 6;  // > 0
-  // σ of a side of length s: SigmaMm + SigmaPpm × s / 1000 mm, both >= 0,
-  // added linearly as instrument data sheets state it; must be > 0 for every side.
-  double SigmaMm = 3;
-  double SigmaPpm = 2;
+  double SigmaAngleSec = kDefaultSigmaAngleSec;  // > 0
+  DistanceSigma SigmaDistance;  // must give every side a σ > 0
 };
 
 }  // namespace traverse

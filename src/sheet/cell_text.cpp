@@ -58,6 +58,21 @@ std::string MillimetresText(double mm, int decimals) { return Decimals(mm, decim
 
 std::string SecondsText(double seconds, int decimals) { return Decimals(seconds, decimals); }
 
+std::string SignedAngleText(double seconds) {
+  if (!std::isfinite(seconds)) return Decimals(seconds, 1);
+  const double magnitude = std::fabs(seconds);
+  if (std::round(magnitude * 10) < 600) {
+    const std::string digits = Decimals(magnitude, 1);
+    return (digits == "0.0" ? "" : seconds < 0 ? "−" : "+") + digits + "″";
+  }
+  std::string text = DmsText(magnitude / 3600, 0);  // "0°01′00″"
+  if (text.rfind("0°", 0) == 0) {
+    text.erase(0, std::string("0°").size());
+    if (text[0] == '0') text.erase(0, 1);  // "1′00″"
+  }
+  return (seconds < 0 ? "−" : "+") + text;
+}
+
 std::string RelativeText(double m) {
   if (std::isinf(m)) return "1/∞";
   return "1/" + GeneralText(m);

@@ -21,6 +21,11 @@ std::string MetresText(double metres);
 std::string MillimetresText(double mm, int decimals = 1);
 std::string SecondsText(double seconds, int decimals = 1);
 
+// A correction of an angle, signed, degrees and minutes only where needed:
+// "+4.0″", "−1′00″", "+1°02′03″" (U+2212 for minus; whole seconds from a
+// minute up). Seconds of arc in.
+std::string SignedAngleText(double seconds);
+
 // "1/∞" or "1/" and M as a whole number; "1/55000" for a limit.
 std::string RelativeText(double m);
 

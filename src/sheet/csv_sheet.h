@@ -9,11 +9,8 @@
 
 namespace traverse {
 
-// The header row's names: the classical columns, then the 严密平差 ones when
-// the table has that block (or its failure).
-extern const char* const kCsvClassicalColumns;
-extern const char* const kCsvRigorousColumns;
-
+// The columns are sheet/point_schema.h's: the classical ones, then the
+// 严密平差 ones when the table has that block (or its failure).
 void WriteCsvSheet(const SheetTable& table, std::ostream& out,
                    const WriteProgress& progress = nullptr);
 

@@ -142,7 +142,7 @@ void RigorousSection(std::ostream& out, const SheetTable& table) {
   Heading(out, RigorousHeadingGroups(), RigorousSubHeadings().data());
   out << "<tbody>\n";
   RigorousRow row;
-  for (std::size_t k = 0; k < table.rigorous->points.size() && k < table.points.size(); ++k) {
+  for (std::size_t k = 0; k < table.rigorous->result.Points.size() && k < table.points.size(); ++k) {
     FillRigorousRow(table, k, row);
     out << "<tr class=\"point\">";
     for (std::size_t c = 0; c < kRigorousColumns; ++c) Cell(out, row[c], c == 0);
@@ -178,6 +178,11 @@ void WriteHtmlSheet(const SheetTable& table, std::ostream& out) {
   }
   out << "</section>\n";
   Notes(out, table);
+  if (table.blunders.shown) {
+    out << "<section class=\"blunders\">\n<h2>粗差检查</h2>\n";
+    Lines(out, BlunderLines(table));
+    out << "</section>\n";
+  }
   out << "<section class=\"sketch\">\n<h2>导线略图</h2>\n";
   WriteSvgSketch(table, out);
   out << "</section>\n";

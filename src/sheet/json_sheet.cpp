@@ -10,6 +10,7 @@
 
 #include "sheet/block_writer.h"
 #include "sheet/cell_text.h"
+#include "sheet/point_schema.h"
 
 namespace traverse {
 namespace {
@@ -27,25 +28,97 @@ Json RigorousSummary(const SheetTable& table) {
     if (table.rigorous_failure.empty()) return nullptr;
     return Json{{"failure", table.rigorous_failure}};
   }
-  const RigorousBlock& r = *table.rigorous;
+  const RigorousBlock& b = *table.rigorous;
+  const RigorousResult& r = b.result;
   const auto name = [&](std::size_t k) { return IsolatedName(table.points[k].name); };
   Json j;
-  j["sigma_angle_sec"] = r.sigma_angle_sec;
-  j["sigma_distance_mm"] = r.sigma_distance.a_mm;
-  j["sigma_distance_ppm"] = r.sigma_distance.b_ppm;
-  j["vtpv"] = NumberOrNull(r.vtpv);
-  j["sigma0"] = NumberOrNull(r.sigma0);
-  j["degrees_of_freedom"] = r.degrees_of_freedom;
-  j["chi2"] = NumberOrNull(r.chi2);
-  j["chi2_lower"] = r.chi2_lower;
-  j["chi2_upper"] = r.chi2_upper;
-  j["chi2_test"] = r.chi2_ok ? "通过" : "未通过";
+  j["sigma_angle_sec"] = b.sigma_angle_sec;
+  j["sigma_distance_mm"] = b.sigma_distance.a_mm;
+  j["sigma_distance_ppm"] = b.sigma_distance.b_ppm;
+  j["vtpv"] = NumberOrNull(r.Vtpv);
+  j["sigma0"] = NumberOrNull(r.Sigma0);
+  j["degrees_of_freedom"] = kRigorousRedundancy;
+  j["chi2"] = NumberOrNull(r.Vtpv);
+  j["chi2_lower"] = 0.0;
+  j["chi2_upper"] = kChi2Critical95Df3;
+  j["chi2_test"] = r.Chi2Passed ? "通过" : "未通过";
   const bool unknowns = table.points.size() > 2;
-  j["weakest_point"] = unknowns ? Json(name(r.weakest_point)) : Json(nullptr);
-  j["weakest_sp_mm"] = unknowns ? NumberOrNull(r.points[r.weakest_point].sp_mm) : Json(nullptr);
-  j["largest_diff_point"] = unknowns ? Json(name(r.largest_diff_point)) : Json(nullptr);
-  j["largest_diff_mm"] = unknowns ? NumberOrNull(r.largest_diff_mm) : Json(nullptr);
-  j["iterations"] = r.iterations;
+  j["weakest_point"] = unknowns ? Json(name(r.WeakestPoint)) : Json(nullptr);
+  j["weakest_sp_mm"] = unknowns ? NumberOrNull(r.Points[r.WeakestPoint].SpMm) : Json(nullptr);
+  j["largest_diff_point"] = unknowns ? Json(name(r.LargestDiffPoint)) : Json(nullptr);
+  j["largest_diff_mm"] = unknowns ? NumberOrNull(r.LargestDiffMm) : Json(nullptr);
+  j["iterations"] = r.Iterations;
+  return j;
+}
+
+Json ObservationJson(const SheetTable& table, const Observation& o) {
+  Json j;
+  if (o.kind == Observation::Kind::kAngle) {
+    j["observation"] = "angle";
+    j["point"] = IsolatedName(table.points[o.Index].name);
+  } else {
+    j["observation"] = "side";
+    j["from"] = IsolatedName(table.points[o.Index - 1].name);
+    j["to"] = IsolatedName(table.points[o.Index].name);
+  }
+  return j;
+}
+
+Json BlunderJson(const SheetTable& table) {
+  const BlunderCheck& b = table.blunders;
+  Json j;
+  j["shown"] = b.shown;
+  j["fb_limit_sec"] = NumberOrNull(b.fb_limit_sec);
+  j["angle_closure_exceeded"] = b.angle_closure_exceeded;
+  j["angle_suspects"] = Json::array();
+  for (const AngleSuspect& a : b.angle_suspects) {
+    j["angle_suspects"].push_back({{"point", IsolatedName(table.points[a.point].name)},
+                                   {"distance_m", NumberOrNull(a.distance_m)},
+                                   {"error_sec", NumberOrNull(a.error_sec)}});
+  }
+  j["closure_azimuth_deg"] = NumberOrNull(b.closure_azimuth_deg);
+  j["side_suspects"] = Json::array();
+  for (const SideSuspect& side : b.side_suspects) {
+    Json s = ObservationJson(table, {Observation::Kind::kSide, side.side});
+    s.erase("observation");
+    s["direction_diff_deg"] = NumberOrNull(side.direction_diff_deg);
+    s["error_mm"] = NumberOrNull(side.error_mm);
+    j["side_suspects"].push_back(s);
+  }
+  j["same_direction_sides"] = b.same_direction_sides;
+  if (table.rigorous) {
+    const RigorousResult& r = table.rigorous->result;
+    // A group can be every side of a long straight traverse: the summary,
+    // one object in memory, names its first members; each point carries its
+    // own w.
+    constexpr std::size_t kSuspectsInSummary = 100;
+    Json suspects = Json::array();
+    for (std::size_t i = 0; i < r.Suspects.size() && i < kSuspectsInSummary; ++i) {
+      const Observation& o = r.Suspects[i];
+      const RigorousPoint& p = r.Points[o.Index];
+      const bool angle = o.kind == Observation::Kind::kAngle;
+      Json s = ObservationJson(table, o);
+      s["w"] = NumberOrNull(angle ? p.AngleW : p.SideW);
+      s["redundancy"] = NumberOrNull(angle ? p.AngleRedundancy : p.SideRedundancy);
+      s["mdb"] = NumberOrNull(angle ? p.AngleMdbSec : p.SideMdbMm);
+      s["estimated_error"] = NumberOrNull(angle ? p.AngleErrorSec : p.SideErrorMm);
+      suspects.push_back(s);
+    }
+    j["least_squares"] = {{"critical_w", kBaardaCritical},
+                          {"suspect_count", r.Suspects.size()},
+                          {"suspects", suspects}};
+  } else {
+    j["least_squares"] = nullptr;
+  }
+  j["what_ifs"] = Json::array();
+  for (const WhatIf& w : b.what_ifs) {
+    Json s = ObservationJson(table, w.observation);
+    s["method"] = w.least_squares ? "least_squares" : "classical";
+    s["correction"] = NumberOrNull(w.correction);
+    s["fb_sec"] = NumberOrNull(w.fb_sec);
+    s["m"] = NumberOrNull(w.m);
+    j["what_ifs"].push_back(s);
+  }
   return j;
 }
 
@@ -100,6 +173,7 @@ Json Summary(const SheetTable& table) {
                        {"total_length", s.total_length_text},
                        {"relative_closure", s.relative_text}};
   j["rigorous"] = RigorousSummary(table);
+  j["blunders"] = BlunderJson(table);
   return j;
 }
 
@@ -112,86 +186,29 @@ Json Notes(const SheetTable& table) {
   return j;
 }
 
-// The point objects' keys in order: the CSV's columns.
-struct PointKey {
-  const char* key;
-  double SheetPoint::*classical = nullptr;   // null for the name and the rigorous keys
-  double SheetRigorousPoint::*rigorous = nullptr;
-  bool onSide = false;                       // empty at A
-};
-
-const PointKey kPointKeys[] = {
-    {"point"},
-    {"angle_observed_deg", &SheetPoint::angle_observed_deg},
-    {"angle_correction_sec", &SheetPoint::angle_correction_sec},
-    {"angle_adjusted_deg", &SheetPoint::angle_adjusted_deg},
-    {"azimuth_deg", &SheetPoint::azimuth_deg, nullptr, true},
-    {"side_m", &SheetPoint::side_m, nullptr, true},
-    {"dx_m", &SheetPoint::dx_m, nullptr, true},
-    {"dy_m", &SheetPoint::dy_m, nullptr, true},
-    {"vx_mm", &SheetPoint::vx_mm, nullptr, true},
-    {"vy_mm", &SheetPoint::vy_mm, nullptr, true},
-    {"dx_adjusted_m", &SheetPoint::dx_adjusted_m, nullptr, true},
-    {"dy_adjusted_m", &SheetPoint::dy_adjusted_m, nullptr, true},
-    {"x_m", &SheetPoint::x_m},
-    {"y_m", &SheetPoint::y_m},
-    {"x_rigorous_m", nullptr, &SheetRigorousPoint::x_m},
-    {"y_rigorous_m", nullptr, &SheetRigorousPoint::y_m},
-    {"diff_x_mm", nullptr, &SheetRigorousPoint::diff_x_mm},
-    {"diff_y_mm", nullptr, &SheetRigorousPoint::diff_y_mm},
-    {"sx_mm", nullptr, &SheetRigorousPoint::sx_mm},
-    {"sy_mm", nullptr, &SheetRigorousPoint::sy_mm},
-    {"sp_mm", nullptr, &SheetRigorousPoint::sp_mm},
-    {"ellipse_a_mm", nullptr, &SheetRigorousPoint::ellipse_a_mm},
-    {"ellipse_b_mm", nullptr, &SheetRigorousPoint::ellipse_b_mm},
-    {"ellipse_azimuth_deg", nullptr, &SheetRigorousPoint::ellipse_azimuth_deg},
-    {"angle_residual_sec", nullptr, &SheetRigorousPoint::angle_residual_sec},
-    {"side_residual_mm", nullptr, &SheetRigorousPoint::side_residual_mm, true},
-};
-
 }  // namespace
 
 void WriteJsonSheet(const SheetTable& table, std::ostream& out, const WriteProgress& progress) {
   std::string text = "{\"summary\":" + Dump(Summary(table)) + ",\n" + Dump(Notes(table)).substr(1);
   text.pop_back();
   text += ",\n\"points\":[";
-  const bool remarks = std::any_of(table.points.begin(), table.points.end(),
-                                   [](const SheetPoint& p) { return !p.remark.empty(); });
-  const bool rights = table.notes.right_angles;
-  const bool rigorous = table.rigorous.has_value();
-  const bool rigorousKeys = rigorous || !table.rigorous_failure.empty();
-  std::vector<const PointKey*> keys;
-  for (const PointKey& k : kPointKeys) {
-    if (!k.rigorous || rigorousKeys) keys.push_back(&k);
-  }
+  const std::vector<PointColumn> columns = PointColumnsOf(table);
   const auto format = [&](std::size_t begin, std::size_t end, std::string& points) {
     // One object per block whose values are replaced point by point through
     // pointers to them: a key is looked up once, not a million times.
     Json point = Json::object();
-    for (const PointKey* key : keys) point[key->key] = nullptr;
-    if (rights) point["right_angle_typed"] = nullptr;
-    if (remarks) point["remark"] = nullptr;
+    for (const PointColumn& column : columns) point[column.key] = nullptr;
     std::vector<Json*> slots;
     for (auto& [key, value] : point.items()) slots.push_back(&value);
-    Json* const rightSlot = rights ? slots[keys.size()] : nullptr;
-    Json* const remarkSlot = remarks ? slots.back() : nullptr;
     for (std::size_t k = begin; k < end; ++k) {
-      const SheetPoint& p = table.points[k];
-      for (std::size_t i = 0; i < keys.size(); ++i) {
-        const PointKey& key = *keys[i];
-        Json& slot = *slots[i];
-        if (key.onSide && !p.has_side) {
-          slot = nullptr;
-        } else if (key.classical) {
-          slot = NumberOrNull(p.*key.classical);
-        } else if (key.rigorous) {
-          slot = rigorous ? NumberOrNull(table.rigorous->points[k].*key.rigorous) : Json(nullptr);
+      for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (columns[i].text) {
+          *slots[i] = PointText(table, columns[i], k);
         } else {
-          slot = IsolatedName(p.name);
+          const std::optional<double> value = PointValue(table, columns[i], k);
+          *slots[i] = value ? NumberOrNull(*value) : Json(nullptr);
         }
       }
-      if (rightSlot) *rightSlot = p.right_angle_typed;
-      if (remarkSlot) *remarkSlot = IsolatedName(p.remark);
       points += k == 0 ? "\n" : ",\n";
       points += Dump(point);
     }

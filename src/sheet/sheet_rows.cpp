@@ -19,6 +19,13 @@ std::string Count(std::size_t n) { return std::to_string(n); }
 // A number without a unit, in the fixed-decimal form of every other cell.
 std::string Plain(double x, int decimals) { return MillimetresText(x, decimals); }
 
+// A correction in millimetres, one decimal, signed as SignedAngleText.
+std::string SignedMillimetres(double mm) {
+  const std::string digits = MillimetresText(std::fabs(mm), 1);
+  if (digits == "0.0" || !std::isfinite(mm)) return MillimetresText(mm, 1);
+  return (mm < 0 ? "−" : "+") + digits;
+}
+
 }  // namespace
 
 const std::vector<HeadingGroup>& SheetHeadingGroups() {
@@ -187,49 +194,51 @@ const std::array<const char*, kRigorousColumns>& RigorousSubHeadings() {
 }
 
 void FillRigorousRow(const SheetTable& t, std::size_t k, RigorousRow& row) {
-  const auto& r = t.rigorous->points[k];
+  const RigorousPoint& r = t.rigorous->result.Points[k];
   const bool known = k == 0 || k + 1 == t.points.size();
   row[0] = IsolatedName(t.points[k].name);
-  row[1] = CoordinateText(r.x_m);
-  row[2] = CoordinateText(r.y_m);
-  row[3] = MillimetresText(r.diff_x_mm, 2);
-  row[4] = MillimetresText(r.diff_y_mm, 2);
-  row[5] = MillimetresText(r.sx_mm, 2);
-  row[6] = MillimetresText(r.sy_mm, 2);
-  row[7] = MillimetresText(r.sp_mm, 2);
+  row[1] = CoordinateText(r.X);
+  row[2] = CoordinateText(r.Y);
+  row[3] = MillimetresText(r.DiffXMm, 2);
+  row[4] = MillimetresText(r.DiffYMm, 2);
+  row[5] = MillimetresText(r.SxMm, 2);
+  row[6] = MillimetresText(r.SyMm, 2);
+  row[7] = MillimetresText(r.SpMm, 2);
   // A known point has no ellipse.
-  row[8] = known ? "" : MillimetresText(r.ellipse_a_mm, 2);
-  row[9] = known ? "" : MillimetresText(r.ellipse_b_mm, 2);
-  row[10] = known ? "" : DmsText(r.ellipse_azimuth_deg, 0);
-  row[11] = SecondsText(r.angle_residual_sec, 2);
-  row[12] = k == 0 ? "" : MillimetresText(r.side_residual_mm, 2);
+  row[8] = known ? "" : MillimetresText(r.EllipseAMm, 2);
+  row[9] = known ? "" : MillimetresText(r.EllipseBMm, 2);
+  row[10] = known ? "" : DmsText(r.EllipseAzimuthDeg, 0);
+  row[11] = SecondsText(r.AngleResidualSec, 2);
+  row[12] = k == 0 ? "" : MillimetresText(r.SideResidualMm, 2);
 }
 
 std::vector<SheetLine> RigorousLines(const SheetTable& t) {
   const RigorousBlock& b = *t.rigorous;
+  const RigorousResult& r = b.result;
   std::vector<SheetLine> lines = {
       {"先验中误差", "测角 " + GeneralText(b.sigma_angle_sec) + "″，测距 " +
                          GeneralText(b.sigma_distance.a_mm) + " mm + " +
                          GeneralText(b.sigma_distance.b_ppm) + " ppm × 边长",
        ""},
-      {"vᵀPv", Plain(b.vtpv, 4), ""},
-      {"验后单位权中误差 σ0", Plain(b.sigma0, 3) + "（仅供参考，未用于缩放中误差）", ""},
-      {"χ² 检验（自由度 " + std::to_string(b.degrees_of_freedom) + "，95 %）",
-       "χ² = vᵀPv = " + Plain(b.chi2, 4) + "，接受区间 [" + Plain(b.chi2_lower, 2) +
-           ", " + Plain(b.chi2_upper, 2) + "]",
-       b.chi2_ok ? "通过" : "未通过"},
+      {"vᵀPv", Plain(r.Vtpv, 4), ""},
+      {"验后单位权中误差 σ0", Plain(r.Sigma0, 3) + "（仅供参考，未用于缩放中误差）", ""},
+      // Only a too-large vᵀPv fails: the acceptance interval starts at 0.
+      {"χ² 检验（自由度 " + std::to_string(kRigorousRedundancy) + "，95 %）",
+       "χ² = vᵀPv = " + Plain(r.Vtpv, 4) + "，接受区间 [" + Plain(0, 2) + ", " +
+           Plain(kChi2Critical95Df3, 2) + "]",
+       r.Chi2Passed ? "通过" : "未通过"},
   };
-  if (t.points.size() > 2 && b.weakest_point < t.points.size()) {
-    lines.push_back({"最弱点", IsolatedName(t.points[b.weakest_point].name) + "（M = " +
-                                   MillimetresText(b.points[b.weakest_point].sp_mm, 2) + " mm）",
+  if (t.points.size() > 2 && r.WeakestPoint < t.points.size()) {
+    lines.push_back({"最弱点", IsolatedName(t.points[r.WeakestPoint].name) + "（M = " +
+                                   MillimetresText(r.Points[r.WeakestPoint].SpMm, 2) + " mm）",
                      ""});
   } else {
     lines.push_back({"最弱点", "无（N = 1，没有待定点）", ""});
   }
-  if (b.largest_diff_point < t.points.size()) {
-    lines.push_back({"严密与近似平差的最大点位差", MillimetresText(b.largest_diff_mm, 2) +
+  if (r.LargestDiffPoint < t.points.size()) {
+    lines.push_back({"严密与近似平差的最大点位差", MillimetresText(r.LargestDiffMm, 2) +
                                                      " mm（" +
-                                                     IsolatedName(t.points[b.largest_diff_point].name) + "）",
+                                                     IsolatedName(t.points[r.LargestDiffPoint].name) + "）",
                      ""});
   }
   return lines;
@@ -253,6 +262,131 @@ std::vector<std::string> NoteLines(const SheetTable& t) {
     if (!p.remark.empty()) lines.push_back("备注 " + IsolatedName(p.name) + "：" + IsolatedName(p.remark));
   }
   for (const std::string& w : notes.warnings) lines.push_back("警告：" + w);
+  return lines;
+}
+
+std::string ObservationText(const SheetTable& t, const Observation& o) {
+  if (o.kind == Observation::Kind::kAngle) return IsolatedName(t.points[o.Index].name) + " 角";
+  return "边 " + IsolatedName(t.points[o.Index - 1].name) + "—" + IsolatedName(t.points[o.Index].name);
+}
+
+namespace {
+
+// The most members of a group the block names; the rest are counted.
+constexpr std::size_t kGroupNamed = 10;
+
+std::string SnoopingText(const SheetTable& t, const Observation& o) {
+  const RigorousPoint& p = t.rigorous->result.Points[o.Index];
+  if (o.kind == Observation::Kind::kAngle) {
+    return ObservationText(t, o) + "：w = " + Plain(p.AngleW, 2) + "，r = " +
+           Plain(p.AngleRedundancy, 3) + "，估计误差 " + SignedAngleText(p.AngleErrorSec) +
+           "，可发现的最小粗差 " + SecondsText(p.AngleMdbSec, 1) + "″";
+  }
+  return ObservationText(t, o) + "：w = " + Plain(p.SideW, 2) + "，r = " +
+         Plain(p.SideRedundancy, 3) + "，估计误差 " + SignedMillimetres(p.SideErrorMm) +
+         " mm，可发现的最小粗差 " + MillimetresText(p.SideMdbMm, 1) + " mm";
+}
+
+void LeastSquaresLines(const SheetTable& t, std::vector<SheetLine>& lines) {
+  const std::string label = "最小二乘数据探测（|w| > " + Plain(kBaardaCritical, 2) + " 为可疑）";
+  if (!t.rigorous) {
+    lines.push_back({label, "未做最小二乘平差", ""});
+    return;
+  }
+  const RigorousResult& r = t.rigorous->result;
+  if (r.Suspects.empty()) {
+    double largest = 0;
+    for (const RigorousPoint& p : r.Points) {
+      largest = std::max({largest, std::fabs(p.AngleW), std::fabs(p.SideW)});
+    }
+    lines.push_back({label, "无可疑观测（最大 |w| = " + Plain(largest, 2) + "）", ""});
+    return;
+  }
+  if (r.Suspects.size() == 1) {
+    lines.push_back({label, SnoopingText(t, r.Suspects.front()), "可疑"});
+    return;
+  }
+  lines.push_back({label,
+                   Count(r.Suspects.size()) + " 个观测的 |w| 相差不到 " +
+                       GeneralText(kSameWRelative * 100) + " %，几何上无法区分，应一并检查：",
+                   "可疑"});
+  for (std::size_t i = 0; i < r.Suspects.size() && i < kGroupNamed; ++i) {
+    lines.push_back({"", SnoopingText(t, r.Suspects[i]), ""});
+  }
+  if (r.Suspects.size() > kGroupNamed) {
+    lines.push_back({"", "……另有 " + Count(r.Suspects.size() - kGroupNamed) + " 个", ""});
+  }
+}
+
+std::string WhatIfText(const SheetTable& t, const WhatIf& w) {
+  const std::string correction = w.observation.kind == Observation::Kind::kAngle
+                                     ? SignedAngleText(w.correction)
+                                     : SignedMillimetres(w.correction) + " mm";
+  const bool angle = w.observation.kind == Observation::Kind::kAngle;
+  return (angle ? "若 " : "若") + ObservationText(t, w.observation) + (angle ? "改正 " : " 改正 ") +
+         correction + (w.least_squares ? "（最小二乘估计）" : "（经典定位）") + "，fβ = " +
+         SecondsText(w.fb_sec, 1) + "″，K = " + RelativeText(w.m);
+}
+
+}  // namespace
+
+std::vector<SheetLine> BlunderLines(const SheetTable& t) {
+  const BlunderCheck& b = t.blunders;
+  const SheetSummary& s = t.summary;
+  std::vector<SheetLine> lines;
+
+  std::vector<std::string> reasons;
+  if (t.verdict && !t.verdict->fb_ok) reasons.push_back("fβ 超限");
+  if (t.verdict && !t.verdict->relative_ok) reasons.push_back("K 超限");
+  if (t.rigorous && !t.rigorous->result.Suspects.empty()) reasons.push_back("最小二乘标出可疑观测");
+  if (reasons.empty()) reasons.push_back("按要求列出");
+  std::string why;
+  for (const std::string& r : reasons) why += (why.empty() ? "" : "、") + r;
+  lines.push_back({"检查原因", why, ""});
+
+  lines.push_back({"转角（自 A 前推与自 B 后推位置最近的测站）",
+                   "fβ = " + SecondsText(s.fb_sec, 1) + "″，限差 ±" +
+                       SecondsText(b.fb_limit_sec, 1) + "″" + (t.verdict ? "" : "（2σ√n）"),
+                   b.angle_closure_exceeded ? "超限" : "合格"});
+  for (std::size_t i = 0; i < b.angle_suspects.size(); ++i) {
+    const AngleSuspect& a = b.angle_suspects[i];
+    lines.push_back({"  " + Count(i + 1) + ". " + IsolatedName(t.points[a.point].name),
+                     "两次推算相距 " + MetresText(a.distance_m) + " m，转角误差约 " +
+                         SignedAngleText(a.error_sec),
+                     ""});
+  }
+
+  const std::string sideLabel = "边长（与闭合差 f 方向最近的边）";
+  if (b.angle_closure_exceeded) {
+    lines.push_back({sideLabel, "fβ 超限，f 含角度误差：先查转角", ""});
+  } else if (b.side_suspects.empty()) {
+    lines.push_back({sideLabel, t.verdict && t.verdict->relative_ok ? "K 合格，不查边长" : "f = 0", ""});
+  } else {
+    lines.push_back({sideLabel,
+                     "f = " + MillimetresText(s.f_mm, 1) + " mm，方位角 " +
+                         DmsText(b.closure_azimuth_deg, 0),
+                     ""});
+    for (std::size_t i = 0; i < b.side_suspects.size(); ++i) {
+      const SideSuspect& side = b.side_suspects[i];
+      lines.push_back({"  " + Count(i + 1) + ". " +
+                           ObservationText(t, {Observation::Kind::kSide, side.side}).substr(
+                               std::string("边 ").size()),
+                       "方向相差 " + DmsText(side.direction_diff_deg, 0) + "，边长误差约 " +
+                           SignedMillimetres(side.error_mm) + " mm",
+                       ""});
+    }
+    if (b.same_direction_sides > 1) {
+      lines.push_back({"", Count(b.same_direction_sides) + " 条边与 f 的方向相差不到 " +
+                               GeneralText(kSameDirectionDeg) + "°，无法区分，应一并检查",
+                       ""});
+    }
+  }
+
+  LeastSquaresLines(t, lines);
+
+  for (std::size_t i = 0; i < b.what_ifs.size(); ++i) {
+    lines.push_back({i == 0 ? "改正后的闭合差" : "", WhatIfText(t, b.what_ifs[i]), ""});
+  }
   return lines;
 }
 

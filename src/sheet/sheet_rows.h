@@ -81,4 +81,13 @@ void FillRigorousRow(const SheetTable& table, std::size_t k, RigorousRow& row);
 // vᵀPv, σ0, the χ² test, the weakest point, the largest difference, the σ used.
 std::vector<SheetLine> RigorousLines(const SheetTable& table);
 
+// ---- The 粗差检查 block ------------------------------------------------------
+
+// How the block names an observation: "导1 角" or "边 A—导1".
+std::string ObservationText(const SheetTable& table, const Observation& observation);
+
+// Why the block is shown, the classical suspects, the least squares' suspect
+// or group, and the what-ifs; the table must have table.blunders.shown.
+std::vector<SheetLine> BlunderLines(const SheetTable& table);
+
 }  // namespace traverse

@@ -458,13 +458,25 @@ SketchInput SketchInputOf(const SheetTable& table) {
   in.n = s.n;
   in.total_length_m = s.total_length_m;
   in.relative_text = RelativeText(s.m);
-  if (table.rigorous && table.rigorous->points.size() == table.points.size()) {
-    in.ellipses.reserve(table.rigorous->points.size());
-    for (const auto& r : table.rigorous->points) {
-      in.ellipses.push_back({r.ellipse_a_mm, r.ellipse_b_mm, r.ellipse_azimuth_deg});
+  if (table.rigorous && table.rigorous->result.Points.size() == table.points.size()) {
+    const RigorousResult& result = table.rigorous->result;
+    in.ellipses.reserve(result.Points.size());
+    for (const RigorousPoint& r : result.Points) {
+      in.ellipses.push_back({r.EllipseAMm, r.EllipseBMm, r.EllipseAzimuthDeg});
     }
     // N = 1 has no new point, so nothing is weakest.
-    if (table.points.size() > 2) in.weakest = table.rigorous->weakest_point;
+    if (table.points.size() > 2) in.weakest = result.WeakestPoint;
+  }
+  // The observations the 粗差检查 block offers to correct, when it is shown:
+  // a handful, however long a group of suspects runs.
+  if (table.blunders.shown) {
+    for (const WhatIf& w : table.blunders.what_ifs) {
+      if (w.observation.kind == Observation::Kind::kAngle) {
+        in.suspect_stations.push_back(w.observation.Index);
+      } else {
+        in.suspect_sides.push_back(w.observation.Index - 1);  // the sketch counts from its start
+      }
+    }
   }
   return in;
 }

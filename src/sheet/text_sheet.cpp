@@ -249,6 +249,10 @@ void WriteTextSheetKeeping(const SheetTable& table, std::ostream& out, std::size
     text += "\n说明\n";
     for (const std::string& line : notes) text += "  " + line + "\n";
   }
+  if (table.blunders.shown) {
+    text += "\n粗差检查\n";
+    WriteLines(BlunderLines(table), text);
+  }
   WriteRigorous(table, kept_bytes, text, out, progress);
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
   if (progress) progress(total, total);

@@ -43,7 +43,7 @@ DenseResult DenseAdjust(const RigorousInput& in) {
   }
   for (int k = 1; k <= n; ++k) {
     const Real s = in.SideM[k - 1];
-    weight(n + k) = 1 / std::pow((in.SigmaMm + in.SigmaPpm * s * Real(1e-3)) * Real(1e-3), 2);
+    weight(n + k) = 1 / std::pow((in.SigmaDistance.a_mm + in.SigmaDistance.b_ppm * s * Real(1e-3)) * Real(1e-3), 2);
     observed(n + k) = s;
   }
 
@@ -114,8 +114,14 @@ DenseResult DenseAdjust(const RigorousInput& in) {
     r.x[i] = static_cast<double>(in.Xa + x[i]);
     r.y[i] = static_cast<double>(in.Ya + y[i]);
   }
+  // Redundancy numbers: the diagonal of I - A N⁻¹ Aᵀ P, formed in full.
+  r.angleRedundancy.assign(n + 1, 1);
+  r.sideRedundancy.assign(n, 1);
   if (unknowns > 0) {
     const Matrix cov = normal.ldlt().solve(Matrix::Identity(unknowns, unknowns));
+    const Matrix hat = a * cov * a.transpose() * weight.asDiagonal();
+    for (int i = 0; i <= n; ++i) r.angleRedundancy[i] = static_cast<double>(1 - hat(i, i));
+    for (int k = 1; k <= n; ++k) r.sideRedundancy[k - 1] = static_cast<double>(1 - hat(n + k, n + k));
     for (int p = 1; p < n; ++p) {
       r.sxx[p] = static_cast<double>(cov(column(p), column(p)));
       r.syy[p] = static_cast<double>(cov(column(p) + 1, column(p) + 1));

@@ -14,6 +14,8 @@ struct DenseResult {
   std::vector<double> sxx, syy, sxy;    // covariance, m², points 0..N (0 at A and B)
   std::vector<double> angleResidualSec; // 0..N
   std::vector<double> sideResidualMm;   // [k - 1] for side k
+  std::vector<double> angleRedundancy;  // 0..N
+  std::vector<double> sideRedundancy;   // [k - 1] for side k
   double vtpv = 0;
 };
 

@@ -79,6 +79,40 @@ TEST_P(AgainstDense, SameSolutionPrecisionAndResiduals) {
   EXPECT_EQ(r.Chi2Passed, r.Vtpv <= 7.814727903251178);
 }
 
+// Data snooping at O(N) against the hat matrix formed in full: every
+// redundancy number, and the w, ∇ and MDB that follow from it and the dense
+// residuals with the a-priori σ.
+TEST_P(AgainstDense, RedundancyNumbersAndSnooping) {
+  const Synthetic t = MakeTraverse(GetParam());
+  const RigorousResult r = AdjustRigorously(t.input);
+  const DenseResult d = DenseAdjust(t.input);
+  const std::size_t n = GetParam().n;
+  constexpr double kRedundancyTolerance = 1e-7;  // dimensionless
+  double sum = 0;
+  for (std::size_t i = 0; i <= n; ++i) {
+    SCOPED_TRACE("point " + std::to_string(i));
+    const RigorousPoint& p = r.Points[i];
+    const double sigmaAngle = t.input.SigmaAngleSec;
+    EXPECT_NEAR(p.AngleRedundancy, d.angleRedundancy[i], kRedundancyTolerance);
+    const double rootA = std::sqrt(d.angleRedundancy[i]);
+    EXPECT_NEAR(p.AngleW, d.angleResidualSec[i] / (sigmaAngle * rootA), 1e-5);
+    EXPECT_NEAR(p.AngleErrorSec, -d.angleResidualSec[i] / d.angleRedundancy[i], 1e-4);
+    EXPECT_NEAR(p.AngleMdbSec, 4.13 * sigmaAngle / rootA, 1e-4);
+    sum += p.AngleRedundancy;
+    if (i == 0) continue;
+    const double s = t.input.SideM[i - 1];
+    const double sigmaMm = t.input.SigmaDistance.a_mm + t.input.SigmaDistance.b_ppm * s / 1000;
+    const double rs = d.sideRedundancy[i - 1];
+    EXPECT_NEAR(p.SideRedundancy, rs, kRedundancyTolerance);
+    EXPECT_NEAR(p.SideW, d.sideResidualMm[i - 1] / (sigmaMm * std::sqrt(rs)), 1e-5);
+    EXPECT_NEAR(p.SideMdbMm, 4.13 * sigmaMm / std::sqrt(rs), 1e-4);
+    sum += p.SideRedundancy;
+  }
+  EXPECT_NEAR(sum, 3, 1e-9);
+  // Noise of the a-priori σ alone: nothing to suspect.
+  EXPECT_TRUE(r.Suspects.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Traverses, AgainstDense, ::testing::ValuesIn(kCases),
                          [](const auto& row) { return std::string(row.param.name); });
 
@@ -106,8 +140,8 @@ TEST_P(Invariants, ScalingEverySigmaScalesOnlyThePrecision) {
   RigorousInput scaled = t.input;
   constexpr double k = 7.5;
   scaled.SigmaAngleSec *= k;
-  scaled.SigmaMm *= k;
-  scaled.SigmaPpm *= k;
+  scaled.SigmaDistance.a_mm *= k;
+  scaled.SigmaDistance.b_ppm *= k;
   const RigorousResult r = AdjustRigorously(t.input);
   const RigorousResult s = AdjustRigorously(scaled);
   for (std::size_t i = 0; i < r.Points.size(); ++i) {
@@ -218,8 +252,8 @@ TEST(OneSide, ResidualsCloseTheConditionsAndNoPointMoves) {
   in.X0 = {0, 100};
   in.Y0 = {0, 0};
   in.SigmaAngleSec = 6;
-  in.SigmaMm = 3;
-  in.SigmaPpm = 0;
+  in.SigmaDistance.a_mm = 3;
+  in.SigmaDistance.b_ppm = 0;
   const RigorousResult r = AdjustRigorously(in);
   ASSERT_EQ(r.Points.size(), 2u);
   EXPECT_NEAR(r.Points[0].AngleResidualSec, -6, 1e-6);
@@ -273,8 +307,8 @@ const FailureRow kFailures[] = {
      "第 4 点与第 5 点重合"},
     {"ZeroAngleSigma", [](RigorousInput& in) { in.SigmaAngleSec = 0; }, "测角中误差必须大于 0"},
     {"NanAngleSigma", [](RigorousInput& in) { in.SigmaAngleSec = kNan; }, "测角中误差不是有限的数值"},
-    {"NegativePpm", [](RigorousInput& in) { in.SigmaPpm = -1; }, "不能小于 0"},
-    {"ZeroSideSigma", [](RigorousInput& in) { in.SigmaMm = 0; in.SigmaPpm = 0; }, "中误差为 0"},
+    {"NegativePpm", [](RigorousInput& in) { in.SigmaDistance.b_ppm = -1; }, "不能小于 0"},
+    {"ZeroSideSigma", [](RigorousInput& in) { in.SigmaDistance.a_mm = 0; in.SigmaDistance.b_ppm = 0; }, "中误差为 0"},
     {"TooFewAngles", [](RigorousInput& in) { in.AngleDeg.pop_back(); }, "个数不符"},
     {"NoSide", [](RigorousInput& in) { in = RigorousInput{}; }, "个数不符"},
     // Ten sides of at most 5 km cannot reach a B 100 km away.

@@ -29,9 +29,9 @@ const Row kReadable[] = {
 
 TEST(ParseSigmaDistance, ReadsBothForms) {
   for (const Row& r : kReadable) {
-    const SideSigma s = ParseSigmaDistance(r.text);
-    EXPECT_EQ(s.Mm, r.mm) << r.text;
-    EXPECT_EQ(s.Ppm, r.ppm) << r.text;
+    const DistanceSigma s = ParseSigmaDistance(r.text);
+    EXPECT_EQ(s.a_mm, r.mm) << r.text;
+    EXPECT_EQ(s.b_ppm, r.ppm) << r.text;
   }
 }
 

@@ -63,12 +63,23 @@ double Parse(const std::string& cell) {
   return v;
 }
 
+// The CSV's columns as scripts read them: the classical ones, then the
+// least squares' with the data snooping of each point's angle and side.
+constexpr const char* kClassicalHeader =
+    "point,angle_observed_deg,angle_correction_sec,angle_adjusted_deg,azimuth_deg,side_m,dx_m,"
+    "dy_m,vx_mm,vy_mm,dx_adjusted_m,dy_adjusted_m,x_m,y_m";
+constexpr const char* kRigorousHeader =
+    "x_rigorous_m,y_rigorous_m,diff_x_mm,diff_y_mm,sx_mm,sy_mm,sp_mm,ellipse_a_mm,ellipse_b_mm,"
+    "ellipse_azimuth_deg,angle_residual_sec,side_residual_mm,angle_w,angle_redundancy,"
+    "angle_mdb_sec,angle_estimated_error_sec,side_w,side_redundancy,side_mdb_mm,"
+    "side_estimated_error_mm";
+
 // A script reads back the very doubles of the table.
 TEST(SheetOutputs, CsvReadsBackTheExactDoubles) {
   const SheetTable table = TableOf(ReadFile(DataPath("station-example.csv")));
   const std::vector<std::string> lines = Lines(Written(table, WriteCsvSheet));
   ASSERT_EQ(lines.size(), table.points.size() + 1);
-  EXPECT_EQ(lines[0].rfind(std::string(kCsvClassicalColumns), 0), 0u);
+  EXPECT_EQ(lines[0].rfind(kClassicalHeader, 0), 0u);
   for (std::size_t k = 0; k < table.points.size(); ++k) {
     const SheetPoint& p = table.points[k];
     const std::vector<std::string> c = Split(lines[k + 1]);
@@ -231,6 +242,19 @@ TEST(SheetText, DegreesMinutesSeconds) {
   for (const auto& c : cases) EXPECT_EQ(DmsText(c.degrees), c.text) << c.degrees;
 }
 
+// A correction in the 粗差检查 block: signed, no zero degrees or leading zero
+// minute, tenths only below a minute (rounding carries into the minute).
+TEST(SheetText, SignedAngleCorrections) {
+  const struct {
+    double seconds;
+    const char* text;
+  } cases[] = {
+      {4.04, "+4.0″"},     {-0.04, "0.0″"},      {-60, "−1′00″"},        {59.96, "+1′00″"},
+      {-83.4, "−1′23″"},   {600, "+10′00″"},     {3723, "+1°02′03″"},    {-36000, "−10°00′00″"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SignedAngleText(c.seconds), c.text) << c.seconds;
+}
+
 // Point rows end with the Y column: with wide and long names they still end
 // in the same column.
 TEST(SheetText, ColumnsAlignWithWideNames) {
@@ -289,14 +313,14 @@ TEST(SheetRigorous, BlockMeetsTheConditions) {
     const SheetTable t = TableOf(ReadFile(DataPath(book)));
     ASSERT_TRUE(t.rigorous) << t.rigorous_failure;
     double sum = 0;
-    for (const SheetRigorousPoint& r : t.rigorous->points) sum += r.angle_residual_sec;
+    for (const RigorousPoint& r : t.rigorous->result.Points) sum += r.AngleResidualSec;
     EXPECT_NEAR(sum, -t.summary.fb_sec, 1e-6) << book;
-    EXPECT_EQ(t.rigorous->points.front().x_m, t.summary.xa_m);
-    EXPECT_EQ(t.rigorous->points.back().y_m, t.summary.yb_m);
+    EXPECT_EQ(t.rigorous->result.Points.front().X, t.summary.xa_m);
+    EXPECT_EQ(t.rigorous->result.Points.back().Y, t.summary.yb_m);
     for (std::size_t k = 1; k + 1 < t.points.size(); ++k) {
-      const SheetRigorousPoint& r = t.rigorous->points[k];
-      EXPECT_NEAR(r.diff_x_mm, (r.x_m - t.points[k].x_m) * 1000, 1e-9);
-      EXPECT_GT(r.sp_mm, 0);
+      const RigorousPoint& r = t.rigorous->result.Points[k];
+      EXPECT_NEAR(r.DiffXMm, (r.X - t.points[k].x_m) * 1000, 1e-9);
+      EXPECT_GT(r.SpMm, 0);
     }
   }
 }
@@ -305,21 +329,26 @@ TEST(SheetRigorous, CsvAndJsonCarryTheBlockExactly) {
   const SheetTable table = TableOf(ReadFile(DataPath("station-example.csv")));
   ASSERT_TRUE(table.rigorous);
   const std::vector<std::string> lines = Lines(Written(table, WriteCsvSheet));
-  EXPECT_EQ(lines[0], std::string(kCsvClassicalColumns) + "," + kCsvRigorousColumns);
+  EXPECT_EQ(lines[0], std::string(kClassicalHeader) + "," + kRigorousHeader);
   for (std::size_t k = 0; k < table.points.size(); ++k) {
     const std::vector<std::string> c = Split(lines[k + 1]);
-    ASSERT_EQ(c.size(), 26u) << lines[k + 1];
-    const SheetRigorousPoint& r = table.rigorous->points[k];
-    EXPECT_EQ(Parse(c[14]), r.x_m);
-    EXPECT_EQ(Parse(c[20]), r.sp_mm);
-    EXPECT_EQ(Parse(c[24]), r.angle_residual_sec);
+    ASSERT_EQ(c.size(), 34u) << lines[k + 1];
+    const RigorousPoint& r = table.rigorous->result.Points[k];
+    EXPECT_EQ(Parse(c[14]), r.X);
+    EXPECT_EQ(Parse(c[20]), r.SpMm);
+    EXPECT_EQ(Parse(c[24]), r.AngleResidualSec);
     if (k == 0) EXPECT_EQ(c[25], "");
-    else EXPECT_EQ(Parse(c[25]), r.side_residual_mm);
+    else EXPECT_EQ(Parse(c[25]), r.SideResidualMm);
+    EXPECT_EQ(Parse(c[26]), r.AngleW);
+    EXPECT_EQ(Parse(c[29]), r.AngleErrorSec);
+    if (k == 0) EXPECT_EQ(c[30], "");
+    else EXPECT_EQ(Parse(c[33]), r.SideErrorMm);
   }
   const nlohmann::json j = nlohmann::json::parse(Written(table, WriteJsonSheet));
   EXPECT_EQ(j["summary"]["rigorous"]["weakest_point"],
-            table.points[table.rigorous->weakest_point].name);
-  EXPECT_EQ(j["points"][1]["ellipse_a_mm"].get<double>(), table.rigorous->points[1].ellipse_a_mm);
+            table.points[table.rigorous->result.WeakestPoint].name);
+  EXPECT_EQ(j["points"][1]["ellipse_a_mm"].get<double>(),
+            table.rigorous->result.Points[1].EllipseAMm);
   EXPECT_TRUE(j["points"][0]["side_residual_mm"].is_null());
 }
 
@@ -343,8 +372,8 @@ TEST(SheetRigorous, FailureLeavesTheClassicalSheetWhole) {
   EXPECT_EQ(CoordinateText(t.points[3].x_m), "-20.010");
 
   const std::vector<std::string> csv = Lines(Written(t, WriteCsvSheet));
-  EXPECT_EQ(Split(csv[2]).size(), 26u);
-  EXPECT_EQ(csv[2].substr(csv[2].size() - 12), std::string(12, ','));
+  EXPECT_EQ(Split(csv[2]).size(), 34u);
+  EXPECT_EQ(csv[2].substr(csv[2].size() - 20), std::string(20, ','));
   const nlohmann::json j = nlohmann::json::parse(Written(t, WriteJsonSheet));
   EXPECT_EQ(j["summary"]["rigorous"]["failure"], t.rigorous_failure);
   EXPECT_TRUE(j["points"][1]["x_rigorous_m"].is_null());

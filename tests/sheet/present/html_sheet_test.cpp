@@ -109,11 +109,22 @@ TEST(HtmlSheet, OneSelfContainedPageWithTheWholeForm) {
   EXPECT_EQ(Count(html, "<svg"), 1u);
   EXPECT_EQ(Count(html, "</svg>"), 1u);
   EXPECT_EQ(html.find("严密平差"), std::string::npos);  // not computed here
+  // K exceeds its limit: the 粗差检查 block, before the sketch, names the
+  // side to measure again and what correcting it would give.
+  const std::size_t blunders = html.find("<section class=\"blunders\">\n<h2>粗差检查</h2>");
+  ASSERT_NE(blunders, std::string::npos);
+  EXPECT_LT(blunders, html.find("<section class=\"sketch\">"));
+  EXPECT_NE(html.find("若边 A—导1 改正 −21.7 mm", blunders), std::string::npos);
+  // The sketch draws that side in red, and rings no station.
+  EXPECT_EQ(Count(html, "class=\"suspect-side\""), 1u);
+  EXPECT_EQ(Count(html, "class=\"suspect-station\""), 0u);
 
   const std::string ungraded = Html(TableOf(ReadFile(DataPath("sheet-small.csv"))));
   EXPECT_EQ(ungraded.find("合格"), std::string::npos);
   EXPECT_EQ(ungraded.find("超限"), std::string::npos);
   EXPECT_EQ(ungraded.find("容许"), std::string::npos);
+  EXPECT_EQ(ungraded.find("粗差检查"), std::string::npos);  // no limit, nothing flagged
+  EXPECT_EQ(ungraded.find("suspect-"), std::string::npos);
 }
 
 TEST(HtmlSheet, PointNamesNeverBecomeMarkup) {
@@ -176,28 +187,26 @@ TEST(MarkupText, EscapesAndRepairs) {
 RigorousBlock RigorousFor(const SheetTable& table) {
   RigorousBlock b;
   b.sigma_angle_sec = 8;
-  b.points.resize(table.points.size());
+  RigorousResult& result = b.result;
+  result.Points.resize(table.points.size());
   for (std::size_t k = 0; k < table.points.size(); ++k) {
-    auto& r = b.points[k];
-    r.x_m = table.points[k].x_m + 0.0004 * static_cast<double>(k);
-    r.y_m = table.points[k].y_m - 0.0002;
-    r.diff_x_mm = 0.4 * static_cast<double>(k);
-    r.diff_y_mm = -0.2;
-    r.sp_mm = 7.25 + static_cast<double>(k);
-    r.ellipse_a_mm = 6.5;
-    r.ellipse_b_mm = 2.25;
-    r.ellipse_azimuth_deg = 33.5;
-    r.angle_residual_sec = -1.75;
+    RigorousPoint& r = result.Points[k];
+    r.X = table.points[k].x_m + 0.0004 * static_cast<double>(k);
+    r.Y = table.points[k].y_m - 0.0002;
+    r.DiffXMm = 0.4 * static_cast<double>(k);
+    r.DiffYMm = -0.2;
+    r.SpMm = 7.25 + static_cast<double>(k);
+    r.EllipseAMm = 6.5;
+    r.EllipseBMm = 2.25;
+    r.EllipseAzimuthDeg = 33.5;
+    r.AngleResidualSec = -1.75;
   }
-  b.vtpv = 4.5;
-  b.sigma0 = 1.2247;
-  b.chi2 = 4.5;
-  b.chi2_lower = 0.216;
-  b.chi2_upper = 9.348;
-  b.chi2_ok = true;
-  b.weakest_point = 1;
-  b.largest_diff_point = 1;
-  b.largest_diff_mm = 0.45;
+  result.Vtpv = 4.5;
+  result.Sigma0 = 1.2247;
+  result.Chi2Passed = true;
+  result.WeakestPoint = 1;
+  result.LargestDiffPoint = 1;
+  result.LargestDiffMm = 0.45;
   return b;
 }
 
@@ -211,7 +220,7 @@ TEST(HtmlSheet, RigorousBlockBesideTheClassicalOrWhyItIsMissing) {
   const std::string rigorous = html.substr(block);
   EXPECT_EQ(Count(rigorous, "<tr class=\"point\">"), table.points.size());
   for (const HeadingGroup& g : RigorousHeadingGroups()) EXPECT_NE(rigorous.find(g.text), std::string::npos) << g.text;
-  EXPECT_NE(rigorous.find("<td>" + CoordinateText(table.rigorous->points[1].x_m) + "</td>"), std::string::npos);
+  EXPECT_NE(rigorous.find("<td>" + CoordinateText(table.rigorous->result.Points[1].X) + "</td>"), std::string::npos);
   EXPECT_NE(rigorous.find("<td>8.25</td>"), std::string::npos);    // M of 导1
   EXPECT_NE(rigorous.find("<td>33°30′00″</td>"), std::string::npos);  // its ellipse's axis
   EXPECT_NE(rigorous.find("<td>-1.75</td>"), std::string::npos);   // an angle's residual

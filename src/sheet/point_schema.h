@@ -1,0 +1,43 @@
+#pragma once
+// The values of one point as a row of the CSV sheet and as an object of the
+// JSON sheet: one list of columns, so that the CSV's header, its rows and the
+// JSON's keys never drift apart.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "book/sheet_table.h"
+
+namespace traverse {
+
+struct PointColumn {
+  const char* key;                              // CSV header name and JSON key
+  double SheetPoint::*classical = nullptr;      // a classical value
+  double RigorousPoint::*rigorous = nullptr;    // a least-squares value
+  std::string SheetPoint::*text = nullptr;      // a text: the name, a remark
+  bool on_side = false;                         // a side's value: none at A
+  bool json_only = false;                       // not a CSV column
+};
+
+// The columns of this table's points in their order: the name and the
+// classical values; the least-squares ones when the table has the 严密平差
+// block or the reason it is missing; the typed right angle (JSON only) when
+// the book records right angles; the remark when any point has one.
+std::vector<PointColumn> PointColumnsOf(const SheetTable& table);
+
+// The CSV's header row without its newline: the keys of its columns.
+std::string CsvHeader(const std::vector<PointColumn>& columns);
+
+// Point k's number in a numeric column; nothing where the cell stays empty (a
+// side's value at A, a least-squares value without the block). A value beyond
+// a double is returned as it is: each writer says how it shows one.
+std::optional<double> PointValue(const SheetTable& table, const PointColumn& column,
+                                 std::size_t k);
+
+// Point k's text in a text column, names and remarks bidi-isolated
+// (IsolatedName), the typed right angle as typed.
+std::string PointText(const SheetTable& table, const PointColumn& column, std::size_t k);
+
+}  // namespace traverse
