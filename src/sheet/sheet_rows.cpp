@@ -92,7 +92,7 @@ SheetRowKind SheetRows::Fill(std::size_t r, SheetRow& row) const {
   if (r % 2 == 1) {
     const std::size_t k = (r - 1) / 2;
     const PrintedPoint p = printed_.Point(k);
-    row[0] = table_.points[k].name;
+    row[0] = IsolatedName(table_.points[k].name);
     angles(p);
     row[12] = CountText(p.x, 3);
     row[13] = CountText(p.y, 3);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "adjust/angle_conversion.h"
 #include "book/field_book.h"
 #include "book/sheet_table.h"
 #include "cli/sheet_main.h"
@@ -272,6 +273,75 @@ TEST(SheetText, ColumnsAlignWithWideNames) {
   }
   ASSERT_EQ(widths.size(), 4u);
   for (const std::size_t w : widths) EXPECT_EQ(w, widths[0]);
+}
+
+// A name holding U+202E once turned "711.381" after it into "183.117" on
+// screen: every output isolates such a name and closes what it opens.
+TEST(SheetOutputs, NamesCannotReorderWhatFollows) {
+  const struct {
+    const char* name;
+    const char* written;
+  } names[] = {
+      {"P1", "P1"},
+      {"导线点", "导线点"},
+      {"P\u202E1", "\u2068P\u202E1\u202C\u2069"},
+      {"\u200F", "\u2068\u200F\u2069"},
+      {"A\u2067x\u2069y", "\u2068A\u2067x\u2069y\u2069"},
+      {"\u2066\u202B", "\u2068\u2066\u202B\u202C\u2069\u2069"},
+      {"\u202Ba\u202C", "\u2068\u202Ba\u202C\u2069"},
+  };
+  for (const auto& n : names) EXPECT_EQ(IsolatedName(n.name), n.written) << n.name;
+
+  const SheetTable table = TableOf(
+      "start,1000,2000,45.3000\nend,258.486,1644.722,186.4530\nstation,A,150.2000,300\n"
+      "station,P\u202E1,200.1015,250.5\nstation,B,160.0010\n");
+  const std::string isolated = "\u2068P\u202E1\u202C\u2069";
+  const std::string text = Written(table, WriteTextSheet);
+  EXPECT_NE(text.find(isolated + "  "), std::string::npos);
+  // The marks take no column: the row of that name is as wide as A's.
+  std::vector<std::size_t> widths;
+  for (const std::string& line : Lines(text.substr(0, text.find("辅助计算")))) {
+    if (line.rfind("A ", 0) == 0 || line.rfind(isolated, 0) == 0) widths.push_back(DisplayWidth(line));
+  }
+  ASSERT_EQ(widths.size(), 2u);
+  EXPECT_EQ(widths[0], widths[1]);
+  EXPECT_EQ(Lines(Written(table, WriteCsvSheet))[2].substr(0, isolated.size()), isolated);
+  const nlohmann::json j = nlohmann::json::parse(Written(table, WriteJsonSheet));
+  EXPECT_EQ(j["points"][1]["point"], isolated);
+}
+
+// What the sheet says of its book: the encoding read, the right angles as
+// written, the remarks and the warnings, in every output a surveyor reads.
+TEST(SheetOutputs, NotesShowEncodingAnglesRemarksAndWarnings) {
+  // GB18030 bytes of "测站" and "后视", right angles, a side of zero.
+  const std::string book = "angle,right\nstart,1000,2000,45.3000\nend,258.486,1644.722,186.4530\n"
+                           "\xB2\xE2\xD5\xBE,A,209.4000,300,\xBA\xF3\xCA\xD3K0\n"
+                           "\xB2\xE2\xD5\xBE,P1,159.4945,0\n\xB2\xE2\xD5\xBE,B,199.5950\n";
+  const SheetTable table = TableOf(book);
+  const std::string warning = "文件 book.csv 第 5 行第 4 列：边长“0”为零。";
+  const std::string text = Written(table, WriteTextSheet);
+  for (const std::string line : {"说明", "  外业记录簿的编码：GB18030", "  右角 P1：159.4945",
+                                 "  备注 A：后视K0"}) {
+    EXPECT_NE(text.find("\n" + line + "\n"), std::string::npos) << line;
+  }
+  EXPECT_NE(text.find("  观测角：右角（"), std::string::npos);
+  EXPECT_NE(text.find("  警告：" + warning + "\n"), std::string::npos);
+
+  const nlohmann::json j = nlohmann::json::parse(Written(table, WriteJsonSheet));
+  EXPECT_EQ(j["encoding"], "GB18030");
+  EXPECT_EQ(j["angle_kind"], "right");
+  EXPECT_EQ(j["warnings"], nlohmann::json::array({warning}));
+  EXPECT_EQ(j["points"][0]["remark"], "后视K0");
+  EXPECT_EQ(j["points"][1]["remark"], "");
+  EXPECT_EQ(j["points"][1]["right_angle_typed"], "159.4945");
+  // The left angle formed from 159.4945 is 200.1015, read as the window reads it.
+  EXPECT_EQ(j["points"][1]["angle_observed_deg"], ToDecimalDegrees("200.1015", "转角"));
+
+  const std::vector<std::string> csv = Lines(Written(table, WriteCsvSheet));
+  EXPECT_EQ(csv[0].substr(csv[0].size() - 7), ",remark");
+  const std::string remark = ",后视K0";
+  EXPECT_EQ(csv[1].substr(csv[1].size() - remark.size()), remark);
+  EXPECT_EQ(csv[2].back(), ',');
 }
 
 }  // namespace

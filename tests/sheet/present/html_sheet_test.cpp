@@ -60,7 +60,7 @@ std::set<std::string> TagNames(const std::string& html) {
 const std::set<std::string> kOurTags = {
     "!DOCTYPE", "html", "head", "meta", "title", "style", "body", "h1", "h2", "p", "section",
     "table", "thead", "tbody", "tr", "th", "td", "span", "svg", "rect", "text", "line",
-    "polyline", "polygon", "circle", "ellipse", "g"};
+    "polyline", "polygon", "circle", "ellipse", "g", "bdi", "ul", "li"};
 
 TEST(HtmlSheet, OneSelfContainedPageWithTheWholeForm) {
   const SheetTable table = TableOf(ReadFile(DataPath("sheet-small.csv")), Grade::kClass2);
@@ -125,6 +125,24 @@ TEST(HtmlSheet, OneSelfContainedPageWithTheWholeForm) {
   EXPECT_EQ(ungraded.find("容许"), std::string::npos);
   EXPECT_EQ(ungraded.find("粗差检查"), std::string::npos);  // no limit, nothing flagged
   EXPECT_EQ(ungraded.find("suspect-"), std::string::npos);
+}
+
+// A name that could reorder its neighbours stands in <bdi>; the 说明 lists
+// the right angles, the remarks and the warnings of the book.
+TEST(HtmlSheet, NotesAndIsolatedNames) {
+  const SheetTable table = TableOf(
+      "角,右角\nstart,1000,1000,0.0000\nend,950.010,1099.980,180.0010\n"
+      "station,A,270.0000,100,后视K0\nstation,P\u202E1,90.0000,50\nstation,B,180.0000\n");
+  const std::string html = Html(table);
+  for (const std::string& tag : TagNames(html)) EXPECT_EQ(kOurTags.count(tag), 1u) << tag;
+  EXPECT_EQ(Count(html, "<td class=\"name\"><bdi>\u2068P\u202E1\u202C\u2069</bdi></td>"), 1u);
+  EXPECT_EQ(Count(html, "<td class=\"name\"><bdi>"), 1u);
+  EXPECT_NE(html.find("<section class=\"notes\">\n<h2>说明</h2>"), std::string::npos);
+  EXPECT_NE(html.find("<li>备注 A：后视K0</li>"), std::string::npos);
+  EXPECT_NE(html.find("<li>右角 A：270.0000</li>"), std::string::npos);
+  EXPECT_LT(html.find("辅助计算"), html.find("说明"));
+  // A plain book has no 说明.
+  EXPECT_EQ(Html(TableOf(ReadFile(DataPath("sheet-small.csv")))).find("说明"), std::string::npos);
 }
 
 TEST(HtmlSheet, PointNamesNeverBecomeMarkup) {
