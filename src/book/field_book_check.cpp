@@ -108,7 +108,8 @@ void CheckAngleText(const std::string& text, const std::string& what, FieldBookR
   if (a.seconds >= 60) {
     out.push_back({row, station, cell, quoted + "的秒是 " + TwoDigits(a.seconds) + "，秒应小于 60（DDD.MMSS：度、两位分、两位秒）"});
   }
-  if (std::fabs(ReadNumber(text).value) >= 360) {
+  // |x| ≥ 360 exactly when its whole degrees are.
+  if (a.degrees.size() > 3 || std::stoi(a.degrees) >= 360) {
     out.push_back({row, station, cell, quoted + "不小于 360°"});
   }
 }
