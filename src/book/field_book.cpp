@@ -103,16 +103,19 @@ class Reader {
   }
 
   // Control characters and noncharacters have no place in a cell.
-  void CheckCharacters(const std::string& line) const {
-    for (std::size_t i = 0; i < line.size();) {
-      const Utf8Char u = DecodeUtf8(line, i);
-      if ((u.code_point < 0x20 && u.code_point != '\t') || u.code_point == 0x7F) {
-        throw Error(lineNumber_, 0, "含有控制字符（代码 " + Count(u.code_point) + "）");
+  void CheckCharacters() const {
+    for (std::size_t c = 0; c < cells_.size(); ++c) {
+      const std::string& text = cells_[c].text;
+      for (std::size_t i = 0; i < text.size();) {
+        const Utf8Char u = DecodeUtf8(text, i);
+        if ((u.code_point < 0x20 && u.code_point != '\t') || u.code_point == 0x7F) {
+          throw Error(lineNumber_, c + 1, "含有控制字符（代码 " + Count(u.code_point) + "）");
+        }
+        if (IsNoncharacter(u.code_point)) {
+          throw Error(lineNumber_, c + 1, "含有非字符 " + CodePointName(u.code_point));
+        }
+        i += u.length;
       }
-      if (IsNoncharacter(u.code_point)) {
-        throw Error(lineNumber_, 0, "含有非字符 " + CodePointName(u.code_point));
-      }
-      i += u.length;
     }
   }
 
@@ -120,7 +123,6 @@ class Reader {
     std::size_t first = 0;
     while (first < line.size() && (line[first] == ' ' || line[first] == '\t')) ++first;
     if (first == line.size() || line[first] == '#') return;
-    CheckCharacters(line);
     try {
       if (!haveSeparator_) {
         separator_ = SeparatorOfRow(line);
@@ -135,6 +137,7 @@ class Reader {
       return;
     }
     if (cells_[0].text.compare(0, 1, "#") == 0) return;
+    CheckCharacters();
     haveSeparator_ = true;
     switch (KindOf(cells_[0])) {
       case RowKind::kStart: StartRow(); break;
