@@ -155,17 +155,30 @@ bool LineSource::DecodedLine(std::string& line) {
   }
 }
 
+// Whether the bytes read beyond the current line are UTF-8 too; a sequence
+// cut by the end of what has been read so far is no proof against it.
+bool LineSource::Utf8Ahead() const {
+  const std::string_view ahead = std::string_view(raw_).substr(rawPos_);
+  const std::size_t bad = FirstInvalidUtf8(ahead);
+  return bad == ahead.size() || (!rawEnd_ && ahead.size() - bad < 4);
+}
+
 // A raw line of the UTF-8 or GB18030 file made UTF-8.
 void LineSource::Decode(std::string& line) {
   if (mode_ == Mode::kUtf8) {
     const std::size_t bad = FirstInvalidUtf8(line);
     if (bad == line.size()) {
-      if (!utf8BeyondAscii_) {
-        for (const char c : line) utf8BeyondAscii_ |= static_cast<unsigned char>(c) >= 0x80;
+      if (utf8BeyondAscii_) return;
+      bool ascii = true;
+      for (const char c : line) ascii &= static_cast<unsigned char>(c) < 0x80;
+      if (ascii) return;
+      // A few GBK characters are valid UTF-8 by chance ("位" is CE BB, λ):
+      // the first line beyond ASCII decides only with the bytes after it.
+      if (Utf8Ahead()) {
+        utf8BeyondAscii_ = true;
+        return;
       }
-      return;
-    }
-    if (utf8BeyondAscii_) {
+    } else if (utf8BeyondAscii_) {
       Fail(lineNumber_, "不是有效的 UTF-8 文本（前面的行是 UTF-8，这一行却不是；一个文件只能有一种编码）");
     }
     converter_ = std::make_unique<Converter>("GB18030");

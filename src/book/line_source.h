@@ -5,7 +5,9 @@
 // file UTF-16; otherwise lines are UTF-8 (a UTF-8 BOM is dropped) until the
 // first line that is not, and that line and every later one are read as
 // GB18030 (which holds GBK and GB2312) — provided no line before was UTF-8
-// beyond ASCII, where both encodings agree. Conversions are glibc's iconv.
+// beyond ASCII, where both encodings agree. The first line beyond ASCII is
+// taken for UTF-8 only when the bytes read after it (up to 64 KiB) are UTF-8
+// too. Conversions are glibc's iconv.
 // Lines end at LF; a CR before it is not part of the line.
 
 #include <cstddef>
@@ -42,6 +44,7 @@ class LineSource {
   bool RawLine(std::string& line);
   bool DecodedLine(std::string& line);
   void Decode(std::string& line);
+  bool Utf8Ahead() const;
   [[noreturn]] void Fail(std::size_t line, const std::string& what) const;
 
   std::istream& in_;

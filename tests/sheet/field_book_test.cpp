@@ -151,6 +151,14 @@ TEST(FieldBook, EncodingsReadAsTheSameBook) {
   }
 }
 
+// "位" in GBK (CE BB) is also valid UTF-8 (λ): the line alone cannot tell.
+TEST(FieldBook, GbkThatLooksLikeUtf8IsReadAsGb18030) {
+  const FieldBook book = Read(Encoded("start,1,2,3\nend,4,5,6\nstation,位,1,2\nstation,测,3\n", "GBK"));
+  EXPECT_EQ(book.encoding, "GB18030");
+  EXPECT_EQ(book.stations[0].name, "位");
+  EXPECT_EQ(book.stations[1].name, "测");
+}
+
 TEST(FieldBook, QuotedNamesKeepSeparatorsQuotesAndBlanks) {
   const FieldBook book = Read(std::string(kHead) +
                               "station,\"A, \"\"old\"\"\",150.2000,300\n"
@@ -222,8 +230,13 @@ TEST(FieldBook, ErrorsNameLineColumnAndWhatWasExpected) {
       {h + "station,\xC3\x28,150.2000,300\n",
        "文件 book.csv 第 3 行：既不是有效的 UTF-8 文本，也不是有效的 GB18030 文本（试过的编码：UTF-8、GB18030；"
        "UTF-16 的文件应以字节顺序标记开头）。"},
+      // The bytes after the first line beyond ASCII decide its encoding...
       {h + "station,测,150.2000,300\nstation,\xB2\xE2,150.2000,300\n",
-       "文件 book.csv 第 4 行：不是有效的 UTF-8 文本（前面的行是 UTF-8，这一行却不是；一个文件只能有一种编码）。"},
+       "文件 book.csv 第 3 行：既不是有效的 UTF-8 文本，也不是有效的 GB18030 文本（试过的编码：UTF-8、GB18030；"
+       "UTF-16 的文件应以字节顺序标记开头）。"},
+      // ... as far as they have been read: a broken line far behind is named as such.
+      {h + "station,测,150.2000,300\n#" + std::string(70000, '-') + "\nstation,\xB2\xE2,150.2000,300\n",
+       "文件 book.csv 第 5 行：不是有效的 UTF-8 文本（前面的行是 UTF-8，这一行却不是；一个文件只能有一种编码）。"},
       {std::string("\xFF\xFE#\0\n\0\0\xD8", 8),
        "文件 book.csv 第 2 行：不是有效的 UTF-16LE 文本（文件以 UTF-16LE 的字节顺序标记开头）。"},
       {std::string("\xFF\xFEs\0", 4) + "x",
