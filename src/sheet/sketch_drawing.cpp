@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/number_text.h"
+#include "base/utf8.h"
 #include "sheet/cell_text.h"
 #include "sheet/markup_text.h"
 
@@ -483,11 +484,12 @@ SketchInput SketchInputOf(const SheetTable& table) {
 
 double SketchTextWidth(std::string_view text, double size) {
   double width = 0;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x80) {
+  for (std::size_t i = 0; i < text.size(); i += Utf8Step(text, i)) {
+    const char32_t c = DecodeUtf8(text, i).code_point;
+    // Marks of no width (the isolation of a name among them) take no room.
+    if (c < 0x80) {
       width += kNarrowChar;
-    } else if (byte >= 0xC0) {  // the first byte of a longer character
+    } else if (DisplayWidth(c) > 0) {
       width += kWideChar;
     }
   }

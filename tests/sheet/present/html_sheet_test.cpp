@@ -137,6 +137,9 @@ TEST(HtmlSheet, NotesAndIsolatedNames) {
   for (const std::string& tag : TagNames(html)) EXPECT_EQ(kOurTags.count(tag), 1u) << tag;
   EXPECT_EQ(Count(html, "<td class=\"name\"><bdi>\u2068P\u202E1\u202C\u2069</bdi></td>"), 1u);
   EXPECT_EQ(Count(html, "<td class=\"name\"><bdi>"), 1u);
+  std::ostringstream svg;
+  WriteSvgSketch(table, svg);
+  EXPECT_EQ(Count(svg.str(), ">\u2068P\u202E1\u202C\u2069</text>"), 1u);
   EXPECT_NE(html.find("<section class=\"notes\">\n<h2>说明</h2>"), std::string::npos);
   EXPECT_NE(html.find("<li>备注 A：后视K0</li>"), std::string::npos);
   EXPECT_NE(html.find("<li>右角 A：270.0000</li>"), std::string::npos);
