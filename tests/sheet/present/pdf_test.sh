@@ -36,6 +36,16 @@ for label in 附合导线略图 P1 P2 平差后导线 北 米; do
   [[ "$sketch_text" == *"$label"* ]] || fail "the sketch's text '$label' cannot be found in the PDF"
 done
 
+# A GB18030 book of right angles with a remark and a mistyped side: its 说明
+# on the page, every line a surveyor looks for as text.
+printf 'angle,right\nstart,1000,2000,45.3000\nend,258.486,1644.722,186.4530\nstation,A,209.4000,300,后视K0\nstation,P1,159.4945,0\nstation,B,199.5950\n' |
+  iconv -f UTF-8 -t GB18030 >"$work/notes.csv"
+"$sheet" "$work/notes.csv" -o "$work/notes.pdf" 2>/dev/null
+notes_text=$(pdftotext -enc UTF-8 "$work/notes.pdf" - | tr -d ' ')
+for line in 说明 外业记录簿的编码：GB18030 观测角：右角 右角P1：159.4945 备注A：后视K0 '边长“0”为零'; do
+  [[ "$notes_text" == *"$line"* ]] || fail "the notes' '$line' cannot be found in the PDF"
+done
+
 # A table over several pages: its heading on each with rows, a page number on
 # every page, the sketch after the table.
 python3 "$here/page_check.py" straight "$work/long.csv" 120 100
