@@ -178,6 +178,8 @@ void LineSource::Decode(std::string& line) {
         utf8BeyondAscii_ = true;
         return;
       }
+    } else if (utf8Bom_) {
+      Fail(lineNumber_, "不是有效的 UTF-8 文本（文件以 UTF-8 的字节顺序标记开头）");
     } else if (utf8BeyondAscii_) {
       Fail(lineNumber_, "不是有效的 UTF-8 文本（前面的行是 UTF-8，这一行却不是；一个文件只能有一种编码）");
     }
@@ -202,6 +204,7 @@ bool LineSource::Next(std::string& line) {
     }
     if (raw_.compare(0, 3, "\xEF\xBB\xBF") == 0) {
       rawPos_ = 3;
+      utf8Bom_ = utf8BeyondAscii_ = true;
     } else if (raw_.compare(0, 2, "\xFF\xFE") == 0 || raw_.compare(0, 2, "\xFE\xFF") == 0) {
       mode_ = raw_[0] == '\xFF' ? Mode::kUtf16Le : Mode::kUtf16Be;
       converter_ = std::make_unique<Converter>(mode_ == Mode::kUtf16Le ? "UTF-16LE" : "UTF-16BE");

@@ -2,8 +2,8 @@
 // The first part of the field-book reader: bytes in, lines of UTF-8 out.
 //
 // The encoding is found once: a UTF-16 byte-order mark (LE or BE) makes the
-// file UTF-16; otherwise lines are UTF-8 (a UTF-8 BOM is dropped) until the
-// first line that is not, and that line and every later one are read as
+// file UTF-16 and a UTF-8 one makes it UTF-8. Otherwise lines are UTF-8 until
+// the first line that is not, and that line and every later one are read as
 // GB18030 (which holds GBK and GB2312) — provided no line before was UTF-8
 // beyond ASCII, where both encodings agree. The first line beyond ASCII is
 // taken for UTF-8 only when the bytes read after it (up to 64 KiB) are UTF-8
@@ -51,7 +51,8 @@ class LineSource {
   std::string source_;
   Mode mode_ = Mode::kUtf8;
   bool started_ = false;
-  bool utf8BeyondAscii_ = false;
+  bool utf8BeyondAscii_ = false;  // committed to UTF-8: no GB18030 from here on
+  bool utf8Bom_ = false;
   std::unique_ptr<Converter> converter_;
   std::string raw_;  // bytes read and not yet taken
   std::size_t rawPos_ = 0;

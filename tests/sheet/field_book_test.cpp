@@ -237,6 +237,8 @@ TEST(FieldBook, ErrorsNameLineColumnAndWhatWasExpected) {
       // ... as far as they have been read: a broken line far behind is named as such.
       {h + "station,测,150.2000,300\n#" + std::string(70000, '-') + "\nstation,\xB2\xE2,150.2000,300\n",
        "文件 book.csv 第 5 行：不是有效的 UTF-8 文本（前面的行是 UTF-8，这一行却不是；一个文件只能有一种编码）。"},
+      {"\xEF\xBB\xBF" + h + "station,\xB2\xE2,150.2000,300\n",
+       "文件 book.csv 第 3 行：不是有效的 UTF-8 文本（文件以 UTF-8 的字节顺序标记开头）。"},
       {std::string("\xFF\xFE#\0\n\0\0\xD8", 8),
        "文件 book.csv 第 2 行：不是有效的 UTF-16LE 文本（文件以 UTF-16LE 的字节顺序标记开头）。"},
       {std::string("\xFF\xFEs\0", 4) + "x",
