@@ -13,6 +13,7 @@ QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast
 
 const QColor kRefused(0xf4, 0xb4, 0xb4);
 const QColor kWarned(0xfb, 0xe8, 0x8c);
+const QColor kSuspected(0xe4, 0xcc, 0xf4);  // neither refused nor warned: the book computes
 
 }  // namespace
 
@@ -58,6 +59,7 @@ StationGridModel::StationGridModel(BookDocument& document, QObject* parent)
   connect(&document_, &BookDocument::bookAboutToBeReset, this, [this] { beginResetModel(); });
   connect(&document_, &BookDocument::bookReset, this, [this] {
     issues_.clear();
+    suspects_.clear();
     endResetModel();
   });
 }
@@ -81,7 +83,12 @@ QVariant StationGridModel::data(const QModelIndex& index, int role) const {
     case Qt::BackgroundRole:
     case Qt::ToolTipRole: {
       const auto it = issues_.find(r * kBookColumns + c);
-      if (it == issues_.end()) return {};
+      if (it == issues_.end()) {
+        const auto suspect = suspects_.find(r);
+        if (suspect == suspects_.end()) return {};
+        if (role == Qt::ToolTipRole) return suspect->second;
+        return QBrush(kSuspected);
+      }
       if (role == Qt::ToolTipRole) return it->second.message;
       return QBrush(it->second.refused ? kRefused : kWarned);
     }
@@ -230,6 +237,33 @@ QVariant RigorousTableModel::data(const QModelIndex& index, int role) const {
 QVariant RigorousTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (role != Qt::DisplayRole || orientation != Qt::Horizontal) return {};
   return HeadingText(RigorousHeadingGroups(), RigorousSubHeadings().data(), section);
+}
+
+}  // namespace traverse
+
+namespace traverse {
+
+void StationGridModel::SetSuspects(const std::vector<SuspectRow>& suspects) {
+  std::unordered_map<std::size_t, QString> next;
+  for (const SuspectRow& s : suspects) {
+    QString& text = next[s.row];
+    text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + Q(s.message);
+  }
+  if (next.empty() && suspects_.empty()) return;
+  std::vector<std::size_t> touched;
+  for (const auto& [row, text] : suspects_) touched.push_back(row);
+  for (const auto& [row, text] : next) touched.push_back(row);
+  suspects_ = std::move(next);
+  for (const std::size_t row : touched) {
+    if (row >= static_cast<std::size_t>(rowCount())) continue;
+    emit dataChanged(index(static_cast<int>(row), 0), index(static_cast<int>(row), kBookColumns - 1),
+                     {Qt::BackgroundRole, Qt::ToolTipRole});
+  }
+}
+
+QString StationGridModel::SuspectAt(int row) const {
+  const auto it = suspects_.find(static_cast<std::size_t>(row));
+  return it == suspects_.end() ? QString() : it->second;
 }
 
 }  // namespace traverse

@@ -45,9 +45,14 @@ class StationGridModel : public QAbstractTableModel {
   // message or empty.
   void SetIssues(const std::vector<CellIssue>& issues, const std::vector<CellIssue>& warnings);
   QString IssueAt(int row, int column) const;
+  // The rows the 粗差检查 block suspects: a background of their own and the
+  // suspicion as the tooltip of every cell without an issue of its own.
+  void SetSuspects(const std::vector<SuspectRow>& suspects);
+  QString SuspectAt(int row) const;
 
  private:
   BookDocument& document_;
+  std::unordered_map<std::size_t, QString> suspects_;  // by grid row
   struct Mark {
     QString message;
     bool refused = true;  // else a warning

@@ -874,6 +874,7 @@ void BookWindow::Show(std::shared_ptr<const ComputedBook> computed) {
   shown_ = computed;
   const BookResult& result = computed->result;
   gridModel_.SetIssues(result.issues, result.warnings);
+  gridModel_.SetSuspects(result.suspects);
   for (std::size_t f = 0; f < kKnownFields; ++f) {
     QString why, colour;
     for (const CellIssue& w : result.warnings) {
@@ -921,7 +922,13 @@ void BookWindow::Show(std::shared_ptr<const ComputedBook> computed) {
   const SheetTable& table = result.table;
   sheetModel_.SetResult(computed);
   rigorousModel_.SetResult(computed);
-  FillLines(*auxiliary_, AuxiliaryLines(table));
+  std::vector<SheetLine> auxiliary = AuxiliaryLines(table);
+  if (table.blunders.shown) {
+    // As the text sheet shows it: a heading, then the block's lines.
+    auxiliary.push_back({"粗差检查", "", ""});
+    for (SheetLine& line : BlunderLines(table)) auxiliary.push_back(std::move(line));
+  }
+  FillLines(*auxiliary_, auxiliary);
   if (table.verdict) {
     verdict_->setText(Q(OverallVerdict(table)));
     verdict_->setStyleSheet(QStringLiteral("color: %1").arg((table.verdict->ok() ? kPassColour : kFailColour).name()));
@@ -956,7 +963,8 @@ void BookWindow::Show(std::shared_ptr<const ComputedBook> computed) {
 void BookWindow::ShowCellIssue() {
   const QModelIndex at = grid_->currentIndex();
   if (!at.isValid()) return;
-  const QString why = gridModel_.IssueAt(at.row(), at.column());
+  QString why = gridModel_.IssueAt(at.row(), at.column());
+  if (why.isEmpty()) why = gridModel_.SuspectAt(at.row());
   if (!why.isEmpty()) statusBar()->showMessage(why);
 }
 

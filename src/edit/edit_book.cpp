@@ -12,6 +12,8 @@
 #include "base/run_failure.h"
 #include "rigorous/rigorous_failure.h"
 #include "rigorous/sigma_distance.h"
+#include "sheet/cell_text.h"
+#include "sheet/sheet_rows.h"
 
 namespace traverse {
 namespace {
@@ -517,6 +519,23 @@ CellIssue WarningAt(const FieldBookWarning& w, const std::vector<std::size_t>& r
   return issue;
 }
 
+// The grid rows of the observations the 粗差检查 block offers to correct.
+std::vector<SuspectRow> SuspectRows(const SheetTable& table, const std::vector<std::size_t>& rowOfStation) {
+  std::vector<SuspectRow> out;
+  if (!table.blunders.shown) return out;
+  for (const WhatIf& w : table.blunders.what_ifs) {
+    const bool angle = w.observation.kind == Observation::Kind::kAngle;
+    // A side is typed in the row of the station it leaves.
+    const std::size_t station = angle ? w.observation.Index : w.observation.Index - 1;
+    if (station >= rowOfStation.size()) continue;
+    const std::string error = angle ? SignedAngleText(-w.correction) : SignedMillimetres(-w.correction) + " mm";
+    out.push_back({rowOfStation[station], static_cast<std::size_t>(angle ? BookColumn::kAngle : BookColumn::kSide),
+                   "粗差检查：" + ObservationText(table, w.observation) + "可疑，估计误差 " + error + "。" +
+                       WhatIfText(table, w) + "。"});
+  }
+  return out;
+}
+
 template <typename Book>
 BookResult Evaluate(Book&& book) {
   BookResult result;
@@ -536,6 +555,7 @@ BookResult Evaluate(Book&& book) {
     for (const FieldBookWarning& w : CheckAngleClosure(result.table.summary.fb_sec)) {
       result.warnings.push_back(WarningAt(w, rowOfStation));
     }
+    result.suspects = SuspectRows(result.table, rowOfStation);
   } catch (const RunFailure& failure) {
     result.failure = failure.what();
   } catch (const std::bad_alloc&) {

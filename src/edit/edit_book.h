@@ -119,6 +119,14 @@ FieldBook FieldBookOf(const EditBook& book);
 FieldBook FieldBookOf(EditBook&& book);
 SheetOptions OptionsOf(const EditBook& book);
 
+// A grid row holding an observation the 粗差检查 block offers to correct:
+// the angle's station row, or the row whose 边长 is the side.
+struct SuspectRow {
+  std::size_t row = 0;     // the grid row
+  std::size_t column = 0;  // the BookColumn of the observation
+  std::string message;     // what is suspected, the estimated error, the closures after
+};
+
 // What the result views show for one state of the book: the issues, or the
 // table, or why the computation failed.
 struct BookResult {
@@ -128,6 +136,8 @@ struct BookResult {
   std::vector<CellIssue> warnings;
   std::string failure;  // the computation's own message
   SheetTable table;     // meaningful when issues and failure are empty
+  // When the table shows its 粗差检查 block; in the block's order.
+  std::vector<SuspectRow> suspects;
   bool Ok() const { return issues.empty() && failure.empty(); }
 };
 BookResult EvaluateBook(const EditBook& book);

@@ -19,14 +19,13 @@ std::string Count(std::size_t n) { return std::to_string(n); }
 // A number without a unit, in the fixed-decimal form of every other cell.
 std::string Plain(double x, int decimals) { return MillimetresText(x, decimals); }
 
-// A correction in millimetres, one decimal, signed as SignedAngleText.
+}  // namespace
+
 std::string SignedMillimetres(double mm) {
   const std::string digits = MillimetresText(std::fabs(mm), 1);
   if (digits == "0.0" || !std::isfinite(mm)) return MillimetresText(mm, 1);
   return (mm < 0 ? "−" : "+") + digits;
 }
-
-}  // namespace
 
 const std::vector<HeadingGroup>& SheetHeadingGroups() {
   static const std::vector<HeadingGroup> groups = {
@@ -318,6 +317,8 @@ void LeastSquaresLines(const SheetTable& t, std::vector<SheetLine>& lines) {
   }
 }
 
+}  // namespace
+
 std::string WhatIfText(const SheetTable& t, const WhatIf& w) {
   const std::string correction = w.observation.kind == Observation::Kind::kAngle
                                      ? SignedAngleText(w.correction)
@@ -327,8 +328,6 @@ std::string WhatIfText(const SheetTable& t, const WhatIf& w) {
          correction + (w.least_squares ? "（最小二乘估计）" : "（经典定位）") + "，fβ = " +
          SecondsText(w.fb_sec, 1) + "″，K = " + RelativeText(w.m);
 }
-
-}  // namespace
 
 std::vector<SheetLine> BlunderLines(const SheetTable& t) {
   const BlunderCheck& b = t.blunders;

@@ -86,6 +86,12 @@ std::vector<SheetLine> RigorousLines(const SheetTable& table);
 // How the block names an observation: "导1 角" or "边 A—导1".
 std::string ObservationText(const SheetTable& table, const Observation& observation);
 
+// A correction in millimetres, one decimal, signed as SignedAngleText.
+std::string SignedMillimetres(double mm);
+
+// "若导1 角改正 −1′00″（最小二乘估计），fβ = …″，K = 1/…": one what-if.
+std::string WhatIfText(const SheetTable& table, const WhatIf& what_if);
+
 // Why the block is shown, the classical suspects, the least squares' suspect
 // or group, and the what-ifs; the table must have table.blunders.shown.
 std::vector<SheetLine> BlunderLines(const SheetTable& table);

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -29,6 +30,8 @@
 #include "cli/sheet_main.h"
 #include "gui/application_setup.h"
 #include "pdf/pdf_sheet.h"
+#include "sheet/sheet_rows.h"
+#include "sheet/text_sheet.h"
 
 namespace traverse {
 namespace {
@@ -232,6 +235,52 @@ class BookWindowTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(w->ResultIsCurrent(), 10000);
     QVERIFY(!cell.data(Qt::BackgroundRole).isValid());
     QVERIFY(w->Shown()->result.Ok());
+  }
+
+  void theSuspectedAngleRowIsMarkedAndTheBlockShown() {
+    BookWindow w;
+    w.show();
+    QVERIFY(w.OpenFile(QStringLiteral(TRAVERSE_TEST_DATA_DIR "/planted-angle.csv")));
+    QTRY_VERIFY_WITH_TIMEOUT(w.ResultIsCurrent(), 10000);
+    QVERIFY(w.Shown()->result.Ok());
+    QAbstractItemModel& grid = *w.Grid().model();
+    // P3 is the grid's fourth row; its angle was typed 1′ too large.
+    const QString said = grid.index(3, 0).data(Qt::ToolTipRole).toString();
+    QVERIFY2(said.contains(QStringLiteral("P3 角可疑")), qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("估计误差 +1′00″")), qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("fβ = 0.0″")), qPrintable(said));
+    for (int column = 0; column < 4; ++column) {
+      QCOMPARE(grid.index(3, column).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(0xe4, 0xcc, 0xf4));
+    }
+    for (const int clean : {0, 1, 5, 6}) {
+      QVERIFY2(!grid.index(clean, 1).data(Qt::BackgroundRole).isValid(), qPrintable(QString::number(clean)));
+    }
+    // 辅助计算 carries the block the text sheet prints.
+    QTableWidget* auxiliary = nullptr;
+    for (QTableWidget* t : w.findChildren<QTableWidget*>()) {
+      if (t->accessibleName() == QStringLiteral("辅助计算")) auxiliary = t;
+    }
+    QVERIFY(auxiliary);
+    std::stringstream sheet;
+    WriteTextSheet(w.Shown()->result.table, sheet);
+    const std::vector<SheetLine> block = BlunderLines(w.Shown()->result.table);
+    QVERIFY(!block.empty());
+    int at = -1;
+    for (int r = 0; r < auxiliary->rowCount(); ++r) {
+      if (auxiliary->item(r, 0)->text() == QStringLiteral("粗差检查")) at = r;
+    }
+    QVERIFY(at >= 0);
+    QCOMPARE(auxiliary->rowCount(), at + 1 + static_cast<int>(block.size()));
+    for (std::size_t i = 0; i < block.size(); ++i) {
+      QCOMPARE(auxiliary->item(at + 1 + static_cast<int>(i), 1)->text(), QString::fromStdString(block[i].value));
+      QVERIFY(sheet.str().find(block[i].value) != std::string::npos);
+    }
+
+    // The angle put right: nothing is suspected any more.
+    w.Document().SetCell(3, 1, "146.3628");
+    QTRY_VERIFY_WITH_TIMEOUT(w.ResultIsCurrent(), 10000);
+    QVERIFY(!grid.index(3, 0).data(Qt::BackgroundRole).isValid());
+    QVERIFY(grid.index(3, 0).data(Qt::ToolTipRole).toString().isEmpty());
   }
 
   void aBookSavedWithAMistakeOpensAgainWithTheCellRed() {
