@@ -68,6 +68,8 @@ std::string BookDocument::Field(BookField field) const {
     case BookField::kSigmaAngle: return book_.sigma_angle;
     case BookField::kSigmaDistance: return book_.sigma_distance;
     case BookField::kAngleKind: return book_.angle_kind == AngleKind::kRight ? "right" : "left";
+    case BookField::kMapScale: return book_.map_scale;
+    case BookField::kBlunders: return book_.blunders ? "1" : "";
     default: return book_.known[static_cast<std::size_t>(field)];
   }
 }
@@ -123,6 +125,8 @@ void BookDocument::ApplyField(BookField field, const std::string& text) {
     case BookField::kSigmaAngle: book_.sigma_angle = text; break;
     case BookField::kSigmaDistance: book_.sigma_distance = text; break;
     case BookField::kAngleKind: book_.angle_kind = text == "right" ? AngleKind::kRight : AngleKind::kLeft; break;
+    case BookField::kMapScale: book_.map_scale = text; break;
+    case BookField::kBlunders: book_.blunders = !text.empty(); break;
     default: book_.known[static_cast<std::size_t>(field)] = text;
   }
   emit fieldChanged(field);

@@ -15,8 +15,10 @@
 namespace traverse {
 
 // The fields of the top pane: the six known values, then the settings.
-enum class BookField { kXa, kYa, kTa, kXb, kYb, kTb, kGrade, kSigmaAngle, kSigmaDistance, kAngleKind };
-constexpr int kBookFields = 10;
+enum class BookField {
+  kXa, kYa, kTa, kXb, kYb, kTb, kGrade, kSigmaAngle, kSigmaDistance, kAngleKind, kMapScale, kBlunders
+};
+constexpr int kBookFields = 12;
 
 class BookDocument : public QObject {
   Q_OBJECT
@@ -26,7 +28,8 @@ class BookDocument : public QObject {
 
   const EditBook& Book() const { return book_; }
   QUndoStack& Undo() { return undo_; }
-  // kAngleKind reads "left" or "right", as the field book's angle row.
+  // kAngleKind reads "left" or "right", as the field book's angle row;
+  // kBlunders "1" when the 粗差检查 block is always shown, else empty.
   std::string Field(BookField field) const;
 
   // Each pushes one undo step (nothing when nothing changes).

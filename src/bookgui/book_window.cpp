@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
@@ -255,6 +256,12 @@ QWidget* BookWindow::CreateKnownPane() {
   sigmaDistance_ = new QLineEdit;
   sigmaDistance_->setAccessibleName(QStringLiteral("测距中误差"));
   sigmaDistance_->setPlaceholderText(QStringLiteral("3+2"));
+  mapScale_ = new QLineEdit;
+  mapScale_->setAccessibleName(QStringLiteral("测图比例尺"));
+  mapScale_->setPlaceholderText(QStringLiteral("不检查"));
+  blunders_ = new QCheckBox(QStringLiteral("总是列出粗差检查(&B)"));
+  blunders_->setAccessibleName(QStringLiteral("粗差检查"));
+  blunders_->setToolTip(QStringLiteral("闭合差在限差之内时也给出粗差检查（粗差定位、数据探测）"));
   angleKind_ = new QComboBox;
   angleKind_->setAccessibleName(QStringLiteral("观测角"));
   angleKind_->addItem(QStringLiteral("左角"), QStringLiteral("left"));
@@ -270,6 +277,11 @@ QWidget* BookWindow::CreateKnownPane() {
   gradeLabel->setBuddy(grade_);
   settings->addWidget(gradeLabel);
   settings->addWidget(grade_);
+  auto* scaleLabel = new QLabel(QStringLiteral("比例尺 1:(&L)"));
+  scaleLabel->setBuddy(mapScale_);
+  settings->addWidget(scaleLabel);
+  settings->addWidget(mapScale_);
+  settings->addWidget(blunders_);
   settings->addStretch(1);
   auto* sigmas = new QHBoxLayout;
   sigmas->addWidget(new QLabel(QStringLiteral("测角中误差 (″)")));
@@ -286,6 +298,12 @@ QWidget* BookWindow::CreateKnownPane() {
   });
   connect(sigmaDistance_, &QLineEdit::editingFinished, this, [this] {
     if (!updatingFields_) document_.SetField(BookField::kSigmaDistance, S(sigmaDistance_->text()));
+  });
+  connect(mapScale_, &QLineEdit::editingFinished, this, [this] {
+    if (!updatingFields_) document_.SetField(BookField::kMapScale, S(mapScale_->text()));
+  });
+  connect(blunders_, &QCheckBox::toggled, this, [this](bool on) {
+    if (!updatingFields_) document_.SetField(BookField::kBlunders, on ? "1" : "");
   });
   return box;
 }
@@ -432,6 +450,12 @@ void BookWindow::ConnectDocument() {
         break;
       case BookField::kSigmaDistance:
         if (sigmaDistance_->text() != text) sigmaDistance_->setText(text);
+        break;
+      case BookField::kMapScale:
+        if (mapScale_->text() != text) mapScale_->setText(text);
+        break;
+      case BookField::kBlunders:
+        blunders_->setChecked(!text.isEmpty());
         break;
       default: {
         QLineEdit* edit = known_[static_cast<std::size_t>(field)];
@@ -886,8 +910,8 @@ void BookWindow::Show(std::shared_ptr<const ComputedBook> computed) {
     known_[f]->setToolTip(why);
     known_[f]->setStyleSheet(why.isEmpty() ? QString() : QStringLiteral("background: ") + colour);
   }
-  for (std::size_t s = 0; s < 2; ++s) {
-    QLineEdit* edit = s == 0 ? sigmaAngle_ : sigmaDistance_;
+  for (std::size_t s = 0; s < 3; ++s) {
+    QLineEdit* edit = s == 0 ? sigmaAngle_ : s == 1 ? sigmaDistance_ : mapScale_;
     QString why;
     for (const CellIssue& i : result.issues) {
       if (i.place == IssuePlace::kSetting && i.row == s) why = Q(i.message);

@@ -14,6 +14,7 @@
 #include "bookgui/book_document.h"
 #include "bookgui/book_models.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -105,6 +106,8 @@ class BookWindow : public QMainWindow {
   QComboBox* angleKind_ = nullptr;
   QLineEdit* sigmaAngle_ = nullptr;
   QLineEdit* sigmaDistance_ = nullptr;
+  QLineEdit* mapScale_ = nullptr;
+  QCheckBox* blunders_ = nullptr;
   QLabel* count_ = nullptr;
   QLabel* state_ = nullptr;
   QTabWidget* tabs_ = nullptr;

@@ -90,25 +90,10 @@ std::string ScaleHelp() {
          Num(kMaxMapScale) + "；\n用于图根导线全长的检查";
 }
 
-// "500", "1:500", "1∶500", "1：500".
 double MapScale(const std::string& text) {
-  std::string denominator = text;
-  for (const char* ratio : {":", "∶", "："}) {
-    const std::size_t at = text.find(ratio);
-    if (at == std::string::npos) continue;
-    const NumberReading one = ReadNumber(text.substr(0, at));
-    if (one.kind == TextKind::kNumber && one.value == 1) {
-      denominator = text.substr(at + std::string(ratio).size());
-    }
-    break;
-  }
-  const NumberReading r = ReadNumber(denominator);
-  if (r.kind != TextKind::kNumber || !std::isfinite(r.value) || r.value < kMinMapScale ||
-      r.value > kMaxMapScale) {
-    throw UsageError("--scale 的值应为比例尺 1:N 的分母 N（" + Num(kMinMapScale) + " 到 " +
-                     Num(kMaxMapScale) + "），却是" + Quoted(text));
-  }
-  return r.value;
+  if (const std::optional<double> scale = ReadMapScale(text)) return *scale;
+  throw UsageError("--scale 的值应为比例尺 1:N 的分母 N（" + Num(kMinMapScale) + " 到 " +
+                   Num(kMaxMapScale) + "），却是" + Quoted(text));
 }
 
 std::vector<OptionRow> MakeOptionTable() {
@@ -337,6 +322,25 @@ std::string HelpText() {
          "外业记录簿有错（给出文件、行、列和应有的内容）、计算无法进行（与窗口程序的\n"
          "      提示相同）或输出文件无法写出；这时不写出任何文件\n"
          "  " + Padded(Num(kExitUsage), 4) + "命令行用法错误\n";
+}
+
+std::optional<double> ReadMapScale(const std::string& text) {
+  std::string denominator = text;
+  for (const char* ratio : {":", "∶", "："}) {
+    const std::size_t at = text.find(ratio);
+    if (at == std::string::npos) continue;
+    const NumberReading one = ReadNumber(text.substr(0, at));
+    if (one.kind == TextKind::kNumber && one.value == 1) {
+      denominator = text.substr(at + std::string(ratio).size());
+    }
+    break;
+  }
+  const NumberReading r = ReadNumber(denominator);
+  if (r.kind != TextKind::kNumber || !std::isfinite(r.value) || r.value < kMinMapScale ||
+      r.value > kMaxMapScale) {
+    return std::nullopt;
+  }
+  return r.value;
 }
 
 }  // namespace traverse

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -37,6 +38,9 @@ constexpr double kMaxSigmaDistancePart = 1000;
 // 1:100 site plans to 1:1 000 000 maps; 图根 work is done for 1:500 … 1:5000.
 constexpr double kMinMapScale = 100;
 constexpr double kMaxMapScale = 1000000;
+// The denominator N of "500", "1:500", "1∶500" or "1：500" within the bounds
+// above, or nothing.
+std::optional<double> ReadMapScale(const std::string& text);
 
 // One option of the table. `value` names the option's value in the usage and
 // help; empty for a switch. `apply` checks the value and stores it; it throws

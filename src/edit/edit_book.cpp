@@ -12,6 +12,7 @@
 #include "base/run_failure.h"
 #include "rigorous/rigorous_failure.h"
 #include "rigorous/sigma_distance.h"
+#include "cli/command_line.h"
 #include "sheet/cell_text.h"
 #include "sheet/sheet_rows.h"
 
@@ -27,6 +28,9 @@ constexpr const char* kColumnNames[kBookColumns] = {"点号", "角", "边长", "
 constexpr std::string_view kGradeMark = " 等级：";
 constexpr std::string_view kSigmaAngleMark = " 测角中误差（秒）：";
 constexpr std::string_view kSigmaDistanceMark = " 测距中误差：";
+constexpr std::string_view kMapScaleMark = " 比例尺：";
+constexpr std::string_view kBlundersMark = " 粗差检查：";
+constexpr std::string_view kBlundersShown = "总是列出";
 
 std::string Count(std::size_t k) { return GeneralText(static_cast<double>(k)); }
 
@@ -232,6 +236,11 @@ void TakeComment(EditBook& edit, std::size_t stationsAbove, std::string_view com
     edit.sigma_angle = std::string(Trimmed(comment.substr(kSigmaAngleMark.size())));
   } else if (StartsWith(comment, kSigmaDistanceMark)) {
     edit.sigma_distance = std::string(Trimmed(comment.substr(kSigmaDistanceMark.size())));
+  } else if (StartsWith(comment, kMapScaleMark)) {
+    edit.map_scale = std::string(Trimmed(comment.substr(kMapScaleMark.size())));
+  } else if (StartsWith(comment, kBlundersMark) &&
+             Trimmed(comment.substr(kBlundersMark.size())) == kBlundersShown) {
+    edit.blunders = true;
   } else {
     edit.head_comments.emplace_back(comment);
   }
@@ -334,6 +343,8 @@ void WriteEditBook(const EditBook& book, std::ostream& out) {
   if (!book.sigma_distance.empty()) {
     out << '#' << kSigmaDistanceMark << OneLine(book.sigma_distance) << '\n';
   }
+  if (!book.map_scale.empty()) out << '#' << kMapScaleMark << OneLine(book.map_scale) << '\n';
+  if (book.blunders) out << '#' << kBlundersMark << kBlundersShown << '\n';
   const auto& k = book.known;
   out << "start,";
   WriteCell(out, k[0]);
@@ -400,6 +411,11 @@ std::vector<CellIssue> CheckBook(const EditBook& book) {
     } catch (const RigorousFailure& failure) {
       add({IssuePlace::kSetting, 1, 0, std::string("测距中误差有误：") + failure.what()});
     }
+  }
+  if (!book.map_scale.empty() && !ReadMapScale(book.map_scale)) {
+    add({IssuePlace::kSetting, 2, 0,
+         "测图比例尺应为 1:N 的分母 N（" + GeneralText(kMinMapScale) + " 到 " + GeneralText(kMaxMapScale) +
+             "），却是" + QuoteTyped(book.map_scale) + "。"});
   }
 
   // The station rows that count, blank rows skipped.
@@ -491,6 +507,8 @@ SheetOptions OptionsOf(const EditBook& book) {
   if (!book.sigma_distance.empty()) {
     options.sigma_distance = ParseSigmaDistance(book.sigma_distance);
   }
+  if (!book.map_scale.empty()) options.map_scale = ReadMapScale(book.map_scale);
+  options.blunders = book.blunders;
   return options;
 }
 

@@ -42,6 +42,8 @@ struct EditBook {
   std::string grade;           // a grade's option text ("mapping"), empty for none
   std::string sigma_angle;     // seconds as typed; empty: the grade's or the default
   std::string sigma_distance;  // "A+B" as --sigma-distance takes it; empty: the default
+  std::string map_scale;       // N or "1:N" as --scale takes it; empty: none
+  bool blunders = false;       // --blunders: the 粗差检查 block even within the limits
   AngleKind angle_kind = AngleKind::kLeft;  // what the 角 column holds
   std::vector<std::string> head_comments;  // comment lines before the start row
   std::vector<EditRow> rows;
@@ -80,7 +82,7 @@ PastePlan PlanPaste(const EditBook& book, std::size_t row, std::size_t column,
 // they are), and keeps its comments: those before the first station row go to
 // the head, the others to the station row above them; the head's "# 等级：",
 // "# 测角中误差（秒）：" and "# 测距中误差：" lines are the settings, which a
-// field book has no row for. Throws FieldBookError.
+// field book has no row for, and so are "# 比例尺：" and "# 粗差检查：". Throws FieldBookError.
 //
 // With `refused`, a book the reader refuses for its values (a mistyped angle,
 // a missing side) is still read, by the shape of its rows with every cell as
@@ -100,7 +102,9 @@ enum class IssuePlace { kKnown, kSetting, kCell, kBook };
 
 struct CellIssue {
   IssuePlace place = IssuePlace::kBook;
-  std::size_t row = 0;     // kKnown: the KnownField; kCell: the grid row
+  // kKnown: the KnownField; kSetting: 0 σ of angles, 1 σ of sides, 2 scale;
+  // kCell: the grid row
+  std::size_t row = 0;
   std::size_t column = 0;  // kCell: the BookColumn
   std::string message;     // whole, with its place: "第 3 行 边长：…。"
 };

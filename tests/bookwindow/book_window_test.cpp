@@ -3,6 +3,7 @@
 // to traverse-sheet's, printing and recovery.
 #include <QApplication>
 #include <QBrush>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -283,6 +284,55 @@ class BookWindowTest : public QObject {
     QVERIFY(grid.index(3, 0).data(Qt::ToolTipRole).toString().isEmpty());
   }
 
+  void theMapScaleAndTheBlunderSwitchAreUndoableSettingsKeptInTheBook() {
+    auto w = Example();
+    QVERIFY(w);
+    QLineEdit* scale = nullptr;
+    QCheckBox* blunders = nullptr;
+    for (QLineEdit* e : w->findChildren<QLineEdit*>()) {
+      if (e->accessibleName() == QStringLiteral("测图比例尺")) scale = e;
+    }
+    for (QCheckBox* c : w->findChildren<QCheckBox*>()) {
+      if (c->accessibleName() == QStringLiteral("粗差检查")) blunders = c;
+    }
+    QVERIFY(scale && blunders);
+    const int before = w->Document().Undo().count();
+    scale->setFocus();
+    QTest::keyClicks(scale, QStringLiteral("1:500"));
+    QTest::keyClick(scale, Qt::Key_Return);
+    QCOMPARE(w->Document().Book().map_scale, std::string("1:500"));
+    blunders->click();
+    QVERIFY(w->Document().Book().blunders);
+    QCOMPARE(w->Document().Undo().count(), before + 2);
+    // Within its limits the station example shows the block only when asked.
+    QTRY_VERIFY_WITH_TIMEOUT(w->ResultIsCurrent(), 10000);
+    QVERIFY(w->Shown()->result.table.blunders.shown);
+
+    const QString saved = home_.filePath(QStringLiteral("settings.csv"));
+    QVERIFY(w->SaveTo(saved));
+    const QByteArray text = ReadAll(saved);
+    QVERIFY2(text.contains("# 比例尺：1:500\n") && text.contains("# 粗差检查：总是列出\n"), text.constData());
+    BookWindow again;
+    QVERIFY(again.OpenFile(saved));
+    QCOMPARE(again.Document().Book().map_scale, std::string("1:500"));
+    QVERIFY(again.Document().Book().blunders);
+
+    w->Document().Undo().undo();
+    QVERIFY(!blunders->isChecked());
+    QVERIFY(!w->Document().Book().blunders);
+    w->Document().Undo().undo();
+    QCOMPARE(scale->text(), QString());
+    QVERIFY(w->Document().Book().map_scale.empty());
+    QTRY_VERIFY_WITH_TIMEOUT(w->ResultIsCurrent(), 10000);
+    QVERIFY(!w->Shown()->result.table.blunders.shown);
+
+    // A scale --scale would refuse is the field's issue, in red.
+    w->Document().SetField(BookField::kMapScale, "1:5");
+    QTRY_VERIFY_WITH_TIMEOUT(w->ResultIsCurrent(), 10000);
+    QVERIFY(!w->Shown()->result.Ok());
+    QVERIFY(scale->toolTip().contains(QStringLiteral("测图比例尺")));
+  }
+
   void aBookSavedWithAMistakeOpensAgainWithTheCellRed() {
     auto w = Example();
     QVERIFY(w);
@@ -344,13 +394,22 @@ class BookWindowTest : public QObject {
 
   void exportsAreWhatTraverseSheetWritesForTheSavedBook_data() {
     QTest::addColumn<QString>("suffix");
-    for (const char* s : {"txt", "csv", "json", "svg", "html"}) QTest::newRow(s) << QString::fromLatin1(s);
+    QTest::addColumn<bool>("scaleAndBlunders");  // --scale 1:500 --blunders
+    for (const char* s : {"txt", "csv", "json", "svg", "html"}) {
+      QTest::newRow(s) << QString::fromLatin1(s) << false;
+      QTest::newRow((std::string(s) + " --scale --blunders").c_str()) << QString::fromLatin1(s) << true;
+    }
   }
   void exportsAreWhatTraverseSheetWritesForTheSavedBook() {
     QFETCH(QString, suffix);
+    QFETCH(bool, scaleAndBlunders);
     auto w = Example();
     QVERIFY(w);
     w->Document().SetField(BookField::kGrade, "mapping");
+    if (scaleAndBlunders) {
+      w->Document().SetField(BookField::kMapScale, "1:500");
+      w->Document().SetField(BookField::kBlunders, "1");
+    }
     w->Document().SetCell(2, 0, "P,2");  // a name the file must quote
     w->Document().SetCell(1, 3, "对中杆");  // a remark, which every output shows
     w->Document().SetField(BookField::kAngleKind, "right");
@@ -363,8 +422,9 @@ class BookWindowTest : public QObject {
     const QString theirs = home_.filePath(QStringLiteral("sheet.") + suffix);
     std::istringstream in;
     std::ostringstream out, err;
-    const int status = SheetMain({saved.toStdString(), "--grade", "mapping", "-o", theirs.toStdString()}, in, out,
-                                 err, nullptr, false);
+    std::vector<std::string> args = {saved.toStdString(), "--grade", "mapping", "-o", theirs.toStdString()};
+    if (scaleAndBlunders) args.insert(args.end(), {"--scale", "500", "--blunders"});
+    const int status = SheetMain(args, in, out, err, nullptr, false);
     QVERIFY2(status == kExitOk, err.str().c_str());
     QCOMPARE(ReadAll(mine), ReadAll(theirs));
   }

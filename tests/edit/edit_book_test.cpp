@@ -167,8 +167,9 @@ TEST(EditBookTest, KnownPointsSettingsAndTheBookAsAWholeAreChecked) {
   book.known[5] = "";
   book.sigma_angle = "0";
   book.sigma_distance = "3+x";
+  book.map_scale = "1:50";  // below the smallest scale --scale takes
   const std::vector<CellIssue> issues = CheckBook(book);
-  ASSERT_EQ(issues.size(), 4u);
+  ASSERT_EQ(issues.size(), 5u);
   EXPECT_EQ(issues[0].place, IssuePlace::kKnown);
   EXPECT_EQ(issues[0].row, 1u);
   EXPECT_EQ(issues[0].message, "起始点 A 的横座标 YA应为数，却是“2000m”。");
@@ -176,6 +177,10 @@ TEST(EditBookTest, KnownPointsSettingsAndTheBookAsAWholeAreChecked) {
   EXPECT_EQ(issues[1].message, "缺少闭合点 B 的外方位角 TB。");
   EXPECT_EQ(issues[2].place, IssuePlace::kSetting);
   EXPECT_EQ(issues[3].place, IssuePlace::kSetting);
+  EXPECT_EQ(issues[4].place, IssuePlace::kSetting);
+  EXPECT_EQ(issues[4].row, 2u);
+  EXPECT_THAT(issues[4].message, HasSubstr("测图比例尺"));
+  EXPECT_THAT(issues[4].message, HasSubstr("“1:50”"));
 
   EditBook lone = StationExample();
   ReplaceRows(lone, 1, 3, {});
@@ -201,6 +206,8 @@ TEST(EditBookTest, SavingAndReadingBackGivesTheSameBook) {
   book.grade = "class1";
   book.sigma_angle = "5";
   book.sigma_distance = "2+2";
+  book.map_scale = "1：500";
+  book.blunders = true;
   book.rows[0].cells[3] = "强制对中";
   book.rows[1].cells[0] = "P,1";
   book.rows[2].cells[0] = " \"P2\" ";
@@ -212,6 +219,10 @@ TEST(EditBookTest, SavingAndReadingBackGivesTheSameBook) {
   EXPECT_EQ(back.grade, "class1");
   EXPECT_EQ(back.sigma_angle, "5");
   EXPECT_EQ(back.sigma_distance, "2+2");
+  EXPECT_EQ(back.map_scale, "1：500");
+  EXPECT_TRUE(back.blunders);
+  EXPECT_EQ(OptionsOf(back).map_scale, 500.0);
+  EXPECT_TRUE(OptionsOf(back).blunders);
   EXPECT_EQ(back.rows[0].cells[3], "强制对中");
   EXPECT_EQ(back.rows[1].cells[0], "P,1");
   EXPECT_EQ(back.rows[2].cells[0], " \"P2\" ");
