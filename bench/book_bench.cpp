@@ -67,7 +67,20 @@ void BM_BookOpen(benchmark::State& state) {
   CountSides(state, n);
 }
 
+// What the interface thread pays after each edit: the copy of the book
+// handed to the worker.
+void BM_BookSnapshot(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const EditBook book = Open(FieldBookText(n));
+  for (auto _ : state) {
+    EditBook snapshot = book;
+    benchmark::DoNotOptimize(snapshot.rows.size());
+  }
+  CountSides(state, n);
+}
+
 BENCHMARK(BM_BookEdit)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BookSnapshot)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BookOpen)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -770,8 +770,7 @@ void BookWindow::ClearSelection() {
     top = std::min(top, r), bottom = std::max(bottom, r);
   }
   if (top > bottom || top >= size) return;
-  std::vector<EditRow> rows(document_.Book().rows.begin() + static_cast<std::ptrdiff_t>(top),
-                            document_.Book().rows.begin() + static_cast<std::ptrdiff_t>(bottom + 1));
+  std::vector<EditRow> rows = document_.Book().rows.Copy(top, bottom + 1);
   bool any = false;
   for (const QModelIndex& i : cells) {
     const std::size_t r = static_cast<std::size_t>(i.row());
@@ -838,13 +837,13 @@ void BookWindow::MoveRows(int by) {
   std::size_t from = 0;
   if (by < 0) {
     from = first - 1;
-    moved.assign(rows.begin() + static_cast<std::ptrdiff_t>(first), rows.begin() + static_cast<std::ptrdiff_t>(last + 1));
+    moved = rows.Copy(first, last + 1);
     moved.push_back(rows[first - 1]);
   } else {
     from = first;
     moved.push_back(rows[last + 1]);
-    moved.insert(moved.end(), rows.begin() + static_cast<std::ptrdiff_t>(first),
-                 rows.begin() + static_cast<std::ptrdiff_t>(last + 1));
+    std::vector<EditRow> block = rows.Copy(first, last + 1);
+    moved.insert(moved.end(), std::make_move_iterator(block.begin()), std::make_move_iterator(block.end()));
   }
   const int column = std::max(grid_->currentIndex().column(), 0);
   const std::size_t count = moved.size();  // before the rows are moved into the call

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <sstream>
+#include <stdexcept>
 #include <utility>
 
 #include "adjust/traverse_record.h"
@@ -106,26 +107,103 @@ bool EditRow::Blank() const {
 
 // ---- Edits ------------------------------------------------------------------
 
+EditRows::EditRows(std::vector<EditRow> rows) { Replace(0, 0, std::move(rows)); }
+
+std::pair<std::size_t, std::size_t> EditRows::Find(std::size_t r) const {
+  const std::size_t c =
+      static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), r) - starts_.begin()) - 1;
+  return {c, r - starts_[c]};
+}
+
+const EditRow& EditRows::operator[](std::size_t r) const {
+  const auto [c, i] = Find(r);
+  return (*chunks_[c])[i];
+}
+
+const EditRow& EditRows::at(std::size_t r) const {
+  if (r >= size_) throw std::out_of_range("EditRows::at");
+  return (*this)[r];
+}
+
+EditRow& EditRows::operator[](std::size_t r) {
+  const auto [c, i] = Find(r);
+  if (chunks_[c].use_count() > 1) chunks_[c] = std::make_shared<Chunk>(*chunks_[c]);
+  return (*chunks_[c])[i];
+}
+
+void EditRows::push_back(EditRow row) {
+  if (chunks_.empty() || chunks_.back().use_count() > 1 || chunks_.back()->size() >= kChunkRows) {
+    chunks_.push_back(std::make_shared<Chunk>());
+    chunks_.back()->reserve(kChunkRows);
+    starts_.push_back(size_);
+  }
+  chunks_.back()->push_back(std::move(row));
+  ++size_;
+}
+
+std::vector<EditRow> EditRows::Replace(std::size_t first, std::size_t count, std::vector<EditRow> rows) {
+  // The chunks [c0, c1) holding the range; an insertion at the end goes into the last.
+  std::size_t c0 = 0, c1 = 0;
+  if (!chunks_.empty()) {
+    c0 = first < size_ ? Find(first).first : chunks_.size() - 1;
+    c1 = (count == 0 ? c0 : Find(first + count - 1).first) + 1;
+  }
+  const std::size_t base = c0 < chunks_.size() ? starts_[c0] : 0;
+  // Their rows, moved out of chunks no copy shares, else copied.
+  Chunk old;
+  for (std::size_t c = c0; c < c1; ++c) {
+    Chunk& chunk = *chunks_[c];
+    if (chunks_[c].use_count() == 1) {
+      old.insert(old.end(), std::make_move_iterator(chunk.begin()), std::make_move_iterator(chunk.end()));
+    } else {
+      old.insert(old.end(), chunk.begin(), chunk.end());
+    }
+  }
+  const auto from = old.begin() + static_cast<std::ptrdiff_t>(first - base);
+  const auto to = from + static_cast<std::ptrdiff_t>(count);
+  std::vector<EditRow> taken(std::make_move_iterator(from), std::make_move_iterator(to));
+  Chunk merged;
+  merged.reserve(old.size() - count + rows.size());
+  merged.insert(merged.end(), std::make_move_iterator(old.begin()), std::make_move_iterator(from));
+  merged.insert(merged.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+  merged.insert(merged.end(), std::make_move_iterator(to), std::make_move_iterator(old.end()));
+
+  // Cut into chunks of even size, at most kChunkRows each.
+  const std::size_t pieces = (merged.size() + kChunkRows - 1) / kChunkRows;
+  std::vector<std::shared_ptr<Chunk>> made;
+  made.reserve(pieces);
+  for (std::size_t p = 0; p < pieces; ++p) {
+    const auto a = merged.begin() + static_cast<std::ptrdiff_t>(merged.size() * p / pieces);
+    const auto b = merged.begin() + static_cast<std::ptrdiff_t>(merged.size() * (p + 1) / pieces);
+    made.push_back(std::make_shared<Chunk>(std::make_move_iterator(a), std::make_move_iterator(b)));
+  }
+  chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(c0), chunks_.begin() + static_cast<std::ptrdiff_t>(c1));
+  chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(c0), std::make_move_iterator(made.begin()),
+                 std::make_move_iterator(made.end()));
+  size_ = size_ - count + rows.size();
+  Renumber(c0);
+  return taken;
+}
+
+void EditRows::Renumber(std::size_t from_chunk) {
+  starts_.resize(chunks_.size());
+  for (std::size_t c = from_chunk; c < chunks_.size(); ++c) {
+    starts_[c] = c == 0 ? 0 : starts_[c - 1] + chunks_[c - 1]->size();
+  }
+}
+
+std::vector<EditRow> EditRows::Copy(std::size_t first, std::size_t last) const {
+  std::vector<EditRow> out;
+  out.reserve(last - first);
+  for (std::size_t r = first; r < last; ++r) out.push_back((*this)[r]);
+  return out;
+}
+
 std::vector<EditRow> ReplaceRows(EditBook& book, std::size_t first, std::size_t count,
                                  std::vector<EditRow> rows) {
   first = std::min(first, book.rows.size());
   count = std::min(count, book.rows.size() - first);
-  const auto at = book.rows.begin() + static_cast<std::ptrdiff_t>(first);
-  std::vector<EditRow> taken(std::make_move_iterator(at),
-                             std::make_move_iterator(at + static_cast<std::ptrdiff_t>(count)));
-  // Overwrite the common part, then insert or erase the rest: a paste over
-  // existing rows of a large book moves nothing.
-  const std::size_t common = std::min(count, rows.size());
-  std::move(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(common), at);
-  if (rows.size() > count) {
-    book.rows.insert(book.rows.begin() + static_cast<std::ptrdiff_t>(first + common),
-                     std::make_move_iterator(rows.begin() + static_cast<std::ptrdiff_t>(common)),
-                     std::make_move_iterator(rows.end()));
-  } else if (count > rows.size()) {
-    const auto from = book.rows.begin() + static_cast<std::ptrdiff_t>(first + common);
-    book.rows.erase(from, from + static_cast<std::ptrdiff_t>(count - common));
-  }
-  return taken;
+  return book.rows.Replace(first, count, std::move(rows));
 }
 
 std::vector<std::vector<std::string>> SplitPastedBlock(std::string_view text) {
@@ -316,12 +394,13 @@ EditBook ReadEditBook(std::istream& in, std::string_view file_name, std::string*
   edit.known = {book.xa, book.ya, book.ta, book.xb, book.yb, book.tb};
   edit.angle_kind = book.angle_kind;
   std::vector<std::size_t> lines(book.stations.size());
-  edit.rows.resize(book.stations.size());
+  std::vector<EditRow> rows(book.stations.size());
   for (std::size_t k = 0; k < book.stations.size(); ++k) {
     FieldBookStation& s = book.stations[k];
     lines[k] = s.line;
-    edit.rows[k].cells = {std::move(s.name), std::move(s.angle), std::move(s.side), std::move(s.remark)};
+    rows[k].cells = {std::move(s.name), std::move(s.angle), std::move(s.side), std::move(s.remark)};
   }
+  edit.rows = EditRows(std::move(rows));
 
   std::istringstream again(text);
   LineSource source(again, "文件 " + std::string(file_name));
@@ -488,10 +567,11 @@ FieldBook FieldBookOf(EditBook&& book) {
   out.xa = std::move(book.known[0]), out.ya = std::move(book.known[1]), out.ta = std::move(book.known[2]);
   out.xb = std::move(book.known[3]), out.yb = std::move(book.known[4]), out.tb = std::move(book.known[5]);
   out.stations.reserve(book.rows.size());
-  for (EditRow& row : book.rows) {
+  // The rows are shared with the book being edited: copied, never moved.
+  for (const EditRow& row : book.rows) {
     if (row.Blank()) continue;
-    FieldBookStation station{std::move(row.cells[0]), std::move(row.cells[1]), std::move(row.cells[2])};
-    station.remark = std::move(row.cells[3]);
+    FieldBookStation station{row.cells[0], row.cells[1], row.cells[2]};
+    station.remark = row.cells[3];
     out.stations.push_back(std::move(station));
   }
   out.angle_kind = book.angle_kind;

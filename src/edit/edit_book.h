@@ -10,9 +10,12 @@
 #include <array>
 #include <cstddef>
 #include <istream>
+#include <iterator>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "book/field_book.h"
@@ -37,6 +40,72 @@ struct EditRow {
   bool Blank() const;
 };
 
+// The station rows in chunks shared between copies: copying the rows (the
+// snapshot the window hands its worker after every edit) copies a pointer a
+// chunk, and changing a row copies its chunk only when a copy still holds it.
+// A chunk is never changed while shared, so a copy may be read on another
+// thread while this one is edited.
+class EditRows {
+ public:
+  static constexpr std::size_t kChunkRows = 512;
+
+  EditRows() = default;
+  explicit EditRows(std::vector<EditRow> rows);
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const EditRow& operator[](std::size_t r) const;
+  const EditRow& at(std::size_t r) const;
+  // Copies the row's chunk first when a copy of the rows shares it.
+  EditRow& operator[](std::size_t r);
+  const EditRow& back() const { return (*this)[size_ - 1]; }
+  EditRow& back() { return (*this)[size_ - 1]; }
+
+  void push_back(EditRow row);
+  void emplace_back() { push_back(EditRow()); }
+
+  // Rows [first, first + count) replaced by `rows`, the rows taken out
+  // returned; the arguments must lie in the rows. Touches the chunks of the
+  // range and renumbers the chunks after it.
+  std::vector<EditRow> Replace(std::size_t first, std::size_t count, std::vector<EditRow> rows);
+  std::vector<EditRow> Copy(std::size_t first, std::size_t last) const;  // [first, last)
+
+  class const_iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = EditRow;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const EditRow*;
+    using reference = const EditRow&;
+    const_iterator(const EditRows* rows, std::size_t chunk, std::size_t row)
+        : rows_(rows), chunk_(chunk), row_(row) {}
+    const EditRow& operator*() const { return (*rows_->chunks_[chunk_])[row_]; }
+    const EditRow* operator->() const { return &**this; }
+    const_iterator& operator++() {
+      if (++row_ == rows_->chunks_[chunk_]->size()) ++chunk_, row_ = 0;
+      return *this;
+    }
+    bool operator==(const const_iterator& o) const { return chunk_ == o.chunk_ && row_ == o.row_; }
+    bool operator!=(const const_iterator& o) const { return !(*this == o); }
+
+   private:
+    const EditRows* rows_;
+    std::size_t chunk_, row_;
+  };
+  const_iterator begin() const { return {this, 0, 0}; }
+  const_iterator end() const { return {this, chunks_.size(), 0}; }
+
+ private:
+  using Chunk = std::vector<EditRow>;
+  // The chunk holding row r and r's place in it.
+  std::pair<std::size_t, std::size_t> Find(std::size_t r) const;
+  void Renumber(std::size_t from_chunk);
+
+  std::vector<std::shared_ptr<Chunk>> chunks_;  // none empty
+  std::vector<std::size_t> starts_;             // the first row of each chunk
+  std::size_t size_ = 0;
+};
+
 struct EditBook {
   std::array<std::string, kKnownFields> known;
   std::string grade;           // a grade's option text ("mapping"), empty for none
@@ -46,7 +115,7 @@ struct EditBook {
   bool blunders = false;       // --blunders: the 粗差检查 block even within the limits
   AngleKind angle_kind = AngleKind::kLeft;  // what the 角 column holds
   std::vector<std::string> head_comments;  // comment lines before the start row
-  std::vector<EditRow> rows;
+  EditRows rows;
 };
 
 // ---- Edits ------------------------------------------------------------------

@@ -77,6 +77,56 @@ TEST(EditBookTest, ReplaceRowsAndItsInverseRestoreTheBook) {
   }
 }
 
+// The rows in shared chunks: edits across chunk boundaries give what a plain
+// vector gives, and a copy taken before them keeps what it had.
+TEST(EditBookTest, ChunkedRowsEditLikeAVectorAndCopiesKeepTheirRows) {
+  constexpr std::size_t kChunk = EditRows::kChunkRows;
+  struct Edit {
+    const char* what;
+    std::size_t first, count, added;
+  };
+  const Edit edits[] = {
+      {"one row at a chunk's end", kChunk - 1, 1, 1},
+      {"rows across two chunks", kChunk - 3, 7, 2},
+      {"a whole chunk and more deleted", kChunk / 2, 2 * kChunk, 0},
+      {"many rows inserted in the middle", kChunk + 5, 0, 3 * kChunk + 1},
+      {"rows added at the end", 5 * kChunk, 0, 4},
+      {"the first row replaced by none", 0, 1, 0},
+      {"everything replaced", 0, 5 * kChunk, 3},
+  };
+  auto row = [](const std::string& tag, std::size_t k) { return Row(tag + std::to_string(k), "1", "2"); };
+  std::vector<EditRow> plain;
+  for (std::size_t k = 0; k < 5 * kChunk; ++k) plain.push_back(row("P", k));
+  EditRows rows(plain);
+  for (const Edit& e : edits) {
+    SCOPED_TRACE(e.what);
+    const EditRows copy = rows;
+    const std::vector<EditRow> before = plain;
+    std::vector<EditRow> added;
+    for (std::size_t k = 0; k < e.added; ++k) added.push_back(row("N", k));
+    const std::size_t first = std::min(e.first, plain.size());
+    const std::size_t count = std::min(e.count, plain.size() - first);
+    const std::vector<EditRow> taken = rows.Replace(first, count, added);
+    plain.erase(plain.begin() + static_cast<std::ptrdiff_t>(first),
+                plain.begin() + static_cast<std::ptrdiff_t>(first + count));
+    plain.insert(plain.begin() + static_cast<std::ptrdiff_t>(first), added.begin(), added.end());
+    ASSERT_EQ(taken.size(), count);
+    for (std::size_t k = 0; k < count; ++k) EXPECT_EQ(taken[k].cells, before[first + k].cells);
+    ASSERT_EQ(rows.size(), plain.size());
+    std::size_t k = 0;
+    for (const EditRow& r : rows) EXPECT_EQ(r.cells, plain[k++].cells);
+    EXPECT_EQ(k, plain.size());
+    for (std::size_t i = 0; i < plain.size(); i += 97) EXPECT_EQ(rows[i].cells, plain[i].cells);
+    // A cell written through the rows leaves the copy as it was.
+    if (!plain.empty()) {
+      rows[plain.size() / 2].cells[3] = "改";
+      plain[plain.size() / 2].cells[3] = "改";
+    }
+    ASSERT_EQ(copy.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) ASSERT_EQ(copy[i].cells, before[i].cells) << i;
+  }
+}
+
 struct BlockCase {
   const char* what;
   const char* text;
@@ -348,8 +398,8 @@ TEST(EditBookTest, ResultsAreTheSheetsAndBlankRowsAreGaps) {
 
 TEST(EditBookTest, AComputationThatCannotBeDoneSaysWhy) {
   EditBook book = StationExample();
-  for (EditRow& r : book.rows) {
-    if (!r.cells[2].empty()) r.cells[2] = "0";
+  for (std::size_t r = 0; r < book.rows.size(); ++r) {
+    if (!book.rows[r].cells[2].empty()) book.rows[r].cells[2] = "0";
   }
   const BookResult result = EvaluateBook(book);
   EXPECT_TRUE(result.issues.empty());
