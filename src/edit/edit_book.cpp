@@ -500,15 +500,17 @@ std::vector<CellIssue> CheckBook(const EditBook& book) {
   // The station rows that count, blank rows skipped.
   std::size_t last = book.rows.size();
   std::size_t stations = 0;
-  for (std::size_t r = 0; r < book.rows.size(); ++r) {
-    if (book.rows[r].Blank()) continue;
+  std::size_t r = 0;
+  for (auto it = book.rows.begin(); it != book.rows.end(); ++it, ++r) {
+    if (it->Blank()) continue;
     last = r;
     ++stations;
   }
   const bool right = book.angle_kind == AngleKind::kRight;
   const std::string angleName = right ? "转角（右角）" : "转角";
-  for (std::size_t r = 0; r < book.rows.size(); ++r) {
-    const EditRow& row = book.rows[r];
+  r = 0;
+  for (auto it = book.rows.begin(); it != book.rows.end(); ++it, ++r) {
+    const EditRow& row = *it;
     if (row.Blank()) continue;
     for (std::size_t c = 0; c < kBookColumns; ++c) {
       if (HasControl(row.cells[c])) {
@@ -640,8 +642,10 @@ BookResult Evaluate(Book&& book) {
   result.issues = CheckBook(book);
   if (!result.issues.empty()) return result;
   std::vector<std::size_t> rowOfStation;
-  for (std::size_t r = 0; r < book.rows.size(); ++r) {
-    if (!book.rows[r].Blank()) rowOfStation.push_back(r);
+  std::size_t r = 0;
+  for (const EditRow& row : book.rows) {
+    if (!row.Blank()) rowOfStation.push_back(r);
+    ++r;
   }
   try {
     const SheetOptions options = OptionsOf(book);
