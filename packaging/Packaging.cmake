@@ -102,7 +102,8 @@ the sketch and the verdict as the book is typed.")
 # linked library asks for one, so it is named here.
 set(TRAVERSE_CJK_FONT "fonts-arphic-uming | fonts-noto-cjk")
 # The dialogs' own buttons (OK, Cancel) in Chinese come from Qt's translations.
-set(TRAVERSE_RUNTIME_DATA "${TRAVERSE_CJK_FONT}, qt6-translations-l10n")
+# The PDF's digits and minute and second marks come from DejaVu Serif.
+set(TRAVERSE_RUNTIME_DATA "${TRAVERSE_CJK_FONT}, fonts-dejavu-core, qt6-translations-l10n")
 find_program(TRAVERSE_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(TRAVERSE_DPKG_SHLIBDEPS)
   # The Qt, C++ and C runtime packages with the versions the binary needs.

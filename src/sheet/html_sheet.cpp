@@ -38,6 +38,9 @@ section.sketch svg { display: block; width: 100%; height: auto; max-height: 160m
 section.rigorous { break-before: page; page-break-before: always; }
 p.failure { color: #b00000; }
 p.note { font-size: 7.5pt; margin: 1mm 0 0; }
+p.stamp { text-align: center; color: #b00000; font-weight: bold; font-size: 14pt; border: 2pt solid #b00000; padding: 1mm; margin: 0 0 3mm; }
+@media print { p.stamp { display: none; } }
+section.auxiliary { break-inside: avoid; page-break-inside: avoid; }
 </style>
 )";
 
@@ -157,8 +160,14 @@ void RigorousSection(std::ostream& out, const SheetTable& table) {
 
 void WriteHtmlSheet(const SheetTable& table, std::ostream& out) {
   out << "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n"
-      << "<title>附合导线坐标计算表</title>\n" << kStyle << "</head>\n<body>\n"
-      << "<h1>附合导线坐标计算表</h1>\n";
+      << "<title>附合导线坐标计算表</title>\n" << kStyle;
+  // On every printed page: a page margin box (the browser repeats it).
+  if (Unusable(table)) {
+    out << "<style>\n@page { @top-center { content: \"" << kUnusableStamp
+        << "\"; color: #b00000; font-weight: bold; font-size: 12pt; } }\n</style>\n";
+  }
+  out << "</head>\n<body>\n<h1>附合导线坐标计算表</h1>\n";
+  if (Unusable(table)) out << "<p class=\"stamp\">" << kUnusableStamp << "</p>\n";
   if (table.points.empty()) {
     out << "</body>\n</html>\n";
     return;

@@ -233,6 +233,7 @@ void WriteTextSheetKeeping(const SheetTable& table, std::ostream& out, std::size
   const SheetRows rows(table);
   const std::size_t total = table.points.size();
   std::string text = "附合导线坐标计算表\n\n";
+  if (Unusable(table)) text += std::string(kUnusableStamp) + "\n\n";
   WriteAligned(
       kHeading, rows.size(),
       [&](std::size_t r, SheetRow& row) {

@@ -63,7 +63,7 @@ const std::set<std::string> kOurTags = {
     "polyline", "polygon", "circle", "ellipse", "g", "bdi", "ul", "li"};
 
 TEST(HtmlSheet, OneSelfContainedPageWithTheWholeForm) {
-  const SheetTable table = TableOf(ReadFile(DataPath("sheet-small.csv")), Grade::kClass2);
+  const SheetTable table = TableOf(ReadFile(DataPath("sheet-small.csv")), Grade::kThird);
   const std::string html = Html(table);
   EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0u);
   EXPECT_NE(html.find("<meta charset=\"utf-8\">"), std::string::npos);
@@ -103,9 +103,12 @@ TEST(HtmlSheet, OneSelfContainedPageWithTheWholeForm) {
   }
   EXPECT_NE(html.find("辅助计算"), std::string::npos);
   EXPECT_NE(html.find(MarkupText(RelativeText(table.summary.m))), std::string::npos);
-  EXPECT_NE(html.find("二级导线"), std::string::npos);
-  EXPECT_NE(html.find(std::string("<span class=\"ok\">合格</span>")), std::string::npos);   // fβ
-  EXPECT_NE(html.find(std::string("<span class=\"bad\">超限</span>")), std::string::npos);  // 1/6897
+  EXPECT_NE(html.find("三等导线"), std::string::npos);
+  EXPECT_NE(html.find(std::string("<span class=\"ok\">合格</span>")), std::string::npos);   // 150 m ≤ 14 km
+  EXPECT_NE(html.find(std::string("<span class=\"bad\">超限</span>")), std::string::npos);  // fβ 10″ > 6.2″
+  // Failed: stamped on the screen and in every printed page's margin.
+  EXPECT_EQ(Count(html, std::string(">") + kUnusableStamp + "</p>"), 1u);
+  EXPECT_NE(html.find(std::string("@top-center { content: \"") + kUnusableStamp), std::string::npos);
   EXPECT_EQ(Count(html, "<svg"), 1u);
   EXPECT_EQ(Count(html, "</svg>"), 1u);
   EXPECT_EQ(html.find("严密平差"), std::string::npos);  // not computed here
