@@ -257,7 +257,8 @@ TEST(SheetText, SignedAngleCorrections) {
 }
 
 // Point rows end with the Y column: with wide and long names they still end
-// in the same column.
+// in the same column. A name too long for the column wraps below its row,
+// whole: two names that differ only at the end still read apart.
 TEST(SheetText, ColumnsAlignWithWideNames) {
   const SheetTable table = TableOf(
       "start,1000,2000,45.3000\nend,258.486,1644.722,186.4530\nstation,起始点甲,150.2000,300\n"
@@ -267,12 +268,14 @@ TEST(SheetText, ColumnsAlignWithWideNames) {
   const std::string text = Written(table, WriteTextSheet);
   for (const std::string& line : Lines(text.substr(0, text.find("辅助计算")))) {
     if (line.find("1644.722") != std::string::npos || line.find("1000.000") != std::string::npos ||
-        line.find("ＰＱ") != std::string::npos || line.find("…") != std::string::npos) {
+        line.find("ＰＱ") != std::string::npos || line.rfind("一个非常", 0) == 0) {
       widths.push_back(DisplayWidth(line));
     }
   }
   ASSERT_EQ(widths.size(), 4u);
   for (const std::size_t w : widths) EXPECT_EQ(w, widths[0]);
+  EXPECT_NE(text.find("\n一个非常非常非常非常非常  "), std::string::npos) << text;
+  EXPECT_NE(text.find("\n长的点名字\n"), std::string::npos) << text;
 }
 
 // A name holding U+202E once turned "711.381" after it into "183.117" on
