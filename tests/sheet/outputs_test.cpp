@@ -148,6 +148,27 @@ TEST(SheetOutputs, CsvQuotesNamesThatNeedIt) {
   EXPECT_EQ(lines[2].rfind("\"P \"\"2\"\"\",", 0), 0u) << lines[2];
 }
 
+// A name that a spreadsheet would run (a link, a command) opens as text.
+TEST(SheetOutputs, CsvNamesNeverBecomeFormulas) {
+  const struct {
+    const char* typed;  // as the field book quotes it
+    const char* cell;   // as the CSV writes it
+  } cases[] = {
+      {"\"=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\"", "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""},
+      {"+1", "'+1"},
+      {"-1", "'-1"},
+      {"@A", "'@A"},
+      {"=cmd|' /C calc'!A0", "'=cmd|' /C calc'!A0"},
+      {"A=1", "A=1"},
+  };
+  for (const auto& c : cases) {
+    const SheetTable table = TableOf(std::string("start,0,0,0\nend,0,20,0\nstation,") + c.typed +
+                                     ",270,10\nstation,P,180,10\nstation,B,90\n");
+    const std::vector<std::string> lines = Lines(Written(table, WriteCsvSheet));
+    EXPECT_EQ(lines[1].rfind(std::string(c.cell) + ",", 0), 0u) << lines[1];
+  }
+}
+
 // Closes exactly when B is where the corrected increments lead.
 std::string ExactlyClosingBook() {
   const SheetTable first = TableOf(ReadFile(DataPath("station-example.csv")));
