@@ -255,5 +255,15 @@ TEST(PrintedSums, FortySidesAndRandomTraverses) {
   }
 }
 
+// Coordinates beyond what whole millimetres sum to exactly: each value is
+// printed rounded on its own and no note claims the columns add up.
+TEST(PrintedSums, BeyondWholeCountsEachValueIsRoundedAlone) {
+  std::istringstream in("start,1e13,0,0\nend,1e13,20,0\nstation,A,270,10\nstation,P,180,10\nstation,B,90\n");
+  const SheetTable table = Table(ReadFieldBook(in, "far.csv"));
+  const std::string text = TextSheet(table);
+  EXPECT_NE(text.find(CoordinateText(1e13)), std::string::npos) << text;
+  EXPECT_EQ(text.find("注："), std::string::npos);
+}
+
 }  // namespace
 }  // namespace traverse::test
