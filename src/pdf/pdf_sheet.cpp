@@ -79,6 +79,7 @@ class Pages {
   double Left() const { return kMarginPt; }
   double& Y() { return y_; }
   double Room() const { return kMarginPt + height_ - y_; }
+  double Height() const { return height_; }
 
   void NewPage() {
     writer_.newPage();
@@ -173,7 +174,8 @@ class TableDrawer {
     const QString name = Q(cells[0]);
     const double nameHeight =
         metrics.boundingRect(pages_.Rect(0, 0, widths_[0] - 4, kRow), wrap, name).height() / kUnitsPerPoint;
-    const double h = std::max(kRow, nameHeight + 3);
+    // A name longer than a page (thousands of characters) is cut at the page.
+    const double h = std::min(std::max(kRow, nameHeight + 3), pages_.Height() - 2 * kRow);
     if (pages_.Room() < h) {
       pages_.NewPage();
       Heading();

@@ -23,7 +23,8 @@ table.sheet th, table.sheet td { border: 0.6pt solid #000; padding: 0.6mm 1mm; }
 table.sheet th { font-weight: normal; background: #eef1f5; }
 table.sheet thead { display: table-header-group; }
 table.sheet tr { break-inside: avoid; page-break-inside: avoid; }
-table.sheet td { text-align: right; white-space: nowrap; font-variant-numeric: tabular-nums; }
+table.sheet td { text-align: right; white-space: nowrap; font-variant-numeric: tabular-nums;
+  font-family: "DejaVu Serif", "AR PL UMing CN", "AR PL UMing TW", "Noto Serif CJK SC", serif; }
 table.sheet td.name { text-align: left; white-space: normal; overflow-wrap: anywhere; min-width: 10mm; max-width: 30mm; }
 table.sheet td.long { white-space: normal; overflow-wrap: anywhere; word-break: break-all; max-width: 40mm; }
 table.sheet tr.side td, table.sheet tr.direction td { color: #333; border-top-style: dotted; border-bottom-style: dotted; }
