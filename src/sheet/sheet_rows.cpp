@@ -175,6 +175,14 @@ std::vector<SheetLine> AuxiliaryLines(const SheetTable& t) {
       {"导线全长 [S]", Trimmed(s.total_length_text), ""},
       {"相对闭合差 K = f/[S] = 1/M", RelativeClosureText(s), ""},
   };
+  // The closure of the printed increments, which the printed corrections
+  // negate; it may differ from fx, fy above by the rounding of the column.
+  const PrintedTable printed(t);
+  if (printed.whole()) {
+    const PrintedPoint& sum = printed.Sum();
+    lines.insert(lines.begin() + 3, {"按表中数字 fx, fy = ΣΔx − (XB − XA) 等",
+                                     CountText(-sum.vx, 0) + "毫米，" + CountText(-sum.vy, 0) + "毫米", ""});
+  }
   if (!t.verdict) return lines;
   const SheetVerdict& v = *t.verdict;
   const GradeLimits& limits = LimitsOf(v.grade);

@@ -163,6 +163,14 @@ void CheckPrintedArithmetic(const SheetTable& table, const std::string& text, co
   const long long xb = Count(rows[2 * n + 1][12], 3), yb = Count(rows[2 * n + 1][13], 3);
   EXPECT_EQ(sums[8], -(sums[6] - (xb - xa)));
   EXPECT_EQ(sums[9], -(sums[7] - (yb - ya)));
+  // 辅助计算 states that closure of the printed increments.
+  const std::size_t at = text.find("按表中数字 fx, fy");
+  ASSERT_NE(at, std::string::npos);
+  long long fx = 0, fy = 0;
+  const std::string line = text.substr(at, text.find('\n', at) - at);
+  ASSERT_EQ(std::sscanf(line.c_str() + line.find("  ") , " %lld毫米，%lld毫米", &fx, &fy), 2) << line;
+  EXPECT_EQ(fx, -sums[8]) << line;
+  EXPECT_EQ(fy, -sums[9]) << line;
 }
 
 std::string Dms(long long seconds) {
