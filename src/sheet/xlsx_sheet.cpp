@@ -209,9 +209,13 @@ void AuxiliarySheet(lxw_workbook* book, Formats& formats, const SheetTable& tabl
   worksheet_set_column(sheet, 2, 2, 8, nullptr);
   Lines(sheet, formats, r, AuxiliaryLines(table));
   if (table.verdict) {
-    Check(worksheet_write_string(sheet, r, 0, OverallVerdict(table).c_str(), formats.Verdict(table.verdict->ok())),
+    Check(worksheet_write_string(sheet, r++, 0, OverallVerdict(table).c_str(), formats.Verdict(table.verdict->ok())),
           "文字");
   }
+  const std::vector<std::string> notes = NoteLines(table);
+  if (notes.empty()) return;
+  Check(worksheet_write_string(sheet, ++r, 0, "说明", formats.Plain()), "文字");
+  for (const std::string& note : notes) Check(worksheet_write_string(sheet, ++r, 0, note.c_str(), formats.Plain()), "文字");
 }
 
 void RigorousSheet(lxw_workbook* book, Formats& formats, const SheetTable& table) {
