@@ -218,6 +218,17 @@ void AuxiliarySheet(lxw_workbook* book, Formats& formats, const SheetTable& tabl
   for (const std::string& note : notes) Check(worksheet_write_string(sheet, ++r, 0, note.c_str(), formats.Plain()), "文字");
 }
 
+void BlunderSheet(lxw_workbook* book, Formats& formats, const SheetTable& table) {
+  if (!table.blunders.shown) return;
+  lxw_worksheet* sheet = workbook_add_worksheet(book, "粗差检查");
+  lxw_row_t r = Top(sheet, formats, table, 3, "粗差检查");
+  PageSetUp(sheet, table, 0);
+  worksheet_set_column(sheet, 0, 0, 44, nullptr);
+  worksheet_set_column(sheet, 1, 1, 70, nullptr);
+  worksheet_set_column(sheet, 2, 2, 8, nullptr);
+  Lines(sheet, formats, r, BlunderLines(table));
+}
+
 void RigorousSheet(lxw_workbook* book, Formats& formats, const SheetTable& table) {
   if (!table.rigorous && table.rigorous_failure.empty()) return;
   lxw_worksheet* sheet = workbook_add_worksheet(book, "严密平差");
@@ -256,6 +267,7 @@ void WriteXlsxSheet(const SheetTable& table, const std::string& path) {
   try {
     ClassicalSheet(book, formats, table);
     AuxiliarySheet(book, formats, table);
+    BlunderSheet(book, formats, table);
     RigorousSheet(book, formats, table);
   } catch (...) {
     workbook_close(book);

@@ -2,7 +2,7 @@
 // The sheet as an .xlsx workbook (libxlsxwriter): 计算表 as printed (the two
 // heading rows merged as on the paper form, numbers as numbers with the
 // printed decimals, angles as 度分秒 text, the Σ row), then 辅助计算 with the
-// verdict, then 严密平差.
+// verdict, 粗差检查 when it is shown, then 严密平差.
 
 #include <cstddef>
 #include <string>

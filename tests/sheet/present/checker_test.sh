@@ -57,6 +57,7 @@ aux = [r for r in sheet(shown, "辅助计算") if r and r[0]]
 assert any(r[0].startswith("结论：按 GB 50026—2020") and r[0].endswith("超限") for r in aux), aux
 assert any(r[0].startswith("容许角度闭合差") and r[2] == "超限" for r in aux), aux
 assert any(r[0] == "最弱点" for r in sheet(shown, "严密平差")), "no 严密平差 sheet"
+assert any(r[0] == "检查原因" for r in sheet(shown, "粗差检查")), "no 粗差检查 sheet"
 PY
 
 # Names a spreadsheet would run stay the text typed.

@@ -112,15 +112,15 @@ TEST(HtmlSheet, OneSelfContainedPageWithTheWholeForm) {
   EXPECT_EQ(Count(html, "<svg"), 1u);
   EXPECT_EQ(Count(html, "</svg>"), 1u);
   EXPECT_EQ(html.find("严密平差"), std::string::npos);  // not computed here
-  // K exceeds its limit: the 粗差检查 block, before the sketch, names the
-  // side to measure again and what correcting it would give.
+  // fβ exceeds its limit: the 粗差检查 block, before the sketch, names the
+  // angle to measure again and what correcting it would give.
   const std::size_t blunders = html.find("<section class=\"blunders\">\n<h2>粗差检查</h2>");
   ASSERT_NE(blunders, std::string::npos);
   EXPECT_LT(blunders, html.find("<section class=\"sketch\">"));
-  EXPECT_NE(html.find("若边 A—导1 改正 −21.7 mm", blunders), std::string::npos);
-  // The sketch draws that side in red, and rings no station.
-  EXPECT_EQ(Count(html, "class=\"suspect-side\""), 1u);
-  EXPECT_EQ(Count(html, "class=\"suspect-station\""), 0u);
+  EXPECT_NE(html.find("若 导1 角改正 +1′23″", blunders), std::string::npos);
+  // The sketch rings that station, and draws no side in red.
+  EXPECT_EQ(Count(html, "class=\"suspect-station\""), 1u);
+  EXPECT_EQ(Count(html, "class=\"suspect-side\""), 0u);
 
   const std::string ungraded = Html(TableOf(ReadFile(DataPath("sheet-small.csv"))));
   EXPECT_EQ(ungraded.find("合格"), std::string::npos);
