@@ -92,17 +92,18 @@ and coordinate closures and lists the adjusted coordinates. Chinese user
 interface.
 .
 traverse-sheet turns a field-book file into the whole computation table,
-a sketch and the tolerance verdict of a grade, as text, HTML, PDF, SVG, CSV
-or JSON, with the rigorous least-squares adjustment beside the classical
-one. traverse-replay runs the computation with scripted answers. traverse-book
-(导线计算表) edits a field book in a window and shows the computation table,
-the sketch and the verdict as the book is typed.")
+a sketch and the tolerance verdict of a grade, as text, HTML, PDF, SVG, CSV,
+JSON or an .xlsx workbook, with the rigorous least-squares adjustment beside
+the classical one. traverse-replay runs the computation with scripted answers.
+traverse-book (导线计算表) edits a field book in a window and shows the
+computation table, the sketch and the verdict as the book is typed.")
 
 # Every text on screen is Chinese: without a CJK font it shows as boxes. No
 # linked library asks for one, so it is named here.
 set(TRAVERSE_CJK_FONT "fonts-arphic-uming | fonts-noto-cjk")
 # The dialogs' own buttons (OK, Cancel) in Chinese come from Qt's translations.
-set(TRAVERSE_RUNTIME_DATA "${TRAVERSE_CJK_FONT}, qt6-translations-l10n")
+# The PDF's digits and minute and second marks come from DejaVu Serif.
+set(TRAVERSE_RUNTIME_DATA "${TRAVERSE_CJK_FONT}, fonts-dejavu-core, qt6-translations-l10n")
 find_program(TRAVERSE_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(TRAVERSE_DPKG_SHLIBDEPS)
   # The Qt, C++ and C runtime packages with the versions the binary needs.
@@ -112,7 +113,7 @@ if(TRAVERSE_DPKG_SHLIBDEPS)
 else()
   find_package(Qt6 REQUIRED COMPONENTS Core)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "libqt6widgets6 (>= ${Qt6_VERSION}), libqt6gui6 (>= ${Qt6_VERSION}), libqt6core6 (>= ${Qt6_VERSION}), libstdc++6, libc6, ${TRAVERSE_RUNTIME_DATA}")
+      "libqt6widgets6 (>= ${Qt6_VERSION}), libqt6gui6 (>= ${Qt6_VERSION}), libqt6core6 (>= ${Qt6_VERSION}), libxlsxwriter4, zlib1g, libstdc++6, libc6, ${TRAVERSE_RUNTIME_DATA}")
 endif()
 
 include(CPack)

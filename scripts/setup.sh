@@ -8,7 +8,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libeigen3-dev
   nlohmann-json3-dev  # the sheet's JSON output
   clang-14 libclang-rt-14-dev  # one version: libFuzzer and the sanitizer runtimes of that clang
-  fonts-arphic-uming
+  fonts-arphic-uming fonts-dejavu-core  # the PDF's Chinese face; its digits and ′ ″ marks
+  libxlsxwriter-dev libreoffice-calc-nogui  # the .xlsx sheet; read back by the test
   chromium poppler-utils python3  # the sheet's HTML and PDF checked
   xvfb xauth x11-utils xdotool
   locales qt6-translations-l10n

@@ -22,14 +22,19 @@
 namespace traverse {
 namespace {
 
-// Limits of the traverse table of the national engineering-survey standard.
-constexpr std::array<GradeLimits, 6> kGrades = {{
-    {Grade::kThird, "third", "三等", 3.6, 55000, 1.8},
-    {Grade::kFourth, "fourth", "四等", 5, 35000, 2.5},
-    {Grade::kClass1, "class1", "一级", 10, 15000, 5},
-    {Grade::kClass2, "class2", "二级", 16, 10000, 8},
-    {Grade::kClass3, "class3", "三级", 24, 5000, 12},
-    {Grade::kMapping, "mapping", "图根", 60, 2000, 30},
+// GB 50026—2020 table 3.3.1 (导线测量的主要技术要求): fβ ±3.6″√n … ±24″√n,
+// K, 测角中误差, 导线长度 14, 9, 4, 2.4, 1.2 km and 平均边长 3, 1.5, 0.5, 0.25,
+// 0.1 km. Its 图根 rules (图根导线测量的主要技术要求, α = 1): 导线长度 ≤ α·M m
+// for a map of 1:M, K ≤ 1/(2000α), 测角中误差 30″ (首级控制 20″), fβ ±60″√n
+// (首级控制 ±40″√n); they set no mean side.
+constexpr std::array<GradeLimits, 7> kGrades = {{
+    {Grade::kThird, "third", "三等", 3.6, 55000, 1.8, 14000, 3000},
+    {Grade::kFourth, "fourth", "四等", 5, 35000, 2.5, 9000, 1500},
+    {Grade::kClass1, "class1", "一级", 10, 15000, 5, 4000, 500},
+    {Grade::kClass2, "class2", "二级", 16, 10000, 8, 2400, 250},
+    {Grade::kClass3, "class3", "三级", 24, 5000, 12, 1200, 100},
+    {Grade::kMappingFirst, "mapping-first", "首级图根", 40, 2000, 20, 0, 0},
+    {Grade::kMapping, "mapping", "图根", 60, 2000, 30, 0, 0},
 }};
 
 // A book of a million stations all named alike must not bury the sheet
@@ -115,7 +120,9 @@ void FillTable(TraverseRecord& r, const std::vector<double>& observed, FieldCapt
 
 }  // namespace
 
-const std::array<GradeLimits, 6>& GradeTable() { return kGrades; }
+const char* const kGradeStandard = "GB 50026—2020《工程测量标准》";
+
+const std::array<GradeLimits, 7>& GradeTable() { return kGrades; }
 
 const GradeLimits& LimitsOf(Grade grade) {
   for (const GradeLimits& g : kGrades) {
@@ -227,6 +234,21 @@ SheetTable ComputeSheet(FieldBook&& book, const SheetOptions& options) {
     v.fb_ok = std::fabs(table.summary.fb_sec) <= v.fb_limit_sec;
     v.relative_limit = limits.relative_closure;
     v.relative_ok = table.summary.m >= limits.relative_closure;
+    const double length = table.summary.total_length_m;
+    if (limits.length_m > 0) {
+      v.length_limit_m = limits.length_m;
+    } else if (options.map_scale) {
+      v.length_limit_m = *options.map_scale;  // α·M metres with α = 1
+    }
+    if (v.length_limit_m) {
+      v.length_ok = length <= *v.length_limit_m;
+      v.short_traverse = length < *v.length_limit_m / 3;
+    }
+    v.short_closure_ok = table.summary.f_mm <= kShortTraverseClosureMm;
+    if (limits.mean_side_m > 0) {
+      v.mean_side_limit_m = limits.mean_side_m;
+      v.mean_side_ok = length / static_cast<double>(n) <= limits.mean_side_m;
+    }
     table.verdict = v;
   }
   if (options.rigorous) AddRigorousBlock(table, options);

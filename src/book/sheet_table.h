@@ -38,7 +38,11 @@ struct FieldBook;  // book/field_book.h
 
 // ---- Grades and options -----------------------------------------------------
 
-enum class Grade { kThird, kFourth, kClass1, kClass2, kClass3, kMapping };
+// The grades of GB 50026—2020 工程测量标准 (导线测量的主要技术要求, and the
+// 图根 rules), named so in the verdict and --help.
+extern const char* const kGradeStandard;
+
+enum class Grade { kThird, kFourth, kClass1, kClass2, kClass3, kMappingFirst, kMapping };
 
 struct GradeLimits {
   Grade grade;
@@ -47,10 +51,12 @@ struct GradeLimits {
   double angle_closure_sec;    // limit of |fb| is this × √n, n the number of angles
   double relative_closure;     // limit of 1/M is 1 / this (55000 → 1/55000)
   double angle_sigma_sec;      // the grade's angle standard error
+  double length_m;             // longest traverse [S]; 0: the map scale's M metres (图根)
+  double mean_side_m;          // longest mean side [S]/N; 0: the standard sets none
 };
 
-// All six grades, highest first; the one table of limits in the program.
-const std::array<GradeLimits, 6>& GradeTable();
+// All seven grades, highest first; the one table of limits in the program.
+const std::array<GradeLimits, 7>& GradeTable();
 const GradeLimits& LimitsOf(Grade grade);
 // nullptr for an unknown option text.
 const GradeLimits* GradeOfOption(std::string_view option);
@@ -120,6 +126,10 @@ struct SheetSummary {
   std::string relative_text;     // Text17, "1/…" or "1/∞"
 };
 
+// A traverse shorter than a third of its grade's length may close within
+// this total closure f whatever its K (the standard's note to its table).
+constexpr double kShortTraverseClosureMm = 130;
+
 // With --grade only.
 struct SheetVerdict {
   Grade grade = Grade::kMapping;
@@ -127,7 +137,16 @@ struct SheetVerdict {
   bool fb_ok = false;            // |fb| ≤ limit: 合格, else 超限
   double relative_limit = 0;     // M must reach this (1/relative_limit)
   bool relative_ok = false;      // M ≥ relative_limit
-  bool ok() const { return fb_ok && relative_ok; }
+  // [S] ≤ the grade's length; none for 图根 without a map scale.
+  std::optional<double> length_limit_m;
+  bool length_ok = true;
+  // [S]/N ≤ the grade's mean side; none where the standard sets none.
+  std::optional<double> mean_side_limit_m;
+  bool mean_side_ok = true;
+  bool short_traverse = false;   // [S] < length_limit_m / 3
+  bool short_closure_ok = false; // f ≤ kShortTraverseClosureMm
+  bool closure_ok() const { return relative_ok || (short_traverse && short_closure_ok); }
+  bool ok() const { return fb_ok && closure_ok() && length_ok && mean_side_ok; }
 };
 
 // ---- The 严密平差 block (least squares beside the classical table) ----------

@@ -51,15 +51,23 @@ std::string GradeNames(const char* GradeLimits::*field) {
 }
 
 std::string GradeHelp() {
-  std::string help =
-      "按等级给出限差并判定 合格/超限；等级写英文名或中文名：\n" + Padded("等级", 10) +
-      Padded("名称", 10) + Padded("fβ容", 12) + Padded("K容", 12) + "测角中误差\n";
+  const auto length = [](double m, const char* none) {
+    return m > 0 ? Num(m / 1000) + " km" : std::string(none);
+  };
+  std::string help = std::string("按 ") + kGradeStandard +
+                     "（导线测量的主要技术要求）的等级\n给出限差并逐项判定 合格/超限；"
+                     "等级写英文名或中文名：\n" +
+                     Padded("等级", 15) + Padded("名称", 10) + Padded("fβ容", 10) + Padded("K容", 9) +
+                     Padded("测角中误差", 12) + Padded("导线全长", 10) + "平均边长\n";
   for (const GradeLimits& g : GradeTable()) {
-    help += Padded(g.option, 10) + Padded(g.name, 10) +
-            Padded("±" + Num(g.angle_closure_sec) + "″√n", 12) +
-            Padded("1/" + Num(g.relative_closure), 12) + Num(g.angle_sigma_sec) + "″\n";
+    help += Padded(g.option, 15) + Padded(g.name, 10) + Padded("±" + Num(g.angle_closure_sec) + "″√n", 10) +
+            Padded("1/" + Num(g.relative_closure), 9) + Padded(Num(g.angle_sigma_sec) + "″", 12) +
+            Padded(length(g.length_m, "N 米"), 10) + length(g.mean_side_m, "—") + "\n";
   }
-  return help + "（fβ容 容许角度闭合差，n 为角数，即 N + 1；K容 容许相对闭合差）";
+  return help +
+         "（fβ容 容许角度闭合差，n 为角数，即 N + 1；K容 容许相对闭合差；图根导线\n"
+         "全长不超过 N 米，N 为 --scale 的比例尺分母，未给 --scale 时不查此项；导线短于\n"
+         "规定全长的 1/3 时，全长闭合差不超过 13 cm 亦为合格）";
 }
 
 std::string OutputHelp() {

@@ -11,6 +11,7 @@
 #include "base/run_failure.h"
 #include "book/field_book.h"
 #include "cli/command_line.h"
+#include "sheet/xlsx_sheet.h"
 
 namespace traverse {
 namespace {
@@ -114,6 +115,14 @@ int Run(const CommandLine& line, std::istream& in, std::ostream& out, std::ostre
     err << kProgram << "PDF 计算表最多容纳 " << GeneralText(static_cast<double>(pdf.max_sides()))
         << " 条边，这本外业记录簿有 " << GeneralText(static_cast<double>(stations - 1))
         << " 条；请改用 .html、.csv 或 .txt。\n";
+    return kExitFailure;
+  }
+  for (const Output& output : line.outputs) {
+    if (output.format != OutputFormat::kXlsx || stations - 1 <= kXlsxMaxSides) continue;
+    progress.Clear();
+    err << kProgram << ".xlsx 计算表最多容纳 " << GeneralText(static_cast<double>(kXlsxMaxSides))
+        << " 条边，这本外业记录簿有 " << GeneralText(static_cast<double>(stations - 1))
+        << " 条；请改用 .csv 或 .txt。\n";
     return kExitFailure;
   }
   if (stations > kProgressStations) progress.Show("计算中…");

@@ -23,6 +23,7 @@
 #include "sheet/html_sheet.h"
 #include "sheet/json_sheet.h"
 #include "sheet/svg_sketch.h"
+#include "sheet/xlsx_sheet.h"
 
 namespace traverse {
 namespace {
@@ -228,7 +229,13 @@ void Sync(const std::string& temp, const std::string& path) {
 void WriteOne(const SheetTable& table, const Output& output, const std::string& temp,
               const PdfWriter& pdf, const WriteProgress& progress) {
   const std::string& path = output.path;
-  if (output.format == OutputFormat::kPdf) {
+  if (output.format == OutputFormat::kXlsx) {
+    try {
+      WriteXlsxSheet(table, temp);
+    } catch (const std::runtime_error& e) {
+      throw OutputError("写出 .xlsx 文件 " + path + " 失败：" + e.what());
+    }
+  } else if (output.format == OutputFormat::kPdf) {
     try {
       pdf(table, temp);
     } catch (const OutputError&) {
@@ -307,14 +314,15 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 
 }  // namespace
 
-const std::array<FormatRow, 6>& FormatTable() {
-  static constexpr std::array<FormatRow, 6> kFormats = {{
+const std::array<FormatRow, 7>& FormatTable() {
+  static constexpr std::array<FormatRow, 7> kFormats = {{
       {OutputFormat::kText, ".txt", "", "对齐的文本计算表"},
       {OutputFormat::kCsv, ".csv", "", "每点一行（表头为英文列名，数取最短的精确写法）"},
       {OutputFormat::kJson, ".json", "", "全部结果"},
       {OutputFormat::kSvg, ".svg", "", "导线略图"},
       {OutputFormat::kHtml, ".html", ".htm", "可打印的网页"},
       {OutputFormat::kPdf, ".pdf", "", "A4 计算表"},
+      {OutputFormat::kXlsx, ".xlsx", "", "电子表格：计算表、辅助计算、严密平差三个工作表"},
   }};
   return kFormats;
 }
@@ -340,7 +348,8 @@ void WriteFormat(const SheetTable& table, OutputFormat format, std::ostream& out
     case OutputFormat::kJson: WriteJsonSheet(table, out, progress); return;
     case OutputFormat::kSvg: WriteSvgSketch(table, out); return;
     case OutputFormat::kHtml: WriteHtmlSheet(table, out); return;
-    case OutputFormat::kPdf: break;  // a file of its own: WriteOutputs
+    case OutputFormat::kPdf:
+    case OutputFormat::kXlsx: break;  // files of their own: WriteOutputs
   }
   throw OutputError("这个版本的 traverse-sheet 不能写出这种格式");
 }

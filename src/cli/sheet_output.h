@@ -19,7 +19,7 @@
 
 namespace traverse {
 
-enum class OutputFormat { kText, kCsv, kJson, kSvg, kHtml, kPdf };
+enum class OutputFormat { kText, kCsv, kJson, kSvg, kHtml, kPdf, kXlsx };
 
 // The formats by extension: the one list the option's check, its help and
 // the writers read.
@@ -29,7 +29,7 @@ struct FormatRow {
   const char* also;       // another extension of the same format, or ""
   const char* help;       // what the file holds, Chinese
 };
-const std::array<FormatRow, 6>& FormatTable();
+const std::array<FormatRow, 7>& FormatTable();
 
 // By the extension, any case.
 std::optional<OutputFormat> FormatOfPath(std::string_view path);

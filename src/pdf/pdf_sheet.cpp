@@ -67,8 +67,8 @@ struct Column {
 // Draws pages top to bottom; a block that does not fit starts a new page.
 class Pages {
  public:
-  Pages(QPagedPaintDevice& writer, QPainter& painter, const QString& family)
-      : writer_(writer), painter_(painter), family_(family) {
+  Pages(QPagedPaintDevice& writer, QPainter& painter, const QString& family, const QString& stamp)
+      : writer_(writer), painter_(painter), family_(family), stamp_(stamp) {
     const QRectF page = writer.pageLayout().paintRect(QPageLayout::Point);
     width_ = page.width() - 2 * kMarginPt;
     height_ = page.height() - 2 * kMarginPt;
@@ -79,6 +79,7 @@ class Pages {
   double Left() const { return kMarginPt; }
   double& Y() { return y_; }
   double Room() const { return kMarginPt + height_ - y_; }
+  double Height() const { return height_; }
 
   void NewPage() {
     writer_.newPage();
@@ -90,6 +91,17 @@ class Pages {
 
   QFont Font(double size_pt, bool bold = false) const {
     QFont font(family_);
+    font.setPointSizeF(size_pt);
+    font.setBold(bold);
+    return font;
+  }
+
+  // For cells of numbers and angles: digits, degree, minute and second marks
+  // from one Latin face, so that ′ and ″ sit close to their digits (the
+  // Chinese face's marks are full width); Chinese falls through to it.
+  QFont NumberFont(double size_pt, bool bold = false) const {
+    QFont font;
+    font.setFamilies({QStringLiteral("DejaVu Serif"), family_});
     font.setPointSizeF(size_pt);
     font.setBold(bold);
     return font;
@@ -121,11 +133,18 @@ class Pages {
     painter_.drawText(Rect(Left(), kMarginPt + height_ + 4, width_, 14),
                       static_cast<int>(Qt::AlignHCenter | Qt::AlignTop),
                       QStringLiteral("附合导线坐标计算表　第 %1 页").arg(page_));
+    if (stamp_.isEmpty()) return;
+    // In the top margin, so that no page of a failed sheet goes without it.
+    painter_.setFont(Font(11, true));
+    painter_.setPen(QColor(0xb0, 0, 0));
+    painter_.drawText(Rect(Left(), 6, width_, kMarginPt - 8),
+                      static_cast<int>(Qt::AlignHCenter | Qt::AlignVCenter), stamp_);
   }
 
   QPagedPaintDevice& writer_;
   QPainter& painter_;
   QString family_;
+  QString stamp_;
   double width_ = 0, height_ = 0, y_ = 0;
   int page_ = 0;
 };
@@ -148,20 +167,32 @@ class TableDrawer {
       Heading();
     }
     QPainter& p = pages_.Painter();
-    p.setFont(pages_.Font(7, bold));
+    p.setFont(pages_.NumberFont(7, bold));
     const QFontMetricsF metrics(p.font(), p.device());
+    // A name wraps in its cell, however long: never cut so that two read alike.
+    const int wrap = static_cast<int>(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWrapAnywhere);
+    const QString name = Q(cells[0]);
+    const double nameHeight =
+        metrics.boundingRect(pages_.Rect(0, 0, widths_[0] - 4, kRow), wrap, name).height() / kUnitsPerPoint;
+    // A name longer than a page (thousands of characters) is cut at the page.
+    const double h = std::min(std::max(kRow, nameHeight + 3), pages_.Height() - 2 * kRow);
+    if (pages_.Room() < h) {
+      pages_.NewPage();
+      Heading();
+    }
     double x = pages_.Left();
     const double y = pages_.Y();
-    for (std::size_t c = 0; c < widths_.size(); ++c) {
-      const QRectF cell = pages_.Rect(x + 2, y, widths_[c] - 4, kRow);
+    p.setPen(Qt::black);
+    p.drawText(pages_.Rect(x + 2, y, widths_[0] - 4, h), wrap, name);
+    x += widths_[0];
+    for (std::size_t c = 1; c < widths_.size(); ++c) {
+      const QRectF cell = pages_.Rect(x + 2, y, widths_[c] - 4, h);
       const QString text = metrics.elidedText(Q(cells[c]), Qt::ElideRight, cell.width());
-      p.setPen(Qt::black);
-      p.drawText(cell, static_cast<int>((c == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter),
-                 text);
+      p.drawText(cell, static_cast<int>(Qt::AlignRight | Qt::AlignVCenter), text);
       x += widths_[c];
     }
-    Grid(y, kRow, dotted);
-    pages_.Y() += kRow;
+    Grid(y, h, dotted);
+    pages_.Y() += h;
   }
 
  private:
@@ -235,6 +266,7 @@ void Lines(Pages& pages, const std::vector<SheetLine>& lines) {
     p.setPen(Qt::black);
     const int left = static_cast<int>(Qt::AlignLeft | Qt::AlignVCenter);
     p.drawText(pages.Rect(pages.Left(), y, 210, 13), left, Q(l.label));
+    p.setFont(pages.NumberFont(8.5));
     // A line without a verdict may run to the page's edge (the 粗差检查 block's).
     const double width = l.verdict.empty() ? std::max(330.0, pages.Width() - 215) : 330.0;
     const QRectF value = pages.Rect(pages.Left() + 215, y, width, 13);
@@ -261,7 +293,7 @@ void Sketch(Pages& pages, const SheetTable& table) {
 }
 
 void Write(const SheetTable& table, QPagedPaintDevice& writer, QPainter& painter, const QString& family) {
-  Pages pages(writer, painter, family);
+  Pages pages(writer, painter, family, Unusable(table) ? QString::fromUtf8(kUnusableStamp) : QString());
   pages.Text(QStringLiteral("附合导线坐标计算表"), 16, true, Qt::AlignHCenter);
   std::string meta = "起始点 " + IsolatedName(table.points.front().name) + "　闭合点 " +
                      IsolatedName(table.points.back().name) +
@@ -279,9 +311,13 @@ void Write(const SheetTable& table, QPagedPaintDevice& writer, QPainter& painter
   }
   if (rows.Printed()) pages.Text(QString::fromUtf8(kRoundingNote), 6.5);
 
+  // 辅助计算 and its verdict on one page: a block that does not fit starts
+  // the next page with its heading.
+  const std::vector<SheetLine> auxiliary = AuxiliaryLines(table);
   pages.Y() += 8;
+  pages.NeedRoom(12 * 1.6 + 13 * static_cast<double>(auxiliary.size()) + (table.verdict ? 11 * 1.6 : 0));
   pages.Text(QStringLiteral("辅助计算"), 12, true);
-  Lines(pages, AuxiliaryLines(table));
+  Lines(pages, auxiliary);
   if (table.verdict) {
     pages.Text(Q(OverallVerdict(table)), 11, true, Qt::AlignLeft,
                table.verdict->ok() ? QColor(0x0a, 0x6b, 0x0a) : QColor(0xb0, 0, 0));

@@ -108,6 +108,10 @@ std::string IsolatedName(std::string_view name) {
   return out + "\u2069";
 }
 
+bool StartsLikeFormula(std::string_view text) {
+  return !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+}
+
 const char* VerdictText(bool ok) { return ok ? "合格" : "超限"; }
 
 }  // namespace traverse

@@ -38,6 +38,11 @@ std::string RelativeText(double m);
 std::string IsolatedName(std::string_view name);
 bool HoldsBidiControl(std::string_view name);
 
+// Whether a spreadsheet would take a cell of this text for a formula: it
+// begins with =, +, -, @, a tab or a CR. The CSV writes such a name behind a
+// ' ; the .xlsx writes every text as a string cell, never a formula.
+bool StartsLikeFormula(std::string_view text);
+
 // "合格" or "超限".
 const char* VerdictText(bool ok);
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "sheet/block_writer.h"
+#include "sheet/cell_text.h"
 #include "sheet/point_schema.h"
 
 namespace traverse {
@@ -19,7 +20,9 @@ void Number(std::string& row, double x) {
   row.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, x).ptr);
 }
 
-void Name(std::string& row, const std::string& name) {
+void Name(std::string& row, const std::string& text) {
+  // A name a spreadsheet would run as a formula is kept as text.
+  const std::string name = StartsLikeFormula(text) ? "'" + text : text;
   const bool quote = name.find_first_of(",\"\r\n\t") != std::string::npos ||
                      (!name.empty() && (name.front() == ' ' || name.back() == ' '));
   if (!quote) {

@@ -23,7 +23,8 @@ table.sheet th, table.sheet td { border: 0.6pt solid #000; padding: 0.6mm 1mm; }
 table.sheet th { font-weight: normal; background: #eef1f5; }
 table.sheet thead { display: table-header-group; }
 table.sheet tr { break-inside: avoid; page-break-inside: avoid; }
-table.sheet td { text-align: right; white-space: nowrap; font-variant-numeric: tabular-nums; }
+table.sheet td { text-align: right; white-space: nowrap; font-variant-numeric: tabular-nums;
+  font-family: "DejaVu Serif", "AR PL UMing CN", "AR PL UMing TW", "Noto Serif CJK SC", serif; }
 table.sheet td.name { text-align: left; white-space: normal; overflow-wrap: anywhere; min-width: 10mm; max-width: 30mm; }
 table.sheet td.long { white-space: normal; overflow-wrap: anywhere; word-break: break-all; max-width: 40mm; }
 table.sheet tr.side td, table.sheet tr.direction td { color: #333; border-top-style: dotted; border-bottom-style: dotted; }
@@ -38,6 +39,9 @@ section.sketch svg { display: block; width: 100%; height: auto; max-height: 160m
 section.rigorous { break-before: page; page-break-before: always; }
 p.failure { color: #b00000; }
 p.note { font-size: 7.5pt; margin: 1mm 0 0; }
+p.stamp { text-align: center; color: #b00000; font-weight: bold; font-size: 14pt; border: 2pt solid #b00000; padding: 1mm; margin: 0 0 3mm; }
+@media print { p.stamp { display: none; } }
+section.auxiliary { break-inside: avoid; page-break-inside: avoid; }
 </style>
 )";
 
@@ -157,8 +161,14 @@ void RigorousSection(std::ostream& out, const SheetTable& table) {
 
 void WriteHtmlSheet(const SheetTable& table, std::ostream& out) {
   out << "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n"
-      << "<title>附合导线坐标计算表</title>\n" << kStyle << "</head>\n<body>\n"
-      << "<h1>附合导线坐标计算表</h1>\n";
+      << "<title>附合导线坐标计算表</title>\n" << kStyle;
+  // On every printed page: a page margin box (the browser repeats it).
+  if (Unusable(table)) {
+    out << "<style>\n@page { @top-center { content: \"" << kUnusableStamp
+        << "\"; color: #b00000; font-weight: bold; font-size: 12pt; } }\n</style>\n";
+  }
+  out << "</head>\n<body>\n<h1>附合导线坐标计算表</h1>\n";
+  if (Unusable(table)) out << "<p class=\"stamp\">" << kUnusableStamp << "</p>\n";
   if (table.points.empty()) {
     out << "</body>\n</html>\n";
     return;

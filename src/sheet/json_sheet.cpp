@@ -132,16 +132,25 @@ Json Summary(const SheetTable& table) {
   j["fx_after_mm"] = NumberOrNull(s.fx_after_mm);
   j["fy_after_mm"] = NumberOrNull(s.fy_after_mm);
   j["total_length_m"] = s.total_length_m;
-  j["m"] = NumberOrNull(s.m);
+  j["m"] = NumberOrNull(s.m + 0.0);  // + 0.0: never -0.0
   if (table.verdict) {
     const SheetVerdict& v = *table.verdict;
     const GradeLimits& limits = LimitsOf(v.grade);
     j["grade"] = limits.option;
+    const auto optional = [](const std::optional<double>& x) { return x ? Json(*x) : Json(nullptr); };
+    const auto checked = [](bool isChecked, bool ok) { return isChecked ? Json(VerdictText(ok)) : Json(nullptr); };
+    j["standard"] = kGradeStandard;
     j["limits"] = {{"fb_sec", v.fb_limit_sec},
                    {"relative_closure", v.relative_limit},
-                   {"angle_sigma_sec", limits.angle_sigma_sec}};
+                   {"angle_sigma_sec", limits.angle_sigma_sec},
+                   {"length_m", optional(v.length_limit_m)},
+                   {"mean_side_m", optional(v.mean_side_limit_m)},
+                   {"short_traverse_closure_mm", v.short_traverse ? Json(kShortTraverseClosureMm) : Json(nullptr)}};
     j["verdict"] = {{"fb", VerdictText(v.fb_ok)},
                     {"relative_closure", VerdictText(v.relative_ok)},
+                    {"short_traverse_closure", checked(v.short_traverse, v.short_closure_ok)},
+                    {"length", checked(v.length_limit_m.has_value(), v.length_ok)},
+                    {"mean_side", checked(v.mean_side_limit_m.has_value(), v.mean_side_ok)},
                     {"overall", VerdictText(v.ok())}};
   } else {
     j["grade"] = nullptr;

@@ -148,6 +148,22 @@ SheetRowKind SheetRows::FillEach(std::size_t r, SheetRow& row) const {
   return SheetRowKind::kSide;
 }
 
+const char* const kUnusableStamp = "超限：成果不能使用，请检查外业观测";
+
+bool Unusable(const SheetTable& table) { return table.verdict && !table.verdict->ok(); }
+
+namespace {
+
+std::string RelativeClosureText(const SheetSummary& s) {
+  // K = 1/M has no M worth the name once f reaches [S]: the ratio itself.
+  if (std::isfinite(s.f_mm) && s.f_mm / 1000 >= s.total_length_m) {
+    return "f/[S] = " + Plain(s.f_mm / 1000 / s.total_length_m, 2) + "（f 不小于 [S]）";
+  }
+  return Trimmed(s.relative_text);
+}
+
+}  // namespace
+
 std::vector<SheetLine> AuxiliaryLines(const SheetTable& t) {
   const SheetSummary& s = t.summary;
   std::vector<SheetLine> lines = {
@@ -156,26 +172,57 @@ std::vector<SheetLine> AuxiliaryLines(const SheetTable& t) {
       {"角度改正后 fx, fy", Trimmed(s.fx_after_text) + "，" + Trimmed(s.fy_after_text), ""},
       {"导线全长闭合差 f = √(fx² + fy²)", MillimetresText(s.f_mm, 2) + "毫米", ""},
       {"导线全长 [S]", Trimmed(s.total_length_text), ""},
-      {"相对闭合差 K = f/[S] = 1/M", Trimmed(s.relative_text), ""},
+      {"相对闭合差 K = f/[S] = 1/M", RelativeClosureText(s), ""},
   };
-  if (t.verdict) {
-    const SheetVerdict& v = *t.verdict;
-    const GradeLimits& limits = LimitsOf(v.grade);
-    lines.push_back({std::string("容许角度闭合差 fβ容（") + limits.name + "导线）",
-                     "±" + GeneralText(limits.angle_closure_sec) + "″√n = ±" +
-                         SecondsText(v.fb_limit_sec, 1) + "″（n = " + Count(s.n + 1) + "）",
-                     VerdictText(v.fb_ok)});
-    lines.push_back({std::string("容许相对闭合差 K容（") + limits.name + "导线）",
-                     RelativeText(v.relative_limit), VerdictText(v.relative_ok)});
-    lines.push_back({"测角中误差（等级规定）", GeneralText(limits.angle_sigma_sec) + "″", ""});
+  // The closure of the printed increments, which the printed corrections
+  // negate; it may differ from fx, fy above by the rounding of the column.
+  const PrintedTable printed(t);
+  if (printed.whole()) {
+    const PrintedPoint& sum = printed.Sum();
+    lines.insert(lines.begin() + 3, {"按表中数字 fx, fy = ΣΔx − (XB − XA) 等",
+                                     CountText(-sum.vx, 0) + "毫米，" + CountText(-sum.vy, 0) + "毫米", ""});
   }
+  if (!t.verdict) return lines;
+  const SheetVerdict& v = *t.verdict;
+  const GradeLimits& limits = LimitsOf(v.grade);
+  const std::string grade = std::string("（") + limits.name + "导线）";
+  lines.push_back({"容许角度闭合差 fβ容" + grade,
+                   "±" + GeneralText(limits.angle_closure_sec) + "″√n = ±" +
+                       SecondsText(v.fb_limit_sec, 1) + "″（n = " + Count(s.n + 1) + "）",
+                   VerdictText(v.fb_ok)});
+  // A short traverse that misses K may still close within 13 cm: the next
+  // line then gives the verdict.
+  const bool byClosure = v.short_traverse && !v.relative_ok;
+  lines.push_back({"容许相对闭合差 K容" + grade,
+                   RelativeText(v.relative_limit) + (byClosure ? "（短导线按 f 判定，见下行）" : ""),
+                   byClosure ? "" : VerdictText(v.relative_ok)});
+  if (v.short_traverse) {
+    lines.push_back({"短导线全长闭合差 f容（[S] 不足规定长度的 1/3）",
+                     "f ≤ " + GeneralText(kShortTraverseClosureMm) + " mm", VerdictText(v.short_closure_ok)});
+  }
+  if (v.length_limit_m) {
+    std::string limit = "[S] ≤ " + GeneralText(*v.length_limit_m) + " m";
+    if (limits.length_m == 0) limit += "（测图比例尺 1:" + GeneralText(*v.length_limit_m) + "，α = 1）";
+    lines.push_back({"导线全长限值" + grade, limit, VerdictText(v.length_ok)});
+  } else {
+    lines.push_back({"导线全长限值" + grade, "α·M 米，随测图比例尺 1:M 而定；未给比例尺（--scale），此项未查", ""});
+  }
+  if (v.mean_side_limit_m) {
+    lines.push_back({"平均边长 [S]/N" + grade,
+                     MetresText(s.total_length_m / static_cast<double>(s.n)) + " m，限值 ≤ " +
+                         GeneralText(*v.mean_side_limit_m) + " m",
+                     VerdictText(v.mean_side_ok)});
+  }
+  lines.push_back({"测角中误差（等级规定）", GeneralText(limits.angle_sigma_sec) + "″", ""});
   return lines;
 }
 
 std::string OverallVerdict(const SheetTable& t) {
   if (!t.verdict) return "";
-  return std::string("结论：按") + LimitsOf(t.verdict->grade).name + "导线限差，" +
-         VerdictText(t.verdict->ok());
+  std::string text = std::string("结论：按 ") + kGradeStandard + LimitsOf(t.verdict->grade).name +
+                     "导线限差，" + VerdictText(t.verdict->ok());
+  if (!t.verdict->length_limit_m) text += "（导线全长未查）";
+  return text;
 }
 
 const std::vector<HeadingGroup>& RigorousHeadingGroups() {

@@ -61,7 +61,7 @@ struct SheetLine {
 // 辅助计算: fβ, fx and fy before and after the angle correction, f, [S], K,
 // and with a grade its limits and verdicts.
 std::vector<SheetLine> AuxiliaryLines(const SheetTable& table);
-// The grade's overall verdict line, empty without a grade.
+// The grade's overall verdict line, naming the standard; empty without a grade.
 std::string OverallVerdict(const SheetTable& table);
 
 // 说明: the field book's encoding, the kind of angle observed (with each
@@ -69,6 +69,11 @@ std::string OverallVerdict(const SheetTable& table);
 // Empty for a UTF-8 book of left angles without remarks or warnings, so that
 // such a sheet shows no 说明 at all.
 std::vector<std::string> NoteLines(const SheetTable& table);
+
+// When any check of the grade fails (Unusable), every page and the text
+// sheet's first lines carry this stamp.
+extern const char* const kUnusableStamp;
+bool Unusable(const SheetTable& table);
 
 // ---- The 严密平差 block ----------------------------------------------------
 

@@ -28,35 +28,29 @@ char32_t Next(std::string_view s, std::size_t& i) {
   return u.code_point;
 }
 
-std::string CutName(const std::string& name);
-
-// The name as one table cell: no tab, at most kTextNameColumns columns, and
-// isolated (IsolatedName) after the cut so that the isolation stays whole.
+// The name as one table cell: no tab. Never cut: a long one wraps in
+// AppendLine, each line's piece isolated (IsolatedName) on its own.
 std::string NameCell(const std::string& name) {
-  return IsolatedName(CutName(name));
+  std::string out = name;
+  std::replace(out.begin(), out.end(), '\t', ' ');
+  return out;
 }
 
-std::string CutName(const std::string& name) {
-  std::string out;
-  std::size_t width = 0;
-  for (std::size_t i = 0; i < name.size();) {
+// `text` in pieces of at most `width` columns, whole characters each.
+std::vector<std::string> Wrap(std::string_view text, std::size_t width) {
+  std::vector<std::string> pieces(1);
+  std::size_t used = 0;
+  for (std::size_t i = 0; i < text.size();) {
     const std::size_t start = i;
-    const char32_t c = Next(name, i);
-    const std::size_t w = DisplayWidth(c);
-    if (width + w > kTextNameColumns - 1 && i < name.size()) {
-      // Room for "…" only if what is left does not fit.
-      std::size_t rest = w;
-      for (std::size_t j = i; j < name.size();) rest += DisplayWidth(Next(name, j));
-      if (width + rest > kTextNameColumns) return out + "…";
+    const std::size_t w = DisplayWidth(Next(text, i));
+    if (used + w > width && used > 0) {
+      pieces.emplace_back();
+      used = 0;
     }
-    if (c == '\t') {
-      out += ' ';
-    } else {
-      out.append(name, start, i - start);
-    }
-    width += w;
+    pieces.back().append(text.substr(start, i - start));
+    used += w;
   }
-  return out;
+  return pieces;
 }
 
 void Pad(std::string& line, const std::string& cell, std::size_t width, bool right) {
@@ -75,23 +69,36 @@ std::size_t Columns(std::string_view cell) {
 
 // One line of cells padded to their columns, appended to `text` without the
 // blanks at its end; laid out in `line` first so that `text` grows once.
-// `columns(c)` gives the columns of cell c when they are known already.
+// `columns(c)` gives the columns of cell c when they are known already. The
+// first cell (a name) wider than its column goes on in the lines below.
 template <typename Cells, std::size_t N, typename CellColumns>
 void AppendLine(const Cells& cells, const std::array<std::size_t, N>& widths,
                 const CellColumns& columns, std::string& line, std::string& text) {
   line.clear();
+  std::vector<std::string> pieces;
   for (std::size_t c = 0; c < N; ++c) {
     if (c > 0) line.append(2, ' ');
-    const std::string_view cell = cells[c];
-    const std::size_t fill = widths[c] - columns(c);
+    std::string_view cell = cells[c];
+    std::size_t width = columns(c);
+    if (c == 0 && width > widths[0]) {
+      pieces = Wrap(cell, widths[0]);
+      cell = pieces[0];
+      width = DisplayWidth(cell);
+    }
+    const std::size_t fill = widths[c] - width;
     if (c != 0) line.append(fill, ' ');
-    line += cell;
+    if (c == 0 && HoldsBidiControl(cell)) {
+      line += IsolatedName(cell);
+    } else {
+      line += cell;
+    }
     if (c == 0) line.append(fill, ' ');
   }
   std::size_t size = line.size();
   while (size > 0 && line[size - 1] == ' ') --size;
   line.resize(size);
   line += '\n';
+  for (std::size_t i = 1; i < pieces.size(); ++i) line += IsolatedName(pieces[i]) + '\n';
   text += line;
 }
 
@@ -99,7 +106,7 @@ void AppendLine(const Cells& cells, const std::array<std::size_t, N>& widths,
 // second lays them out instead of formatting them again.
 struct FormattedBlock {
   struct Cell {
-    std::uint16_t bytes, columns;  // a number takes a few hundred at most, a name 24 columns
+    std::uint16_t bytes, columns;  // a number takes a few hundred at most; a longer name is not kept
   };
   std::string bytes;        // every cell of every row, one after another
   std::vector<Cell> cells;  // empty: not kept, formatted again
@@ -149,6 +156,7 @@ void WriteAligned(const std::array<const char*, N>& heading, std::size_t rows, c
     }
   }
   for (std::size_t c = 0; c < N; ++c) widths[c] = std::max(widths[c], second[c]);
+  widths[0] = std::max(std::min(widths[0], kTextNameColumns), DisplayWidth(heading[0]));
 
   std::size_t lineWidth = 0;
   for (const std::size_t w : widths) lineWidth += w + 2;
@@ -233,6 +241,7 @@ void WriteTextSheetKeeping(const SheetTable& table, std::ostream& out, std::size
   const SheetRows rows(table);
   const std::size_t total = table.points.size();
   std::string text = "附合导线坐标计算表\n\n";
+  if (Unusable(table)) text += std::string(kUnusableStamp) + "\n\n";
   WriteAligned(
       kHeading, rows.size(),
       [&](std::size_t r, SheetRow& row) {

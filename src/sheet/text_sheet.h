@@ -15,7 +15,8 @@ namespace traverse {
 using WriteProgress = std::function<void(std::size_t done, std::size_t total)>;
 
 
-// Point names longer than this many columns are cut with "…" in the text table.
+// The name column grows to this many columns; a longer name wraps onto the
+// lines below its row, never cut.
 constexpr std::size_t kTextNameColumns = 24;
 
 void WriteTextSheet(const SheetTable& table, std::ostream& out,

@@ -97,11 +97,11 @@ TEST(SheetCommandLine, UsageErrorsExit64WithTheReason) {
       {{"a.csv", "--scale", "0"}, "--scale 的值应为比例尺 1:N 的分母 N（100 到 1000000）"},
       {{"a.csv", "--scale", "2:500"}, "却是“2:500”"},
       {{"a.csv", "--scale", "1:1e9"}, "却是“1:1e9”"},
-      {{"a.csv", "--grade", "五等"}, "应为 third、fourth、class1、class2、class3 或 mapping，或 三等"},
+      {{"a.csv", "--grade", "五等"}, "应为 third、fourth、class1、class2、class3、mapping-first 或 mapping，或 三等"},
       // A switch takes no value; "=" never becomes part of a file name.
       {{"a.csv", "--blunders=yes"}, "选项 --blunders 不带值"},
       {{"a.csv", "-o="}, "输出文件名为空"},
-      {{"a.csv", "-o=x.doc"}, "不认识输出文件 “x.doc” 的扩展名：应为 .txt、.csv、.json、.svg、.html 或 .pdf"},
+      {{"a.csv", "-o=x.doc"}, "不认识输出文件 “x.doc” 的扩展名：应为 .txt、.csv、.json、.svg、.html、.pdf 或 .xlsx"},
       {{"a.csv", "-x"}, "不认识的选项 “-x”"},
   };
   for (const auto& c : cases) {

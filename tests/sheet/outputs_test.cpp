@@ -148,6 +148,27 @@ TEST(SheetOutputs, CsvQuotesNamesThatNeedIt) {
   EXPECT_EQ(lines[2].rfind("\"P \"\"2\"\"\",", 0), 0u) << lines[2];
 }
 
+// A name that a spreadsheet would run (a link, a command) opens as text.
+TEST(SheetOutputs, CsvNamesNeverBecomeFormulas) {
+  const struct {
+    const char* typed;  // as the field book quotes it
+    const char* cell;   // as the CSV writes it
+  } cases[] = {
+      {"\"=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\"", "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""},
+      {"+1", "'+1"},
+      {"-1", "'-1"},
+      {"@A", "'@A"},
+      {"=cmd|' /C calc'!A0", "'=cmd|' /C calc'!A0"},
+      {"A=1", "A=1"},
+  };
+  for (const auto& c : cases) {
+    const SheetTable table = TableOf(std::string("start,0,0,0\nend,0,20,0\nstation,") + c.typed +
+                                     ",270,10\nstation,P,180,10\nstation,B,90\n");
+    const std::vector<std::string> lines = Lines(Written(table, WriteCsvSheet));
+    EXPECT_EQ(lines[1].rfind(std::string(c.cell) + ",", 0), 0u) << lines[1];
+  }
+}
+
 // Closes exactly when B is where the corrected increments lead.
 std::string ExactlyClosingBook() {
   const SheetTable first = TableOf(ReadFile(DataPath("station-example.csv")));
@@ -257,7 +278,8 @@ TEST(SheetText, SignedAngleCorrections) {
 }
 
 // Point rows end with the Y column: with wide and long names they still end
-// in the same column.
+// in the same column. A name too long for the column wraps below its row,
+// whole: two names that differ only at the end still read apart.
 TEST(SheetText, ColumnsAlignWithWideNames) {
   const SheetTable table = TableOf(
       "start,1000,2000,45.3000\nend,258.486,1644.722,186.4530\nstation,起始点甲,150.2000,300\n"
@@ -267,12 +289,14 @@ TEST(SheetText, ColumnsAlignWithWideNames) {
   const std::string text = Written(table, WriteTextSheet);
   for (const std::string& line : Lines(text.substr(0, text.find("辅助计算")))) {
     if (line.find("1644.722") != std::string::npos || line.find("1000.000") != std::string::npos ||
-        line.find("ＰＱ") != std::string::npos || line.find("…") != std::string::npos) {
+        line.find("ＰＱ") != std::string::npos || line.rfind("一个非常", 0) == 0) {
       widths.push_back(DisplayWidth(line));
     }
   }
   ASSERT_EQ(widths.size(), 4u);
   for (const std::size_t w : widths) EXPECT_EQ(w, widths[0]);
+  EXPECT_NE(text.find("\n一个非常非常非常非常非常  "), std::string::npos) << text;
+  EXPECT_NE(text.find("\n长的点名字\n"), std::string::npos) << text;
 }
 
 // A name holding U+202E once turned "711.381" after it into "183.117" on

@@ -163,6 +163,14 @@ void CheckPrintedArithmetic(const SheetTable& table, const std::string& text, co
   const long long xb = Count(rows[2 * n + 1][12], 3), yb = Count(rows[2 * n + 1][13], 3);
   EXPECT_EQ(sums[8], -(sums[6] - (xb - xa)));
   EXPECT_EQ(sums[9], -(sums[7] - (yb - ya)));
+  // 辅助计算 states that closure of the printed increments.
+  const std::size_t at = text.find("按表中数字 fx, fy");
+  ASSERT_NE(at, std::string::npos);
+  long long fx = 0, fy = 0;
+  const std::string line = text.substr(at, text.find('\n', at) - at);
+  ASSERT_EQ(std::sscanf(line.c_str() + line.find("  ") , " %lld毫米，%lld毫米", &fx, &fy), 2) << line;
+  EXPECT_EQ(fx, -sums[8]) << line;
+  EXPECT_EQ(fy, -sums[9]) << line;
 }
 
 std::string Dms(long long seconds) {
@@ -253,6 +261,16 @@ TEST(PrintedSums, FortySidesAndRandomTraverses) {
     const SheetTable table = Table(RandomBook(n, random, turn));
     CheckPrintedArithmetic(table, TextSheet(table), "random " + std::to_string(i) + ", N = " + std::to_string(n));
   }
+}
+
+// Coordinates beyond what whole millimetres sum to exactly: each value is
+// printed rounded on its own and no note claims the columns add up.
+TEST(PrintedSums, BeyondWholeCountsEachValueIsRoundedAlone) {
+  std::istringstream in("start,1e13,0,0\nend,1e13,20,0\nstation,A,270,10\nstation,P,180,10\nstation,B,90\n");
+  const SheetTable table = Table(ReadFieldBook(in, "far.csv"));
+  const std::string text = TextSheet(table);
+  EXPECT_NE(text.find(CoordinateText(1e13)), std::string::npos) << text;
+  EXPECT_EQ(text.find("注："), std::string::npos);
 }
 
 }  // namespace

@@ -51,7 +51,9 @@ for page in $(seq 1 "$pages"); do
     sketch_page=$page
     break
   fi
-  [[ "$text" == *点号* && "$text" == *坐标方位角* ]] || { echo "browser_test: printed page $page has no table heading" >&2; exit 1; }
+  # A page with rows has the heading; 辅助计算, kept whole, may start a page alone.
+  [[ "$text" == *点号* && "$text" == *坐标方位角* ]] || [[ "$text" == 辅助计算* && ! "$text" =~ P[0-9]+ ]] ||
+    { echo "browser_test: printed page $page has no table heading" >&2; exit 1; }
 done
 [ "$sketch_page" -gt 2 ] || { echo "browser_test: the sketch is on no page after the table" >&2; exit 1; }
 

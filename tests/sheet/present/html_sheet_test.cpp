@@ -63,7 +63,7 @@ const std::set<std::string> kOurTags = {
     "polyline", "polygon", "circle", "ellipse", "g", "bdi", "ul", "li"};
 
 TEST(HtmlSheet, OneSelfContainedPageWithTheWholeForm) {
-  const SheetTable table = TableOf(ReadFile(DataPath("sheet-small.csv")), Grade::kClass2);
+  const SheetTable table = TableOf(ReadFile(DataPath("sheet-small.csv")), Grade::kThird);
   const std::string html = Html(table);
   EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0u);
   EXPECT_NE(html.find("<meta charset=\"utf-8\">"), std::string::npos);
@@ -103,21 +103,24 @@ TEST(HtmlSheet, OneSelfContainedPageWithTheWholeForm) {
   }
   EXPECT_NE(html.find("辅助计算"), std::string::npos);
   EXPECT_NE(html.find(MarkupText(RelativeText(table.summary.m))), std::string::npos);
-  EXPECT_NE(html.find("二级导线"), std::string::npos);
-  EXPECT_NE(html.find(std::string("<span class=\"ok\">合格</span>")), std::string::npos);   // fβ
-  EXPECT_NE(html.find(std::string("<span class=\"bad\">超限</span>")), std::string::npos);  // 1/6897
+  EXPECT_NE(html.find("三等导线"), std::string::npos);
+  EXPECT_NE(html.find(std::string("<span class=\"ok\">合格</span>")), std::string::npos);   // 150 m ≤ 14 km
+  EXPECT_NE(html.find(std::string("<span class=\"bad\">超限</span>")), std::string::npos);  // fβ 10″ > 6.2″
+  // Failed: stamped on the screen and in every printed page's margin.
+  EXPECT_EQ(Count(html, std::string(">") + kUnusableStamp + "</p>"), 1u);
+  EXPECT_NE(html.find(std::string("@top-center { content: \"") + kUnusableStamp), std::string::npos);
   EXPECT_EQ(Count(html, "<svg"), 1u);
   EXPECT_EQ(Count(html, "</svg>"), 1u);
   EXPECT_EQ(html.find("严密平差"), std::string::npos);  // not computed here
-  // K exceeds its limit: the 粗差检查 block, before the sketch, names the
-  // side to measure again and what correcting it would give.
+  // fβ exceeds its limit: the 粗差检查 block, before the sketch, names the
+  // angle to measure again and what correcting it would give.
   const std::size_t blunders = html.find("<section class=\"blunders\">\n<h2>粗差检查</h2>");
   ASSERT_NE(blunders, std::string::npos);
   EXPECT_LT(blunders, html.find("<section class=\"sketch\">"));
-  EXPECT_NE(html.find("若边 A—导1 改正 −21.7 mm", blunders), std::string::npos);
-  // The sketch draws that side in red, and rings no station.
-  EXPECT_EQ(Count(html, "class=\"suspect-side\""), 1u);
-  EXPECT_EQ(Count(html, "class=\"suspect-station\""), 0u);
+  EXPECT_NE(html.find("若 导1 角改正 +1′23″", blunders), std::string::npos);
+  // The sketch rings that station, and draws no side in red.
+  EXPECT_EQ(Count(html, "class=\"suspect-station\""), 1u);
+  EXPECT_EQ(Count(html, "class=\"suspect-side\""), 0u);
 
   const std::string ungraded = Html(TableOf(ReadFile(DataPath("sheet-small.csv"))));
   EXPECT_EQ(ungraded.find("合格"), std::string::npos);
