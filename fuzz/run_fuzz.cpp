@@ -18,6 +18,7 @@
 
 #include "base/number_text.h"
 #include "base/user_interface.h"
+#include "report/statistics.h"
 #include "run/run_computation.h"
 #include "script/scripted_run.h"
 #include "support/answers.h"
@@ -98,19 +99,19 @@ void CheckComputedField(Field field, std::string_view text) {
     case Field::Text12:
       Require(IsFixed(text, 3), "a listed coordinate has three decimals", detail);
       break;
-    case Field::Text13:
+    case kFbField:
       Require(IsGeneral(strip("  ", "秒")), "fb is a number of seconds", detail);
       break;
-    case Field::Text14:
-    case Field::Text15:
-    case Field::Text18:
-    case Field::Text19:
+    case kFxAfterField:
+    case kFyAfterField:
+    case kFxBeforeField:
+    case kFyBeforeField:
       Require(IsFixed(strip("", "毫米"), 2), "a closure has two decimals of millimetres", detail);
       break;
-    case Field::Text16:
+    case kTotalLengthField:
       Require(IsGeneral(strip("", "米")), "[S] is a number of metres", detail);
       break;
-    case Field::Text17: {
+    case kRelativeClosureField: {
       const std::string_view m = strip("1/", "");
       Require(m == "∞" || IsGeneral(m), "1/M shows a number or ∞", detail);
       break;
@@ -219,7 +220,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (ranOut) {
     Require(!ui.failed(), "a run that failed asks nothing more", input);
   } else if (!ui.failed()) {
-    Require(ui.lastField() == Field::Text17, "a run that ends normally shows 1/M last", input);
+    Require(ui.lastField() == kRelativeClosureField, "a run that ends normally shows 1/M last", input);
   }
   CheckTranscript(transcript.str());
   return 0;

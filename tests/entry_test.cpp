@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "report/statistics.h"
 #include "support/answers.h"
 #include "support/recorder.h"
 
@@ -74,7 +75,7 @@ TEST(ConfirmedEntry, ZeroLeadsToTheReentryAndReconfirmationTexts) {
     EXPECT_EQ(prompts[row.confirmation + 1], row.reentry);
     EXPECT_EQ(prompts[row.confirmation + 2], row.reconfirmation);
     // The same data again: the same results.
-    EXPECT_EQ(run.Last(Field::Text17), "1/40207");
+    EXPECT_EQ(run.Last(kRelativeClosureField), "1/40207");
   }
 }
 
@@ -95,7 +96,7 @@ TEST(ConfirmedEntry, ThreeZerosInARowAskFourTimes) {
   const std::vector<std::string> prompts = run.Prompts();
   EXPECT_EQ(prompts[c + 1], prompts[c + 3]);  // re-entry, never the first prompt again
   EXPECT_EQ(prompts[c + 2], prompts[c + 4]);
-  EXPECT_EQ(run.Last(Field::Text17), "1/40207");  // the fourth value counts
+  EXPECT_EQ(run.Last(kRelativeClosureField), "1/40207");  // the fourth value counts
 }
 
 TEST(ConfirmedEntry, NonZeroAnswersAndCancelConfirm) {

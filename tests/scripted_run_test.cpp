@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "report/statistics.h"
 #include "support/answers.h"
 #include "support/recorder.h"
 
@@ -94,8 +95,8 @@ TEST(Listing, ZeroEndsTheListing) {
   EXPECT_EQ(run.Prompts().size(), 33u);
   EXPECT_EQ(run.Last(Field::Text10), "  A");
   EXPECT_EQ(run.Last(Field::Text11), "1000.000");
-  EXPECT_EQ(run.Last(Field::Text16), "830.75米");
-  EXPECT_EQ(run.Last(Field::Text17), "1/40207");
+  EXPECT_EQ(run.Last(kTotalLengthField), "830.75米");
+  EXPECT_EQ(run.Last(kRelativeClosureField), "1/40207");
   const std::vector<std::string> lines = run.Lines();
   EXPECT_EQ(lines.end()[-3], "field\tText16\t830.75米");  // at once after the 0
 
@@ -119,7 +120,7 @@ TEST(WholeRun, AzimuthClosureAcrossNorth) {
   t.xb = "100", t.yb = "0";
   const RecordedRun run = RunAnswers(t.Answers());
   ASSERT_EQ(run.end, ReplayEnd::kEnd) << run.Failure();
-  EXPECT_EQ(run.Last(Field::Text13), "  10秒");
+  EXPECT_EQ(run.Last(kFbField), "  10秒");
 }
 
 TEST(WholeRun, ExactClosureShowsInfiniteM) {
@@ -132,9 +133,9 @@ TEST(WholeRun, ExactClosureShowsInfiniteM) {
   t.xb = "300", t.yb = "0";
   const RecordedRun run = RunAnswers(t.Answers());
   ASSERT_EQ(run.end, ReplayEnd::kEnd) << run.Failure();
-  EXPECT_EQ(run.Last(Field::Text14), "0.00毫米");
-  EXPECT_EQ(run.Last(Field::Text16), "300米");
-  EXPECT_EQ(run.Last(Field::Text17), "1/∞");
+  EXPECT_EQ(run.Last(kFxAfterField), "0.00毫米");
+  EXPECT_EQ(run.Last(kTotalLengthField), "300米");
+  EXPECT_EQ(run.Last(kRelativeClosureField), "1/∞");
 }
 
 TEST(WholeRun, ZeroTotalLengthFailsBeforeTheListing) {
@@ -152,7 +153,7 @@ TEST(WholeRun, ZeroTotalLengthFailsBeforeTheListing) {
     ++last;
   }
   ASSERT_NE(last, events.rend());
-  EXPECT_EQ(last->field, Field::Text15);
+  EXPECT_EQ(last->field, kFyAfterField);
   EXPECT_NE(run.Failure().find("除数为零"), std::string::npos);
   // The listing never started: its field only emptied.
   EXPECT_EQ(run.History(Field::Text11), std::vector<std::string>{""});

@@ -1,22 +1,24 @@
 #include "report/statistics.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <map>
 #include <string>
 
+#include "base/run_failure.h"
+
 namespace traverse {
 namespace {
 
-class FieldRecorder : public UserInterface {
+using ::testing::HasSubstr;
+using ::testing::ThrowsMessage;
+
+class FieldRecorder : public FieldSink {
  public:
-  std::string PromptDialog(const std::string&) override { return ""; }
-  void SetFieldText(Field field, const std::string& text) override {
-    fields[FieldName(field)] = text;
-  }
-  void ShowFailure(const std::string&) override {}
-  std::map<std::string, std::string> fields;
+  void SetFieldText(Field field, const std::string& text) override { fields[field] = text; }
+  std::map<Field, std::string> fields;
 };
 
 TEST(Statistics, AzimuthClosureInSeconds) {
@@ -30,7 +32,7 @@ TEST(Statistics, AzimuthClosureInSeconds) {
     r.fb = fb;
     FieldRecorder ui;
     ShowAzimuthClosure(r, ui);
-    EXPECT_EQ(ui.fields["Text13"], text) << fb;
+    EXPECT_EQ(ui.fields[kFbField], text) << fb;
   }
 }
 
@@ -46,8 +48,8 @@ TEST(Statistics, ClosuresInMillimetres) {
     FieldRecorder ui;
     ShowClosuresBefore(r, ui);
     ShowClosuresAfter(r, ui);
-    for (const char* field : {"Text18", "Text19", "Text14", "Text15"}) {
-      EXPECT_EQ(ui.fields[field], text) << metres << " " << field;
+    for (Field field : {kFxBeforeField, kFyBeforeField, kFxAfterField, kFyAfterField}) {
+      EXPECT_EQ(ui.fields[field], text) << metres << " " << FieldName(field);
     }
   }
 }
@@ -55,8 +57,8 @@ TEST(Statistics, ClosuresInMillimetres) {
 TEST(Statistics, TotalsAndRelativeClosure) {
   struct Row {
     double total, m;
-    const char* text16;
-    const char* text17;
+    const char* total_text;
+    const char* relative_text;
   };
   const Row rows[] = {
       {1200, 4000, "1200米", "1/4000"},
@@ -70,8 +72,8 @@ TEST(Statistics, TotalsAndRelativeClosure) {
     r.M = row.m;
     FieldRecorder ui;
     ShowTotals(r, ui);
-    EXPECT_EQ(ui.fields["Text16"], row.text16);
-    EXPECT_EQ(ui.fields["Text17"], row.text17);
+    EXPECT_EQ(ui.fields[kTotalLengthField], row.total_text);
+    EXPECT_EQ(ui.fields[kRelativeClosureField], row.relative_text);
   }
 }
 
@@ -79,8 +81,9 @@ TEST(Statistics, MillimetresBeyondADoubleAreTheOverflowFailure) {
   TraverseRecord r;
   r.FxBefore = 1e307;
   FieldRecorder ui;
-  EXPECT_ANY_THROW(ShowClosuresBefore(r, ui));
-  EXPECT_EQ(ui.fields.count("Text18"), 0u);  // never "inf" on screen
+  EXPECT_THAT([&] { ShowClosuresBefore(r, ui); },
+              ThrowsMessage<RunFailure>(HasSubstr("溢出：计算纵座标闭合差（毫米）")));
+  EXPECT_EQ(ui.fields.count(kFxBeforeField), 0u);  // never "inf" on screen
 }
 
 }  // namespace

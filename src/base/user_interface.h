@@ -17,16 +17,21 @@ constexpr int kFieldCount = 22;
 // "Text1" .. "Text22".
 std::string FieldName(Field field);
 
-class UserInterface {
+// Whatever shows the output fields: the window, or a table that only keeps
+// the texts the statistics write.
+class FieldSink {
  public:
-  virtual ~UserInterface() = default;
-
-  // Shows a modal prompt with `message` and one empty single-line field. Returns
-  // the typed text on OK/Enter, the empty text on Cancel/Escape/close.
-  virtual std::string PromptDialog(const std::string& message) = 0;
+  virtual ~FieldSink() = default;
 
   // Replaces the whole text of one field; it must show at once.
   virtual void SetFieldText(Field field, const std::string& text) = 0;
+};
+
+class UserInterface : public FieldSink {
+ public:
+  // Shows a modal prompt with `message` and one empty single-line field. Returns
+  // the typed text on OK/Enter, the empty text on Cancel/Escape/close.
+  virtual std::string PromptDialog(const std::string& message) = 0;
 
   // Shows the message of a failed run in a modal box with one OK button and
   // returns once it is dismissed.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <stdexcept>
 #include <utility>
 
 #include "adjust/angle_conversion.h"
@@ -41,14 +40,10 @@ constexpr std::array<GradeLimits, 7> kGrades = {{
 // under a million warnings: the first ones say what is wrong.
 constexpr std::size_t kMaxListedWarnings = 100;
 
-// Takes the texts the window's statistics write; nothing here ever prompts.
-class FieldCapture : public UserInterface {
+// Takes the texts the window's statistics write.
+class FieldCapture : public FieldSink {
  public:
-  std::string PromptDialog(const std::string&) override {
-    throw std::logic_error("traverse-sheet never prompts");
-  }
   void SetFieldText(Field field, const std::string& text) override { fields_[field] = text; }
-  void ShowFailure(const std::string&) override {}
   std::string Take(Field field) { return std::move(fields_[field]); }
 
  private:
@@ -109,13 +104,13 @@ void FillTable(TraverseRecord& r, const std::vector<double>& observed, FieldCapt
   s.fy_after_mm = r.FyAfter * 1000;
   s.f_mm = r.FTotal * 1000;
   s.m = r.M;
-  s.fb_text = fields.Take(Field::Text13);
-  s.fx_before_text = fields.Take(Field::Text18);
-  s.fy_before_text = fields.Take(Field::Text19);
-  s.fx_after_text = fields.Take(Field::Text14);
-  s.fy_after_text = fields.Take(Field::Text15);
-  s.total_length_text = fields.Take(Field::Text16);
-  s.relative_text = fields.Take(Field::Text17);
+  s.fb_text = fields.Take(kFbField);
+  s.fx_before_text = fields.Take(kFxBeforeField);
+  s.fy_before_text = fields.Take(kFyBeforeField);
+  s.fx_after_text = fields.Take(kFxAfterField);
+  s.fy_after_text = fields.Take(kFyAfterField);
+  s.total_length_text = fields.Take(kTotalLengthField);
+  s.relative_text = fields.Take(kRelativeClosureField);
 }
 
 }  // namespace

@@ -117,13 +117,13 @@ struct SheetSummary {
   double m = 0;                                // K = 1/M; +infinity for an exact closure
 
   // The window's own field texts for the same values.
-  std::string fb_text;           // Text13, e.g. "  25秒"
-  std::string fx_before_text;    // Text18, "…毫米"
-  std::string fy_before_text;    // Text19
-  std::string fx_after_text;     // Text14
-  std::string fy_after_text;     // Text15
-  std::string total_length_text; // Text16, "…米"
-  std::string relative_text;     // Text17, "1/…" or "1/∞"
+  std::string fb_text;           // kFbField, e.g. "  25秒"
+  std::string fx_before_text;    // kFxBeforeField, "…毫米"
+  std::string fy_before_text;    // kFyBeforeField
+  std::string fx_after_text;     // kFxAfterField
+  std::string fy_after_text;     // kFyAfterField
+  std::string total_length_text; // kTotalLengthField, "…米"
+  std::string relative_text;     // kRelativeClosureField, "1/…" or "1/∞"
 };
 
 // A traverse shorter than a third of its grade's length may close within

@@ -6,17 +6,26 @@
 
 namespace traverse {
 
-// Text13: two blanks, fb rounded half-even to 0.01" in general form, "秒".
-void ShowAzimuthClosure(const TraverseRecord& record, UserInterface& ui);
+// The window's fields of the seven statistics.
+inline constexpr Field kFbField = Field::Text13;
+inline constexpr Field kFxBeforeField = Field::Text18;
+inline constexpr Field kFyBeforeField = Field::Text19;
+inline constexpr Field kFxAfterField = Field::Text14;
+inline constexpr Field kFyAfterField = Field::Text15;
+inline constexpr Field kTotalLengthField = Field::Text16;
+inline constexpr Field kRelativeClosureField = Field::Text17;
 
-// Text18, Text19: FxBefore, FyBefore in millimetres, two decimals, "毫米".
-void ShowClosuresBefore(const TraverseRecord& record, UserInterface& ui);
+// kFbField: two blanks, fb rounded half-even to 0.01" in general form, "秒".
+void ShowAzimuthClosure(const TraverseRecord& record, FieldSink& ui);
 
-// Text14, Text15: FxAfter, FyAfter likewise.
-void ShowClosuresAfter(const TraverseRecord& record, UserInterface& ui);
+// kFxBeforeField, kFyBeforeField: FxBefore, FyBefore in millimetres, two decimals, "毫米".
+void ShowClosuresBefore(const TraverseRecord& record, FieldSink& ui);
 
-// Text16: [S] in general form and "米"; Text17: "1/" and M ("1/∞" for an
-// exact closure).
-void ShowTotals(const TraverseRecord& record, UserInterface& ui);
+// kFxAfterField, kFyAfterField: FxAfter, FyAfter likewise.
+void ShowClosuresAfter(const TraverseRecord& record, FieldSink& ui);
+
+// kTotalLengthField: [S] in general form and "米"; kRelativeClosureField: "1/"
+// and M ("1/∞" for an exact closure).
+void ShowTotals(const TraverseRecord& record, FieldSink& ui);
 
 }  // namespace traverse

@@ -21,7 +21,7 @@ void ComputeStation(TraverseRecord& record, std::size_t k) {
   AdvanceFirstPass(record, k);
 }
 
-void CloseTraverse(TraverseRecord& record, UserInterface& ui) {
+void CloseTraverse(TraverseRecord& record, FieldSink& ui) {
   ComputeAzimuthClosure(record);
   ShowAzimuthClosure(record, ui);
   ComputeClosureBefore(record);

@@ -18,6 +18,6 @@ void ComputeStation(TraverseRecord& record, std::size_t k);
 // ui where the window shows it), the corrected angles and azimuths, the
 // second pass and the adjusted coordinates. The relative closure and the
 // totals follow the listing and are not part of it.
-void CloseTraverse(TraverseRecord& record, UserInterface& ui);
+void CloseTraverse(TraverseRecord& record, FieldSink& ui);
 
 }  // namespace traverse

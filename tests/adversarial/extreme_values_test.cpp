@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "adjust/angle_conversion.h"
+#include "report/statistics.h"
 #include "support/answers.h"
 #include "support/recorder.h"
 
@@ -59,9 +60,9 @@ const OverflowRow kOverflows[] = {
     {"two sides of 1e308 turning back", TwoSides("0"), "溢出：计算导线全长（第 2 条边）" + kOverflowEnd,
      Field::Text9, "S2=" + k1e308Fixed3},
     {"closure beyond a double", OneSide("1e308", "-1e308"), "溢出：计算纵座标闭合差" + kOverflowEnd,
-     Field::Text13, "  0秒"},
+     kFbField, "  0秒"},
     {"closure beyond a double in millimetres", OneSide("1e306", "0"),
-     "溢出：计算纵座标闭合差（毫米）" + kOverflowEnd, Field::Text13, "  0秒"},
+     "溢出：计算纵座标闭合差（毫米）" + kOverflowEnd, kFbField, "  0秒"},
 };
 
 TEST(ExtremeSides, AResultBeyondADoubleIsTheOverflowFailureOfItsStep) {
@@ -80,9 +81,9 @@ TEST(ExtremeSides, ASideOf1e308ThatClosesIsShownInFull) {
   ASSERT_EQ(run.end, ReplayEnd::kEnd) << run.Failure();
   EXPECT_EQ(run.Last(Field::Text9), "S1=" + k1e308Fixed3);
   EXPECT_EQ(run.Last(Field::Text11), k1e308Fixed3);  // B, to which 1000 m add nothing
-  EXPECT_EQ(run.Last(Field::Text18), "0.00毫米");
-  EXPECT_EQ(run.Last(Field::Text16), "1E+308米");
-  EXPECT_EQ(run.Last(Field::Text17), "1/∞");
+  EXPECT_EQ(run.Last(kFxBeforeField), "0.00毫米");
+  EXPECT_EQ(run.Last(kTotalLengthField), "1E+308米");
+  EXPECT_EQ(run.Last(kRelativeClosureField), "1/∞");
   ExpectNoInfinityOnScreen(run);
 }
 
@@ -98,15 +99,15 @@ bool IsGeneral(const std::string& text, const std::string& prefix, const std::st
 }
 
 void ExpectComputedFieldsAreNumbers(const RecordedRun& run) {
-  EXPECT_TRUE(IsGeneral(run.Last(Field::Text13), "  ", "秒")) << run.Last(Field::Text13);
-  for (Field f : {Field::Text14, Field::Text15, Field::Text18, Field::Text19}) {
+  EXPECT_TRUE(IsGeneral(run.Last(kFbField), "  ", "秒")) << run.Last(kFbField);
+  for (Field f : {kFxAfterField, kFyAfterField, kFxBeforeField, kFyBeforeField}) {
     EXPECT_TRUE(IsFixed(run.Last(f), 2, "毫米")) << run.Last(f);
   }
   for (Field f : {Field::Text11, Field::Text12}) {
     EXPECT_TRUE(IsFixed(run.Last(f), 3, "")) << run.Last(f);
   }
-  EXPECT_TRUE(IsGeneral(run.Last(Field::Text17), "1/", "") || run.Last(Field::Text17) == "1/∞")
-      << run.Last(Field::Text17);
+  EXPECT_TRUE(IsGeneral(run.Last(kRelativeClosureField), "1/", "") || run.Last(kRelativeClosureField) == "1/∞")
+      << run.Last(kRelativeClosureField);
 }
 
 struct AngleRow {
@@ -131,7 +132,7 @@ TEST(ExtremeAngles, AnglesFarBeyondAFullTurnAreCarriedThroughToTheEnd) {
     EXPECT_EQ(run.Last(Field::Text6), " " + row.shown);
     EXPECT_EQ(run.Last(Field::Text7), " " + row.shown);
     EXPECT_EQ(run.Last(Field::Text8), "b1=" + row.shown);
-    EXPECT_EQ(run.Last(Field::Text16), "100.01米");
+    EXPECT_EQ(run.Last(kTotalLengthField), "100.01米");
     ExpectComputedFieldsAreNumbers(run);
     ExpectNoInfinityOnScreen(run);
   }
@@ -163,11 +164,11 @@ TEST(TinyCoordinates, ValuesOf1e300thOfAMetreShowAsZeroWithoutASign) {
   EXPECT_EQ(run.Last(Field::Text9), "S1=0.000");
   EXPECT_EQ(run.History(Field::Text11), (std::vector<std::string>{"0.000", "0.000"}));
   EXPECT_EQ(run.History(Field::Text12), (std::vector<std::string>{"0.000", "0.000"}));
-  for (Field f : {Field::Text14, Field::Text15, Field::Text18, Field::Text19}) {
+  for (Field f : {kFxAfterField, kFyAfterField, kFxBeforeField, kFyBeforeField}) {
     EXPECT_EQ(run.Last(f), "0.00毫米") << FieldName(f);
   }
-  EXPECT_EQ(run.Last(Field::Text16), "1E-300米");
-  EXPECT_EQ(run.Last(Field::Text17), "1/∞");
+  EXPECT_EQ(run.Last(kTotalLengthField), "1E-300米");
+  EXPECT_EQ(run.Last(kRelativeClosureField), "1/∞");
 }
 
 struct RelativeClosureRow {
@@ -195,7 +196,7 @@ TEST(RelativeClosure, SquaresOfTheClosureBeyondADoubleStillGiveM) {
     SCOPED_TRACE(row.label);
     const RecordedRun run = RunAnswers(row.traverse.Answers());
     ASSERT_EQ(run.end, ReplayEnd::kEnd) << run.Failure();
-    EXPECT_EQ(run.Last(Field::Text17), row.shown);
+    EXPECT_EQ(run.Last(kRelativeClosureField), row.shown);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "adjust/traverse_record.h"
+#include "report/statistics.h"
 #include "support/answers.h"
 #include "support/expectations.h"
 #include "support/recorder.h"
@@ -45,18 +46,18 @@ TEST(MillionPoints, TheLargestTraverseAnsweredInFullEndsWithItsResults) {
   EXPECT_EQ(run.Last(Field::Text21), "现在输入1000000边长");
   EXPECT_EQ(run.Last(Field::Text9), "S1000000=1.000");
   EXPECT_EQ(run.Last(Field::Text8), "b1000000=180.00000");
-  EXPECT_EQ(run.Last(Field::Text13), "  0秒");
+  EXPECT_EQ(run.Last(kFbField), "  0秒");
   // Hand-computed: 1,000,000 - 1000000.01 in doubles is -0.0100000000093 m.
-  EXPECT_EQ(run.Last(Field::Text18), "-10.00毫米");
-  EXPECT_EQ(run.Last(Field::Text19), "0.00毫米");
-  EXPECT_EQ(run.Last(Field::Text14), "-10.00毫米");
-  EXPECT_EQ(run.Last(Field::Text15), "0.00毫米");
+  EXPECT_EQ(run.Last(kFxBeforeField), "-10.00毫米");
+  EXPECT_EQ(run.Last(kFyBeforeField), "0.00毫米");
+  EXPECT_EQ(run.Last(kFxAfterField), "-10.00毫米");
+  EXPECT_EQ(run.Last(kFyAfterField), "0.00毫米");
   EXPECT_EQ(run.Last(Field::Text10), "  B");
   EXPECT_EQ(run.Last(Field::Text11), "1000000.010");  // the chain ends on B
   EXPECT_EQ(run.Last(Field::Text12), "0.000");
-  EXPECT_EQ(run.Last(Field::Text16), "1000000米");
+  EXPECT_EQ(run.Last(kTotalLengthField), "1000000米");
   // trunc(1e6 / 0.0100000000093) = trunc(99999999.9069).
-  EXPECT_EQ(run.Last(Field::Text17), "1/99999999");
+  EXPECT_EQ(run.Last(kRelativeClosureField), "1/99999999");
 }
 
 TEST(MillionPoints, AnswersRunningOutEarlyEndTheRunAtOnce) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "report/statistics.h"
 #include "support/answers.h"
 #include "support/recorder.h"
 
@@ -70,8 +71,8 @@ TEST(PointCount, EveryWayOfTypingOneGivesTheSameTraverse) {
     ASSERT_EQ(run.end, ReplayEnd::kEnd) << run.Failure();
     EXPECT_EQ(run.Last(Field::Text1), "本导线含已知点共有2个导线点");
     EXPECT_EQ(run.Last(Field::Text8), std::string("b") + typed + "=180.00000");
-    EXPECT_EQ(run.Last(Field::Text16), "100.01米");
-    EXPECT_EQ(run.Last(Field::Text17), "1/10001");
+    EXPECT_EQ(run.Last(kTotalLengthField), "100.01米");
+    EXPECT_EQ(run.Last(kRelativeClosureField), "1/10001");
   }
 }
 

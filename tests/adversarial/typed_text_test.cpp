@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "report/statistics.h"
 #include "support/answers.h"
 #include "support/expectations.h"
 #include "support/recorder.h"
@@ -205,8 +206,8 @@ TEST(ListingAnswers, OnlyZeroEndsTheListingAndTheTotalsFollow) {
     const RecordedRun run = RunAnswers(answers);
     ASSERT_EQ(run.end, ReplayEnd::kEnd) << run.Failure();
     EXPECT_EQ(run.History(Field::Text11).size(), row.pointsShown);
-    EXPECT_EQ(run.Last(Field::Text16), "100.01米");
-    EXPECT_EQ(run.Last(Field::Text17), "1/10001");
+    EXPECT_EQ(run.Last(kTotalLengthField), "100.01米");
+    EXPECT_EQ(run.Last(kRelativeClosureField), "1/10001");
   }
 }
 

@@ -14,6 +14,7 @@
 #include "base/run_failure.h"
 #include "book/field_book.h"
 #include "book/sheet_table.h"
+#include "report/statistics.h"
 #include "sheet/cell_text.h"
 #include "sheet_test_support.h"
 
@@ -42,9 +43,13 @@ void ExpectSameAsWindow(const FieldBook& book, const WindowResult& window, const
   }
   const SheetSummary& s = table.summary;
   const std::map<std::string, std::string> sheet = {
-      {"Text13", s.fb_text},         {"Text18", s.fx_before_text}, {"Text19", s.fy_before_text},
-      {"Text14", s.fx_after_text},   {"Text15", s.fy_after_text},
-      {"Text16", s.total_length_text}, {"Text17", s.relative_text}};
+      {FieldName(kFbField), s.fb_text},
+      {FieldName(kFxBeforeField), s.fx_before_text},
+      {FieldName(kFyBeforeField), s.fy_before_text},
+      {FieldName(kFxAfterField), s.fx_after_text},
+      {FieldName(kFyAfterField), s.fy_after_text},
+      {FieldName(kTotalLengthField), s.total_length_text},
+      {FieldName(kRelativeClosureField), s.relative_text}};
   for (const auto& [field, text] : sheet) {
     EXPECT_EQ(text, window.fields.at(field)) << field;
   }
