@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string>
 
+#include "base/pi.h"
+
 namespace traverse::bench {
 
 // A traverse turning 0.36° a station, so that it winds round a circle of some
@@ -14,7 +16,6 @@ namespace traverse::bench {
 // observations lead. Every closure is an ordinary one and the least squares
 // converge in a few iterations.
 inline std::string FieldBookText(std::size_t n) {
-  const double pi = std::acos(-1.0);
   std::string stations;
   double azimuth = 225, x = 0, y = 0;
   char line[96];
@@ -25,8 +26,8 @@ inline std::string FieldBookText(std::size_t n) {
     const double side = 150 + static_cast<double>((k * 104729) % 200001) / 1000;
     if (k < n) {
       std::snprintf(line, sizeof line, "station,P%zu,180.21%02d,%.3f\n", k, sec, side);
-      x += side * std::cos(azimuth * pi / 180);
-      y += side * std::sin(azimuth * pi / 180);
+      x += side * std::cos(azimuth * kPi / 180);
+      y += side * std::sin(azimuth * kPi / 180);
     } else {
       std::snprintf(line, sizeof line, "station,B,180.21%02d\n", sec);
     }

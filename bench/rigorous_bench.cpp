@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/pi.h"
 #include "bench/per_side.h"
 #include "rigorous/least_squares.h"
 
@@ -20,7 +21,6 @@ namespace {
 // Angles a few seconds off their round values; B and Tb a few centimetres and
 // seconds off where the observations lead: ordinary closures.
 RigorousInput WindingObservations(std::size_t n) {
-  const double pi = std::acos(-1.0);
   RigorousInput in;
   in.Xa = 3512345.678;
   in.Ya = 487654.321;
@@ -39,8 +39,8 @@ RigorousInput WindingObservations(std::size_t n) {
     if (k == n) break;
     const double side = 150 + static_cast<double>((k * 104729) % 200001) / 1000;
     in.SideM[k] = side;
-    in.X0[k + 1] = in.X0[k] + side * std::cos(azimuth * pi / 180);
-    in.Y0[k + 1] = in.Y0[k] + side * std::sin(azimuth * pi / 180);
+    in.X0[k + 1] = in.X0[k] + side * std::cos(azimuth * kPi / 180);
+    in.Y0[k + 1] = in.Y0[k] + side * std::sin(azimuth * kPi / 180);
   }
   in.Xb = in.X0[n] + 0.03;
   in.Yb = in.Y0[n] - 0.04;

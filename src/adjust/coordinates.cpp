@@ -71,15 +71,18 @@ void ComputeCorrectionsPerMetre(TraverseRecord& record) {
   record.VyPerMetre = Finite(-record.FyAfter / record.TotalLength, "每米边长的横座标改正数");
 }
 
+AdjustedIncrement AdjustedIncrementOf(const TraverseRecord& record, std::size_t k) {
+  const double a = record.Azimuth[k] * record.DegToRad;
+  const double side = SideLengthValue(record, k);
+  return {side * (std::cos(a) + record.VxPerMetre), side * (std::sin(a) + record.VyPerMetre)};
+}
+
 void DistributeClosure(TraverseRecord& record) {
   const std::size_t n = record.PointCount;
   for (std::size_t k = 1; k <= n; ++k) {
-    const double a = record.Azimuth[k] * record.DegToRad;
-    const double side = SideLengthValue(record, k);
-    record.CoordX[k] = FiniteOnSide(record.CoordX[k - 1] + side * (std::cos(a) + record.VxPerMetre),
-                                    "平差后的纵座标", k);
-    record.CoordY[k] = FiniteOnSide(record.CoordY[k - 1] + side * (std::sin(a) + record.VyPerMetre),
-                                    "平差后的横座标", k);
+    const AdjustedIncrement d = AdjustedIncrementOf(record, k);
+    record.CoordX[k] = FiniteOnSide(record.CoordX[k - 1] + d.dx, "平差后的纵座标", k);
+    record.CoordY[k] = FiniteOnSide(record.CoordY[k - 1] + d.dy, "平差后的横座标", k);
   }
 }
 

@@ -36,8 +36,16 @@ void ComputeClosureAfter(TraverseRecord& record);
 // closures are shown. A zero TotalLength is the division-by-zero failure.
 void ComputeCorrectionsPerMetre(TraverseRecord& record);
 
-// CoordX[k] = CoordX[k-1] + SideLength[k] * (cos(a) + VxPerMetre), k = 1..N,
-// with the corrected azimuths; the same in Y.
+// The adjusted increments of side k, 1..N, in metres:
+// dx = SideLength[k] * (cos(a) + VxPerMetre), dy = SideLength[k] * (sin(a) +
+// VyPerMetre), a the corrected azimuth of side k. Once the corrections per
+// metre are formed; the table shows exactly what the coordinates add.
+struct AdjustedIncrement {
+  double dx = 0, dy = 0;
+};
+AdjustedIncrement AdjustedIncrementOf(const TraverseRecord& record, std::size_t k);
+
+// CoordX[k] = CoordX[k-1] + dx of side k, k = 1..N; the same in Y.
 void DistributeClosure(TraverseRecord& record);
 
 // FTotal = sqrt(FxAfter^2 + FyAfter^2) (hypot where the squares leave a

@@ -85,10 +85,10 @@ void FillTable(TraverseRecord& r, const std::vector<double>& observed, FieldCapt
     p.azimuth_deg = r.Azimuth[k];
     p.dx_m = r.DeltaX[k];
     p.dy_m = r.DeltaY[k];
-    // The increment DistributeClosure adds, in its own expression.
-    const double a = r.Azimuth[k] * r.DegToRad;
-    p.dx_adjusted_m = p.side_m * (std::cos(a) + r.VxPerMetre);
-    p.dy_adjusted_m = p.side_m * (std::sin(a) + r.VyPerMetre);
+    // What DistributeClosure added to the coordinates.
+    const AdjustedIncrement d = AdjustedIncrementOf(r, k);
+    p.dx_adjusted_m = d.dx;
+    p.dy_adjusted_m = d.dy;
     p.vx_mm = p.side_m * r.VxPerMetre * 1000;
     p.vy_mm = p.side_m * r.VyPerMetre * 1000;
     s.sum_dx_adjusted_m += p.dx_adjusted_m;

@@ -6,15 +6,13 @@
 #include <limits>
 #include <string>
 
+#include "base/pi.h"
 #include "rigorous/rigorous_failure.h"
 
 namespace traverse {
 namespace {
 
-// Full precision here: the classical part keeps the window's ten-decimal PI.
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kTwoPi = 2 * kPi;
-constexpr double kRadPerDeg = kPi / 180;
 constexpr double kSecPerRad = 648000 / kPi;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/number_text.h"
+#include "base/pi.h"
 #include "base/utf8.h"
 #include "sheet/cell_text.h"
 #include "sheet/markup_text.h"
@@ -91,7 +92,7 @@ bool Finite(SketchXY p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 // The unit vector of an azimuth in drawing units (y grows downwards).
 Pixel Direction(double azimuth_deg) {
-  const double a = std::fmod(azimuth_deg, 360.0) * (3.14159265358979323846 / 180);
+  const double a = std::fmod(azimuth_deg, 360.0) * kRadPerDeg;
   if (!std::isfinite(a)) return {0, -1};
   return {std::sin(a), -std::cos(a)};
 }
@@ -223,7 +224,7 @@ std::optional<SketchPrimitive> EllipseOf(Pixel c, const SketchEllipse& e, double
 
 // Half the width and height of an ellipse's box.
 Pixel HalfBox(const SketchPrimitive& e) {
-  const double t = e.turn_deg * (3.14159265358979323846 / 180);
+  const double t = e.turn_deg * kRadPerDeg;
   return {std::hypot(e.rx * std::cos(t), e.ry * std::sin(t)), std::hypot(e.rx * std::sin(t), e.ry * std::cos(t))};
 }
 

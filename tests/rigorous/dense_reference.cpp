@@ -13,6 +13,7 @@ using Real = long double;
 using Matrix = Eigen::Matrix<Real, Eigen::Dynamic, Eigen::Dynamic>;
 using Vector = Eigen::Matrix<Real, Eigen::Dynamic, 1>;
 
+// π in the yardstick's own precision, not base/pi.h's double.
 const Real kPi = std::acos(Real(-1));
 const Real kSecPerRad = 648000 / kPi;
 

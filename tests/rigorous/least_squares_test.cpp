@@ -12,6 +12,7 @@
 #include "adjust/azimuth.h"
 #include "adjust/coordinates.h"
 #include "adjust/traverse_record.h"
+#include "base/pi.h"
 #include "dense_reference.h"
 #include "rigorous/rigorous_failure.h"
 #include "synthetic_traverse.h"
@@ -65,7 +66,7 @@ TEST_P(AgainstDense, SameSolutionPrecisionAndResiduals) {
     EXPECT_NEAR(p.EllipseBMm, std::sqrt(std::max(mean - radius, 0.0)) * 1e3, 1e-6);
     if (p.EllipseAMm - p.EllipseBMm > 0.01) {
       // The major axis (cos t, sin t) in X, Y is an eigenvector of the covariance.
-      const double t0 = p.EllipseAzimuthDeg * std::acos(-1.0) / 180;
+      const double t0 = p.EllipseAzimuthDeg * kPi / 180;
       const double lambda = mean + radius;
       EXPECT_NEAR((d.sxx[i] - lambda) * std::cos(t0) + d.sxy[i] * std::sin(t0), 0, 1e-9 * lambda);
       EXPECT_GE(p.EllipseAzimuthDeg, 0);

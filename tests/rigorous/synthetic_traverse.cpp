@@ -3,10 +3,10 @@
 #include <cmath>
 #include <random>
 
+#include "base/pi.h"
+
 namespace traverse::test {
 namespace {
-
-const double kPi = std::acos(-1.0);
 
 double Degrees360(double rad) {
   double d = std::fmod(rad * 180 / kPi, 360.0);

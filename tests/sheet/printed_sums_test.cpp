@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/pi.h"
 #include "book/field_book.h"
 #include "book/sheet_table.h"
 #include "sheet/cell_text.h"
@@ -211,7 +212,7 @@ FieldBook RandomBook(std::size_t n, std::mt19937& random, double turn) {
     if (k == n) s.name = "B";
     if (k < n) {
       s.side = Metres(length(random));
-      const double a = static_cast<double>(azimuth) / 3600 * 3.14159265358979323846 / 180;
+      const double a = static_cast<double>(azimuth) / 3600 * kPi / 180;
       x += std::stod(s.side) * std::cos(a);
       y += std::stod(s.side) * std::sin(a);
     }

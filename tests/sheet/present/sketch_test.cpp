@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/pi.h"
 #include "sheet/markup_text.h"
 #include "sheet/sketch_drawing.h"
 #include "sheet/svg_sketch.h"
@@ -347,9 +348,9 @@ std::string WhatItMeets(const SketchDrawing& d, const SketchPrimitive& label) {
         break;
       case SketchKind::kEllipse: {
         // Points of the outline and of its inside, half a degree apart.
-        const double t = p.turn_deg * 3.14159265358979323846 / 180;
+        const double t = p.turn_deg * kPi / 180;
         for (int k = 0; k < 720 && !meets; ++k) {
-          const double u = k * 3.14159265358979323846 / 360;
+          const double u = k * kPi / 360;
           for (const double f : {1.0, 0.5, 0.0}) {
             const double ex = f * p.rx * std::cos(u), ey = f * p.ry * std::sin(u);
             meets = meets || Contains(box, p.at.x + ex * std::cos(t) - ey * std::sin(t),
@@ -386,7 +387,7 @@ std::vector<std::pair<double, double>> Walk(std::uint64_t seed, std::size_t n, d
   std::vector<std::pair<double, double>> xy = {{5000, 5000}};
   double azimuth = next() * 6.28;
   for (std::size_t i = 0; i < n; ++i) {
-    azimuth += (next() - 0.5) * 2 * turn * 3.14159265358979323846 / 180;
+    azimuth += (next() - 0.5) * 2 * turn * kPi / 180;
     const double side = 20 + 380 * next();
     xy.push_back({xy.back().first + side * std::cos(azimuth), xy.back().second + side * std::sin(azimuth)});
   }
