@@ -122,9 +122,13 @@ destroy_window() {  # idle | running
 destroy_window idle
 destroy_window running
 
-# The user guide's pictures, made afresh into docs/guide (or TRAVERSE_GUIDE_DIR):
-# exactly the pictures the guide shows, each one new.
-guide_dir=${TRAVERSE_GUIDE_DIR:-docs/guide}
+# The user guide's pictures, made afresh in the build tree (or in
+# TRAVERSE_GUIDE_DIR, which scripts/remake_guide_pictures.sh points at
+# docs/guide): exactly the pictures the guide shows, each one new and each
+# checked by guide-pictures for the window and the dialog it must show. The
+# committed pictures are left alone: fonts differ by a pixel from machine to
+# machine.
+guide_dir=${TRAVERSE_GUIDE_DIR:-$build/guide}
 [ -x "$build/guide-pictures" ] || fail "$build/guide-pictures is missing"
 mkdir -p "$guide_dir"
 rm -f "$guide_dir"/*.png
@@ -136,6 +140,9 @@ env -u QT_SCREEN_SCALE_FACTORS -u QT_AUTO_SCREEN_SCALE_FACTOR -u QT_ENABLE_HIGHD
 shown=$(grep -o 'guide/[0-9a-z-]*\.png' docs/user-guide.zh-CN.md | sed 's#^guide/##' | sort -u)
 made=$(cd "$guide_dir" && find . -maxdepth 1 -name '*.png' -size +0 -printf '%f\n' | sort)
 [ -n "$shown" ] || fail "docs/user-guide.zh-CN.md shows no picture"
+for picture in $shown; do
+  [ -f "docs/guide/$picture" ] || fail "docs/guide/$picture, which the guide shows, is not committed"
+done
 [ "$shown" = "$made" ] ||
   fail "the guide shows [$(echo $shown)] but guide-pictures made [$(echo $made)]"
 echo "tests/display: guide pictures: $(echo "$made" | wc -l) in $guide_dir"
