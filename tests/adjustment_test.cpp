@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -207,10 +208,12 @@ TEST(CorrectAngles, EqualShareOverAllAngles) {
   t.closingAngle = "3";
   TraverseRecord r = TypedRecord(t);
   r.fb = 10;
-  for (int k = 0; k < 3; ++k) r.TurnAngle[k] = k;
+  for (std::size_t k = 0; k < 3; ++k) r.TurnAngle[k] = static_cast<double>(k);
   CorrectAngles(r);
   EXPECT_EQ(r.AngleCorrection, -3.3333333333333335);
-  for (int k = 0; k < 3; ++k) EXPECT_EQ(r.TurnAngle[k], k + r.AngleCorrection / 3600);
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(r.TurnAngle[k], static_cast<double>(k) + r.AngleCorrection / 3600);
+  }
 }
 
 // An exact closure is a result, not a division by zero.
@@ -276,8 +279,11 @@ TEST(PointCountOfText, WholeNumbersFromOneToAMillion) {
     EXPECT_NO_THROW(PointCountOfText(ok)) << ok;
   }
   EXPECT_EQ(PointCountOfText("5.0"), 5u);
-  for (const char* bad : {"2.5", "0", "-3", "1e12", "", "abc", "1000001", "1e400", "-0"}) {
-    EXPECT_THROW(PointCountOfText(bad), RunFailure) << bad;
+  for (const std::string bad : {"2.5", "0", "-3", "1e12", "", "abc", "1000001", "1e400", "-0"}) {
+    const std::string typed = bad.empty() ? "空白" : "“" + bad + "”";
+    EXPECT_THAT([&bad] { PointCountOfText(bad); },
+                ThrowsMessage<RunFailure>(HasSubstr("导线的点数 N 必须是 1 到 1000000 之间的整数，输入的却是" +
+                                                    typed + "。")));
   }
 }
 

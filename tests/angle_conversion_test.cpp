@@ -1,5 +1,6 @@
 #include "adjust/angle_conversion.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +11,9 @@
 
 namespace traverse {
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::ThrowsMessage;
 
 // Degrees: 3.6e-9 seconds of arc, above the rounding of angles below 360.
 constexpr double kDegreeTolerance = 1e-12;
@@ -82,10 +86,20 @@ TEST(ToDecimalDegrees, EveryPackedAngleOfAFullCircle) {
 }
 
 TEST(ToDecimalDegrees, FailuresAtTheConversion) {
-  EXPECT_THROW(ToDecimalDegrees("", "Ta"), RunFailure);
-  EXPECT_THROW(ToDecimalDegrees("12a", "Ta"), RunFailure);
-  EXPECT_THROW(ToDecimalDegrees("1e400", "Ta"), RunFailure);
-  EXPECT_THROW(ToDecimalDegrees("1e306", "Ta"), RunFailure);  // 10000x overflows
+  const struct {
+    const char* typed;
+    const char* message;
+  } failures[] = {
+      {"", "类型不匹配：Ta应为数值，输入的却是空白"},
+      {"12a", "类型不匹配：Ta应为数值，输入的却是“12a”"},
+      {"1e400", "溢出：Ta的输入“1e400”超出了双精度数的范围"},
+      {"1e306", "溢出：计算Ta的度分秒换算时"},  // 10000x overflows
+  };
+  for (const auto& f : failures) {
+    EXPECT_THAT([&f] { ToDecimalDegrees(f.typed, "Ta"); },
+                ThrowsMessage<RunFailure>(HasSubstr(f.message)))
+        << f.typed;
+  }
   EXPECT_TRUE(std::isfinite(ToDecimalDegrees("1e15", "Ta")));
 }
 

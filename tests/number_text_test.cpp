@@ -129,7 +129,8 @@ TEST(NumberOfText, FailuresNameTheValueAndQuoteTheText) {
                   AllOf(HasSubstr("类型不匹配"), HasSubstr("第 2 条观测边长 S2"), HasSubstr("“12a”"))));
   EXPECT_THAT([] { NumberOfText("1e400", "起始点 A 的纵座标 Xa"); },
               ThrowsMessage<RunFailure>(AllOf(HasSubstr("溢出"), HasSubstr("“1e400”"))));
-  EXPECT_THROW(NumberOfText("", "Xa"), RunFailure);
+  EXPECT_THAT([] { NumberOfText("", "Xa"); },
+              ThrowsMessage<RunFailure>(HasSubstr("类型不匹配：Xa应为数值，输入的却是空白")));
 }
 
 TEST(NumberOfText, LongTypedTextIsQuotedShort) {

@@ -8,36 +8,30 @@
 
 #include "report/statistics.h"
 #include "support/answers.h"
+#include "support/data_files.h"
 #include "support/recorder.h"
 
 namespace traverse {
 namespace {
 
+using test::DataPath;
 using test::ListingAnswer;
 using test::RecordedRun;
+using test::ReadFile;
 using test::RunAnswers;
 using test::StationExample;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-const std::string kData = TRAVERSE_TEST_DATA_DIR;
 
 // Transcripts checked line by line by hand against the prompts, echoes and
 // results the program must show.
 TEST(Replay, GoldenTranscripts) {
   for (const char* name : {"station-example", "single-side", "reentry-and-early-end"}) {
     SCOPED_TRACE(name);
-    std::ifstream answers(kData + "/" + name + ".answers", std::ios::binary);
+    std::ifstream answers(DataPath(std::string(name) + ".answers"), std::ios::binary);
     ASSERT_TRUE(answers) << name;
     std::ostringstream out;
     const ReplayEnd end = Replay(answers, out);
     EXPECT_EQ(end, ReplayEnd::kEnd);
-    EXPECT_EQ(out.str(), ReadFile(kData + "/" + name + ".transcript"));
+    EXPECT_EQ(out.str(), ReadFile(DataPath(std::string(name) + ".transcript")));
   }
 }
 
@@ -46,8 +40,8 @@ TEST(Replay, GoldenTranscripts) {
 TEST(Replay, RecorderAndReaderAgreeWithTheGoldenTranscripts) {
   for (const char* name : {"station-example", "single-side", "reentry-and-early-end"}) {
     SCOPED_TRACE(name);
-    const RecordedRun run = RunAnswers(test::ReadAnswersFile(kData + "/" + name + ".answers"));
-    const std::string golden = ReadFile(kData + "/" + name + ".transcript");
+    const RecordedRun run = RunAnswers(test::ReadAnswersFile(DataPath(std::string(name) + ".answers")));
+    const std::string golden = ReadFile(DataPath(std::string(name) + ".transcript"));
     std::string written;
     for (const std::string& line : run.Lines()) written += line + "\n";
     EXPECT_EQ(written, golden);

@@ -18,6 +18,7 @@
 #include "gui/prompt_box.h"
 #include "gui/window_layout.h"
 #include "support/answers.h"
+#include "support/data_files.h"
 #include "support/modal_driver.h"
 #include "support/qt_texts.h"
 #include "support/transcript.h"
@@ -40,7 +41,7 @@ constexpr int kFocusTimeoutMs = 5000;
 constexpr char kScreenshotVariable[] = "TRAVERSE_DISPLAY_SCREENSHOT";
 
 QString DataFile(const char* name) {
-  return QStringLiteral(TRAVERSE_TEST_DATA_DIR "/") + QString::fromLatin1(name);
+  return QString::fromStdString(traverse::test::DataPath(name));
 }
 
 // What a transcript of the scripted run says: the prompts in order and the last

@@ -21,6 +21,7 @@
 #include "gui/window_layout.h"
 #include "report/listing.h"
 #include "support/answers.h"
+#include "support/data_files.h"
 #include "support/modal_driver.h"
 #include "support/qt_texts.h"
 #include "support/transcript.h"
@@ -46,7 +47,7 @@ const QString kListing = QString::fromUtf8(traverse::kListingPrompt);
 
 
 QString DataFile(const char* name) {
-  return QStringLiteral(TRAVERSE_TEST_DATA_DIR "/") + QString::fromLatin1(name);
+  return QString::fromStdString(traverse::test::DataPath(name));
 }
 
 // One prompt of the walk-through: the text it must show, what is typed, and

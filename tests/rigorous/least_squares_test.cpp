@@ -5,16 +5,19 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <string>
 
 #include "adjust/azimuth.h"
+#include "adjust/angle_conversion.h"
 #include "adjust/coordinates.h"
 #include "adjust/traverse_record.h"
 #include "base/pi.h"
 #include "dense_reference.h"
 #include "rigorous/rigorous_failure.h"
+#include "run/adjustment_sequence.h"
 #include "synthetic_traverse.h"
 
 namespace traverse::test {
@@ -24,6 +27,26 @@ using ::testing::AllOf;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::ThrowsMessage;
+
+// Tolerances, each in the unit of what it bounds. The linear-time solver and
+// the dense reference order their sums differently; over 50 sides of 5 km the
+// coordinates still agree far below a micrometre.
+constexpr double kSolutionsAgreeM = 1e-7;  // two solutions of one adjustment
+constexpr double kExactPointsM = 1e-8;     // exact observations against the true points
+constexpr double kUnmovedM = 1e-9;         // what scaling every σ must leave alone
+constexpr double kMillimetreTolerance = 1e-6;  // precisions and side residuals, mm
+constexpr double kArcSecondTolerance = 1e-6;   // angle residuals, seconds of arc
+constexpr double kUnmovedArcSeconds = 1e-7;    // angle residuals scaling must leave alone
+// Dimensionless: vᵀPv and the scaled precisions relative to their size, with
+// an absolute floor for values near zero.
+constexpr double kRelativeTolerance = 1e-9;
+constexpr double kAbsoluteFloor = 1e-12;
+constexpr double kPrecisionFloorMm = 1e-9;  // scaled precisions near zero
+// Metres: the classical computation keeps the ten-decimal PI, which turns
+// every azimuth by up to 2e-10 rad before its closure is distributed.
+constexpr double kClassicalToleranceM = 1e-6;
+// Seconds of arc: fb of exact observations typed to 1e-8″ each.
+constexpr double kClosureToleranceSec = 1e-6;
 
 // Sides from 1 m to 5 km side by side.
 const std::vector<double> kMixedSides = {1, 5000, 180, 2400, 35};
@@ -54,28 +77,28 @@ TEST_P(AgainstDense, SameSolutionPrecisionAndResiduals) {
   for (std::size_t i = 0; i <= n; ++i) {
     SCOPED_TRACE("point " + std::to_string(i));
     const RigorousPoint& p = r.Points[i];
-    EXPECT_NEAR(p.X, d.x[i], 1e-7);
-    EXPECT_NEAR(p.Y, d.y[i], 1e-7);
-    EXPECT_NEAR(p.SxMm, std::sqrt(d.sxx[i]) * 1e3, 1e-6);
-    EXPECT_NEAR(p.SyMm, std::sqrt(d.syy[i]) * 1e3, 1e-6);
-    EXPECT_NEAR(p.SpMm, std::sqrt(d.sxx[i] + d.syy[i]) * 1e3, 1e-6);
+    EXPECT_NEAR(p.X, d.x[i], kSolutionsAgreeM);
+    EXPECT_NEAR(p.Y, d.y[i], kSolutionsAgreeM);
+    EXPECT_NEAR(p.SxMm, std::sqrt(d.sxx[i]) * 1e3, kMillimetreTolerance);
+    EXPECT_NEAR(p.SyMm, std::sqrt(d.syy[i]) * 1e3, kMillimetreTolerance);
+    EXPECT_NEAR(p.SpMm, std::sqrt(d.sxx[i] + d.syy[i]) * 1e3, kMillimetreTolerance);
     // Ellipse from the dense covariance, by the eigenvalues of the 2 × 2.
     const double mean = (d.sxx[i] + d.syy[i]) / 2;
     const double radius = std::hypot((d.sxx[i] - d.syy[i]) / 2, d.sxy[i]);
-    EXPECT_NEAR(p.EllipseAMm, std::sqrt(mean + radius) * 1e3, 1e-6);
-    EXPECT_NEAR(p.EllipseBMm, std::sqrt(std::max(mean - radius, 0.0)) * 1e3, 1e-6);
+    EXPECT_NEAR(p.EllipseAMm, std::sqrt(mean + radius) * 1e3, kMillimetreTolerance);
+    EXPECT_NEAR(p.EllipseBMm, std::sqrt(std::max(mean - radius, 0.0)) * 1e3, kMillimetreTolerance);
     if (p.EllipseAMm - p.EllipseBMm > 0.01) {
       // The major axis (cos t, sin t) in X, Y is an eigenvector of the covariance.
       const double t0 = p.EllipseAzimuthDeg * kPi / 180;
       const double lambda = mean + radius;
-      EXPECT_NEAR((d.sxx[i] - lambda) * std::cos(t0) + d.sxy[i] * std::sin(t0), 0, 1e-9 * lambda);
+      EXPECT_NEAR((d.sxx[i] - lambda) * std::cos(t0) + d.sxy[i] * std::sin(t0), 0, kRelativeTolerance * lambda);
       EXPECT_GE(p.EllipseAzimuthDeg, 0);
       EXPECT_LT(p.EllipseAzimuthDeg, 180);
     }
-    EXPECT_NEAR(p.AngleResidualSec, d.angleResidualSec[i], 1e-6);
-    EXPECT_NEAR(p.SideResidualMm, i == 0 ? 0 : d.sideResidualMm[i - 1], 1e-6);
+    EXPECT_NEAR(p.AngleResidualSec, d.angleResidualSec[i], kArcSecondTolerance);
+    EXPECT_NEAR(p.SideResidualMm, i == 0 ? 0 : d.sideResidualMm[i - 1], kMillimetreTolerance);
   }
-  EXPECT_NEAR(r.Vtpv, d.vtpv, 1e-9 * d.vtpv + 1e-12);
+  EXPECT_NEAR(r.Vtpv, d.vtpv, kRelativeTolerance * d.vtpv + kAbsoluteFloor);
   EXPECT_DOUBLE_EQ(r.Sigma0, std::sqrt(r.Vtpv / 3));
   EXPECT_EQ(r.Chi2Passed, r.Vtpv <= 7.814727903251178);
 }
@@ -126,13 +149,13 @@ TEST_P(Invariants, ExactObservationsGiveTheTruePoints) {
   const Synthetic t = MakeTraverse(c);
   const RigorousResult r = AdjustRigorously(t.input);
   for (std::size_t i = 0; i <= c.n; ++i) {
-    EXPECT_NEAR(r.Points[i].X, t.x[i], 1e-8) << i;
-    EXPECT_NEAR(r.Points[i].Y, t.y[i], 1e-8) << i;
-    EXPECT_NEAR(r.Points[i].AngleResidualSec, 0, 1e-6) << i;
-    EXPECT_NEAR(r.Points[i].SideResidualMm, 0, 1e-6) << i;
+    EXPECT_NEAR(r.Points[i].X, t.x[i], kExactPointsM) << i;
+    EXPECT_NEAR(r.Points[i].Y, t.y[i], kExactPointsM) << i;
+    EXPECT_NEAR(r.Points[i].AngleResidualSec, 0, kArcSecondTolerance) << i;
+    EXPECT_NEAR(r.Points[i].SideResidualMm, 0, kMillimetreTolerance) << i;
   }
-  EXPECT_LT(r.Vtpv, 1e-12);
-  EXPECT_LT(r.LargestDiffMm, 1e-5);  // X0/Y0 are the true points
+  EXPECT_LT(r.Vtpv, kAbsoluteFloor);
+  EXPECT_LT(r.LargestDiffMm, 10 * kMillimetreTolerance);  // X0/Y0 are the true points
 }
 
 // Weights are relative: σ × k leaves the solution and scales the precision.
@@ -147,14 +170,17 @@ TEST_P(Invariants, ScalingEverySigmaScalesOnlyThePrecision) {
   const RigorousResult s = AdjustRigorously(scaled);
   for (std::size_t i = 0; i < r.Points.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_NEAR(s.Points[i].X, r.Points[i].X, 1e-9);
-    EXPECT_NEAR(s.Points[i].Y, r.Points[i].Y, 1e-9);
-    EXPECT_NEAR(s.Points[i].SxMm, k * r.Points[i].SxMm, 1e-9 * k * r.Points[i].SxMm + 1e-9);
-    EXPECT_NEAR(s.Points[i].SyMm, k * r.Points[i].SyMm, 1e-9 * k * r.Points[i].SyMm + 1e-9);
-    EXPECT_NEAR(s.Points[i].EllipseAMm, k * r.Points[i].EllipseAMm, 1e-9 * k * r.Points[i].EllipseAMm + 1e-9);
-    EXPECT_NEAR(s.Points[i].AngleResidualSec, r.Points[i].AngleResidualSec, 1e-7);
+    EXPECT_NEAR(s.Points[i].X, r.Points[i].X, kUnmovedM);
+    EXPECT_NEAR(s.Points[i].Y, r.Points[i].Y, kUnmovedM);
+    EXPECT_NEAR(s.Points[i].SxMm, k * r.Points[i].SxMm,
+                kRelativeTolerance * k * r.Points[i].SxMm + kPrecisionFloorMm);
+    EXPECT_NEAR(s.Points[i].SyMm, k * r.Points[i].SyMm,
+                kRelativeTolerance * k * r.Points[i].SyMm + kPrecisionFloorMm);
+    EXPECT_NEAR(s.Points[i].EllipseAMm, k * r.Points[i].EllipseAMm,
+                kRelativeTolerance * k * r.Points[i].EllipseAMm + kPrecisionFloorMm);
+    EXPECT_NEAR(s.Points[i].AngleResidualSec, r.Points[i].AngleResidualSec, kUnmovedArcSeconds);
   }
-  EXPECT_NEAR(s.Vtpv * k * k, r.Vtpv, 1e-9 * r.Vtpv);
+  EXPECT_NEAR(s.Vtpv * k * k, r.Vtpv, kRelativeTolerance * r.Vtpv);
 }
 
 // The same traverse observed from the other end is the same adjustment.
@@ -167,15 +193,15 @@ TEST_P(Invariants, ReversedTraverseGivesTheSamePoints) {
     SCOPED_TRACE(i);
     const RigorousPoint& p = r.Points[i];
     const RigorousPoint& q = b.Points[n - i];
-    EXPECT_NEAR(q.X, p.X, 1e-7);
-    EXPECT_NEAR(q.Y, p.Y, 1e-7);
-    EXPECT_NEAR(q.SpMm, p.SpMm, 1e-6);
-    EXPECT_NEAR(q.AngleResidualSec, -p.AngleResidualSec, 1e-6);
+    EXPECT_NEAR(q.X, p.X, kSolutionsAgreeM);
+    EXPECT_NEAR(q.Y, p.Y, kSolutionsAgreeM);
+    EXPECT_NEAR(q.SpMm, p.SpMm, kMillimetreTolerance);
+    EXPECT_NEAR(q.AngleResidualSec, -p.AngleResidualSec, kArcSecondTolerance);
     if (i > 0) {
-      EXPECT_NEAR(b.Points[n - i + 1].SideResidualMm, p.SideResidualMm, 1e-6);
+      EXPECT_NEAR(b.Points[n - i + 1].SideResidualMm, p.SideResidualMm, kMillimetreTolerance);
     }
   }
-  EXPECT_NEAR(b.Vtpv, r.Vtpv, 1e-9 * r.Vtpv + 1e-12);
+  EXPECT_NEAR(b.Vtpv, r.Vtpv, kRelativeTolerance * r.Vtpv + kAbsoluteFloor);
 }
 
 INSTANTIATE_TEST_SUITE_P(Traverses, Invariants,
@@ -189,9 +215,28 @@ std::string Shortest(double v) {
   return std::string(buf, end);
 }
 
+// Decimal degrees as a surveyor types them (DDD.MMSS), the seconds to 1e-8″:
+// 5e-14 rad, below a nanometre over the longest side.
+std::string Packed(double deg) {
+  const long long units = std::llround(deg * 3600e8);  // 1e-8″ each
+  const long long perDegree = 3600LL * 100000000LL, perMinute = 60LL * 100000000LL;
+  const long long d = units / perDegree, m = units % perDegree / perMinute;
+  const long long s = units % perMinute;
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%lld.%02lld%010lld", d, m, s);
+  return buf;
+}
+
+// The window's run shows nothing here.
+class NoFields : public FieldSink {
+ public:
+  void SetFieldText(Field, const std::string&) override {}
+};
+
 // The solver reads Ta, Tb and the left angles as the classical computation
 // does: on exact observations both give the true points (the classical one
-// to the ten-decimal PI it keeps).
+// to the ten-decimal PI it keeps). The classical side is the window's own
+// sequence, station by station and then the closure.
 TEST(Conventions, ClassicalAndRigorousAgreeOnExactObservations) {
   for (const TraverseCase& c : {kCases[5], kCases[7]}) {
     SCOPED_TRACE(c.name);
@@ -209,27 +254,21 @@ TEST(Conventions, ClassicalAndRigorousAgreeOnExactObservations) {
     rec.Yb = Shortest(in.Yb);
     rec.Ta = in.TaDeg;
     rec.Tb = in.TbDeg;
-    for (std::size_t i = 0; i <= c.n; ++i) rec.TurnAngle[i] = in.AngleDeg[i];
+    for (std::size_t i = 0; i <= c.n; ++i) rec.TurnAngleTyped[i] = Packed(in.AngleDeg[i]);
     for (std::size_t k = 1; k <= c.n; ++k) rec.SideLength[k] = Shortest(in.SideM[k - 1]);
 
     StartCoordinates(rec);
     SetStartAzimuth(rec);
-    for (std::size_t k = 1; k <= c.n; ++k) {
-      PropagateAzimuth(rec, k);
-      AdvanceFirstPass(rec, k);
-    }
-    ComputeAzimuthClosure(rec);
-    EXPECT_NEAR(rec.fb, 0, 1e-6);
-    CorrectAngles(rec);
-    SecondPass(rec);
-    ComputeClosureAfter(rec);
-    ComputeCorrectionsPerMetre(rec);
-    DistributeClosure(rec);
+    for (std::size_t k = 1; k <= c.n; ++k) ComputeStation(rec, k);
+    rec.TurnAngle[c.n] = ToDecimalDegrees(rec.TurnAngleTyped[c.n], "Bz");
+    NoFields fields;
+    CloseTraverse(rec, fields);
+    EXPECT_NEAR(rec.fb, 0, kClosureToleranceSec);
 
     const RigorousResult r = AdjustRigorously(in);
     for (std::size_t i = 0; i <= c.n; ++i) {
-      EXPECT_NEAR(rec.CoordX[i], r.Points[i].X, 1e-6) << i;
-      EXPECT_NEAR(rec.CoordY[i], r.Points[i].Y, 1e-6) << i;
+      EXPECT_NEAR(rec.CoordX[i], r.Points[i].X, kClassicalToleranceM) << i;
+      EXPECT_NEAR(rec.CoordY[i], r.Points[i].Y, kClassicalToleranceM) << i;
     }
   }
 }
@@ -257,11 +296,11 @@ TEST(OneSide, ResidualsCloseTheConditionsAndNoPointMoves) {
   in.SigmaDistance.b_ppm = 0;
   const RigorousResult r = AdjustRigorously(in);
   ASSERT_EQ(r.Points.size(), 2u);
-  EXPECT_NEAR(r.Points[0].AngleResidualSec, -6, 1e-6);
-  EXPECT_NEAR(r.Points[1].AngleResidualSec, 0, 1e-6);
-  EXPECT_NEAR(r.Points[1].SideResidualMm, -3, 1e-6);
+  EXPECT_NEAR(r.Points[0].AngleResidualSec, -6, kArcSecondTolerance);
+  EXPECT_NEAR(r.Points[1].AngleResidualSec, 0, kArcSecondTolerance);
+  EXPECT_NEAR(r.Points[1].SideResidualMm, -3, kMillimetreTolerance);
   // vᵀPv = (6/6)² + (3/3)² = 2
-  EXPECT_NEAR(r.Vtpv, 2, 1e-9);
+  EXPECT_NEAR(r.Vtpv, 2, kRelativeTolerance);
   EXPECT_TRUE(r.Chi2Passed);
   for (const RigorousPoint& p : r.Points) EXPECT_EQ(p.SpMm, 0);
   EXPECT_EQ(r.Points[1].X, 100);
@@ -276,7 +315,8 @@ TEST(Summary, WeakestPointAndLargestDifference) {
   in.X0[17] += 0.25;  // a classical point 250 mm off
   const RigorousResult r = AdjustRigorously(in);
   EXPECT_EQ(r.LargestDiffPoint, 17u);
-  EXPECT_NEAR(r.LargestDiffMm, std::hypot(r.Points[17].DiffXMm, r.Points[17].DiffYMm), 1e-12);
+  EXPECT_NEAR(r.LargestDiffMm, std::hypot(r.Points[17].DiffXMm, r.Points[17].DiffYMm),
+              kAbsoluteFloor);
   std::size_t weakest = 0;
   for (std::size_t i = 0; i < r.Points.size(); ++i) {
     if (r.Points[i].SpMm > r.Points[weakest].SpMm) weakest = i;

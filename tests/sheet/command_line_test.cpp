@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "cli/command_line.h"
@@ -28,6 +29,9 @@
 
 namespace traverse::test {
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::ThrowsMessage;
 
 struct Outcome {
   int status;
@@ -417,12 +421,9 @@ TEST(SheetFiles, AllOrNothingWhenAnOutputCannotBeReplaced) {
       }
       return nullptr;
     };
-    try {
-      WriteOutputs(table, targets, nullptr, progress);
-      ADD_FAILURE() << c.spoil << ": written";
-    } catch (const OutputError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-    }
+    EXPECT_THAT([&] { WriteOutputs(table, targets, nullptr, progress); },
+                ThrowsMessage<OutputError>(HasSubstr(c.message)))
+        << c.spoil;
     EXPECT_EQ(ReadFile(dir / "a.csv"), "old") << c.spoil;
     EXPECT_EQ(dir.Files(), c.left) << c.spoil;
   }

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "adjust/traverse_record.h"
@@ -14,6 +15,11 @@
 namespace traverse {
 namespace {
 
+using ::testing::Eq;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using ::testing::ThrowsMessage;
+
 constexpr const char* kHead = "start,1000,2000,45.3000\nend,258.486,1644.722,186.4530\n";
 constexpr const char* kStations = "station,A,150.2000,300\nstation,P1,200.1015,250.5\nstation,B,160.0010\n";
 
@@ -22,13 +28,9 @@ FieldBook Read(const std::string& text) {
   return ReadFieldBook(in, "book.csv");
 }
 
-std::string ErrorOf(const std::string& text) {
-  try {
-    Read(text);
-  } catch (const FieldBookError& e) {
-    return e.what();
-  }
-  return "(no error)";
+// Reading `text` fails with exactly `message`.
+void ExpectError(const std::string& text, const std::string& message) {
+  EXPECT_THAT([&text] { (void)Read(text); }, ThrowsMessage<FieldBookError>(Eq(message)));
 }
 
 // Every way of writing the same field book reads as the same values.
@@ -250,7 +252,10 @@ TEST(FieldBook, ErrorsNameLineColumnAndWhatWasExpected) {
       {h + "station,A,150.2000\n",
        "文件 book.csv：测站行只有 1 行：至少要有 A 和 B 两个测站（N 为测站行数减一，1 到 1000000）。"},
   };
-  for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.text), c.message) << c.text;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ExpectError(c.text, c.message);
+  }
 }
 
 // Hand-computed: 360° − D°M′S.F″, carried by digits, minutes and seconds
@@ -271,7 +276,8 @@ TEST(FieldBook, LeftAngleFormedOnTheRightAnglesDigits) {
       {"abc", "abc"},             {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(LeftAngleOfRight(c.right), c.left) << c.right;
-  EXPECT_THROW(LeftAngleOfRight("1e13"), FieldBookError);
+  EXPECT_THAT([] { (void)LeftAngleOfRight("1e13"); },
+              ThrowsMessage<FieldBookError>(Eq("右角“1e13”太大，无法换算为左角。")));
 }
 
 TEST(FieldBook, RightAnglesGiveTheSameTableAsTheirLeftAngles) {
@@ -343,12 +349,8 @@ TEST(FieldBook, WarningsNameTheirPlaceAndChangeNothing) {
 
 TEST(FieldBook, StandardInputIsNamedSo) {
   std::istringstream in("bogus\n");
-  try {
-    ReadFieldBook(in, "-");
-    FAIL();
-  } catch (const FieldBookError& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("标准输入 第 1 行第 1 列：", 0), 0u) << e.what();
-  }
+  EXPECT_THAT([&in] { (void)ReadFieldBook(in, "-"); },
+              ThrowsMessage<FieldBookError>(StartsWith("标准输入 第 1 行第 1 列：")));
 }
 
 // Hostile input ends with a message, not with the memory exhausted.
@@ -356,15 +358,15 @@ TEST(FieldBook, BoundedInput) {
   // The CR of a CRLF is not the line's: a line of the largest size is read.
   const std::string longest = "#" + std::string(kMaxLineBytes - 1, 'x') + "\r\n";
   EXPECT_EQ(Read(longest + kHead + kStations).stations.size(), 3u);
-  EXPECT_EQ(ErrorOf(std::string(kMaxLineBytes + 10, 'x')),
-            "文件 book.csv 第 1 行：这一行超过 1000000 字节，不是外业记录簿的一行。");
-  EXPECT_EQ(ErrorOf(std::string(kHead) + "station,A,150.2000," + std::string(kMaxLineBytes, '9')),
-            "文件 book.csv 第 3 行：这一行超过 1000000 字节，不是外业记录簿的一行。");
+  ExpectError(std::string(kMaxLineBytes + 10, 'x'),
+              "文件 book.csv 第 1 行：这一行超过 1000000 字节，不是外业记录簿的一行。");
+  ExpectError(std::string(kHead) + "station,A,150.2000," + std::string(kMaxLineBytes, '9'),
+              "文件 book.csv 第 3 行：这一行超过 1000000 字节，不是外业记录簿的一行。");
   // One station row beyond N = 1,000,000 stops the reading at that row.
   std::string many = kHead;
   for (std::size_t k = 0; k <= kMaxPointCount + 1; ++k) many += "station,P,180,1\n";
-  EXPECT_EQ(ErrorOf(many),
-            "文件 book.csv 第 1000004 行第 1 列：测站行超过 1000001 行：N 为测站行数减一，最多 1000000。");
+  ExpectError(many,
+              "文件 book.csv 第 1000004 行第 1 列：测站行超过 1000001 行：N 为测站行数减一，最多 1000000。");
 }
 
 // Comment lines without end, made as they are read: the reading stops.
@@ -386,12 +388,8 @@ TEST(FieldBook, EndlessInputStops) {
     std::string line_;
   } endless;
   std::istream in(&endless);
-  try {
-    ReadFieldBook(in, "-");
-    FAIL();
-  } catch (const FieldBookError& e) {
-    EXPECT_NE(std::string(e.what()).find("外业记录簿超过 256 MB"), std::string::npos) << e.what();
-  }
+  EXPECT_THAT([&in] { (void)ReadFieldBook(in, "-"); },
+              ThrowsMessage<FieldBookError>(HasSubstr("外业记录簿超过 256 MB")));
 }
 
 }  // namespace

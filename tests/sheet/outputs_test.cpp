@@ -24,6 +24,9 @@
 namespace traverse::test {
 namespace {
 
+// Seconds of arc: a grade's limit, one product of numbers of a few digits.
+constexpr double kLimitToleranceSec = 1e-12;
+
 SheetTable TableOf(const std::string& fieldBookText, const SheetOptions& options = {}) {
   std::istringstream in(fieldBookText);
   return ComputeSheet(ReadFieldBook(in, "book.csv"), options);
@@ -237,7 +240,7 @@ TEST(SheetOutputs, VerdictPerGrade) {
     options.grade = c.grade;
     const SheetTable t = TableOf(ReadFile(DataPath("station-example.csv")), options);
     ASSERT_TRUE(t.verdict);
-    EXPECT_NEAR(t.verdict->fb_limit_sec, c.fbLimit, 1e-12) << LimitsOf(c.grade).name;
+    EXPECT_NEAR(t.verdict->fb_limit_sec, c.fbLimit, kLimitToleranceSec) << LimitsOf(c.grade).name;
     EXPECT_EQ(t.verdict->fb_ok, c.fbOk) << LimitsOf(c.grade).name;
     EXPECT_EQ(t.verdict->relative_ok, c.relativeOk) << LimitsOf(c.grade).name;
   }
@@ -402,18 +405,24 @@ TEST(SheetRigorous, SigmaFromOptionsThenGradeThenDefault) {
 
 // What any correct adjustment of these observations satisfies: the angle
 // residuals close the azimuths (Σv = -fβ), A and B stay where they are known.
+// Seconds of arc: the sum of a few residuals the solver left at its own
+// convergence.
+constexpr double kResidualSumToleranceSec = 1e-6;
+// Millimetres: a difference of coordinates of some kilometres.
+constexpr double kDifferenceToleranceMm = 1e-9;
+
 TEST(SheetRigorous, BlockMeetsTheConditions) {
   for (const char* book : {"sheet-small.csv", "station-example.csv"}) {
     const SheetTable t = TableOf(ReadFile(DataPath(book)));
     ASSERT_TRUE(t.rigorous) << t.rigorous_failure;
     double sum = 0;
     for (const RigorousPoint& r : t.rigorous->result.Points) sum += r.AngleResidualSec;
-    EXPECT_NEAR(sum, -t.summary.fb_sec, 1e-6) << book;
+    EXPECT_NEAR(sum, -t.summary.fb_sec, kResidualSumToleranceSec) << book;
     EXPECT_EQ(t.rigorous->result.Points.front().X, t.summary.xa_m);
     EXPECT_EQ(t.rigorous->result.Points.back().Y, t.summary.yb_m);
     for (std::size_t k = 1; k + 1 < t.points.size(); ++k) {
       const RigorousPoint& r = t.rigorous->result.Points[k];
-      EXPECT_NEAR(r.DiffXMm, (r.X - t.points[k].x_m) * 1000, 1e-9);
+      EXPECT_NEAR(r.DiffXMm, (r.X - t.points[k].x_m) * 1000, kDifferenceToleranceMm);
       EXPECT_GT(r.SpMm, 0);
     }
   }

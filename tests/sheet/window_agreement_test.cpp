@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "base/run_failure.h"
@@ -17,46 +18,52 @@
 #include "report/statistics.h"
 #include "sheet/cell_text.h"
 #include "sheet_test_support.h"
+#include "support/answers.h"
+#include "support/recorder.h"
+#include "support/transcript.h"
 
 namespace traverse::test {
 namespace {
 
-void ExpectSameAsWindow(const FieldBook& book, const WindowResult& window, const std::string& what) {
+using ::testing::Eq;
+using ::testing::ThrowsMessage;
+
+void ExpectSameAsWindow(const FieldBook& book, const Transcript& window, const std::string& what) {
   SCOPED_TRACE(what);
-  if (!window.failure.empty()) {
-    try {
-      ComputeSheet(book, SheetOptions{});
-      ADD_FAILURE() << "the window failed, the sheet did not: " << window.failure;
-    } catch (const RunFailure& failure) {
-      EXPECT_EQ(failure.what(), window.failure);
-    }
+  if (!window.Failure().empty()) {
+    EXPECT_THAT([&book] { (void)ComputeSheet(book, SheetOptions{}); },
+                ThrowsMessage<RunFailure>(Eq(window.Failure())));
     return;
   }
-  ASSERT_TRUE(window.ended);
+  ASSERT_FALSE(window.Events().empty());
+  ASSERT_EQ(window.Events().back().kind, Event::Kind::kEnd);
   const SheetTable table = ComputeSheet(book, SheetOptions{});
   // A listing the user ended early shows a prefix of the points.
-  ASSERT_LE(window.x.size(), table.points.size());
-  ASSERT_EQ(window.x.size(), window.y.size());
-  for (std::size_t k = 0; k < window.x.size(); ++k) {
-    EXPECT_EQ(CoordinateText(table.points[k].x_m), window.x[k]) << "X of point " << k;
-    EXPECT_EQ(CoordinateText(table.points[k].y_m), window.y[k]) << "Y of point " << k;
+  const std::vector<std::string> x = window.History(Field::Text11);
+  const std::vector<std::string> y = window.History(Field::Text12);
+  ASSERT_LE(x.size(), table.points.size());
+  ASSERT_EQ(x.size(), y.size());
+  for (std::size_t k = 0; k < x.size(); ++k) {
+    EXPECT_EQ(CoordinateText(table.points[k].x_m), x[k]) << "X of point " << k;
+    EXPECT_EQ(CoordinateText(table.points[k].y_m), y[k]) << "Y of point " << k;
   }
   const SheetSummary& s = table.summary;
-  const std::map<std::string, std::string> sheet = {
-      {FieldName(kFbField), s.fb_text},
-      {FieldName(kFxBeforeField), s.fx_before_text},
-      {FieldName(kFyBeforeField), s.fy_before_text},
-      {FieldName(kFxAfterField), s.fx_after_text},
-      {FieldName(kFyAfterField), s.fy_after_text},
-      {FieldName(kTotalLengthField), s.total_length_text},
-      {FieldName(kRelativeClosureField), s.relative_text}};
+  const std::map<Field, std::string> sheet = {
+      {kFbField, s.fb_text},
+      {kFxBeforeField, s.fx_before_text},
+      {kFyBeforeField, s.fy_before_text},
+      {kFxAfterField, s.fx_after_text},
+      {kFyAfterField, s.fy_after_text},
+      {kTotalLengthField, s.total_length_text},
+      {kRelativeClosureField, s.relative_text}};
   for (const auto& [field, text] : sheet) {
-    EXPECT_EQ(text, window.fields.at(field)) << field;
+    EXPECT_TRUE(window.Written(field)) << FieldName(field);
+    EXPECT_EQ(text, window.Last(field)) << FieldName(field);
   }
 }
 
 TEST(WindowAgreement, EveryGoldenTranscript) {
-  DIR* dir = opendir(TRAVERSE_DATA_DIR);
+  DIR* dir = opendir(DataPath("").c_str());
   ASSERT_NE(dir, nullptr);
   std::vector<std::string> names;
   while (const dirent* e = readdir(dir)) {
@@ -71,8 +78,8 @@ TEST(WindowAgreement, EveryGoldenTranscript) {
   bool sawStationExample = false;
   for (const std::string& name : names) {
     sawStationExample = sawStationExample || name == "station-example";
-    const FieldBook book = FieldBookOfAnswers(Lines(ReadFile(DataPath(name + ".answers"))));
-    ExpectSameAsWindow(book, ReadTranscript(ReadFile(DataPath(name + ".transcript"))), name);
+    const FieldBook book = FieldBookOfAnswers(ReadAnswersFile(DataPath(name + ".answers")));
+    ExpectSameAsWindow(book, ReadTranscriptFile(DataPath(name + ".transcript")), name);
   }
   EXPECT_TRUE(sawStationExample);
 }
@@ -82,7 +89,7 @@ TEST(WindowAgreement, StationExampleFieldBookFile) {
   std::ifstream in(DataPath("station-example.csv"));
   const FieldBook fromFile = ReadFieldBook(in, "station-example.csv");
   const FieldBook fromAnswers =
-      FieldBookOfAnswers(Lines(ReadFile(DataPath("station-example.answers"))));
+      FieldBookOfAnswers(ReadAnswersFile(DataPath("station-example.answers")));
   EXPECT_EQ(fromFile.xa, fromAnswers.xa);
   EXPECT_EQ(fromFile.tb, fromAnswers.tb);
   ASSERT_EQ(fromFile.stations.size(), fromAnswers.stations.size());
@@ -138,7 +145,7 @@ TEST(WindowAgreement, RandomTraversesAgreeToTheLastDigit) {
       if (k < n) s.side = Written(std::uniform_real_distribution<double>(0.5, 3000)(rng), 3, rng);
       book.stations.push_back(s);
     }
-    ExpectSameAsWindow(book, RunWindow(AnswersOfFieldBook(book)), "case " + std::to_string(c));
+    ExpectSameAsWindow(book, RunAnswers(AnswersOfFieldBook(book)), "case " + std::to_string(c));
   }
 }
 
@@ -165,8 +172,8 @@ TEST(WindowAgreement, FailuresInTheWindowsWords) {
       book.stations.push_back({"P" + std::to_string(k), "180.0000",
                                k < c.sides.size() ? c.sides[k] : std::string()});
     }
-    const WindowResult window = RunWindow(AnswersOfFieldBook(book));
-    ASSERT_FALSE(window.failure.empty()) << c.what;
+    const RecordedRun window = RunAnswers(AnswersOfFieldBook(book));
+    ASSERT_FALSE(window.Failure().empty()) << c.what;
     ExpectSameAsWindow(book, window, c.what);
   }
 }

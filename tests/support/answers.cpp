@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "support/data_files.h"
+
 namespace traverse::test {
 namespace {
 
@@ -49,18 +51,7 @@ std::vector<std::string> TraverseAnswers::Answers() const {
   return answers;
 }
 
-std::vector<std::string> ReadAnswers(std::string_view script) {
-  std::vector<std::string> answers;
-  for (std::size_t start = 0; start < script.size();) {
-    std::size_t end = script.find('\n', start);
-    if (end == std::string_view::npos) end = script.size();
-    std::string line(script.substr(start, end - start));
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    answers.push_back(std::move(line));
-    start = end + 1;
-  }
-  return answers;
-}
+std::vector<std::string> ReadAnswers(std::string_view script) { return Lines(script); }
 
 std::vector<std::string> ReadAnswersFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -15,6 +15,7 @@
 #include "gui/main_window.h"
 #include "gui/prompt_box.h"
 #include "support/answers.h"
+#include "support/data_files.h"
 #include "support/modal_driver.h"
 #include "support/qt_texts.h"
 #include "support/transcript.h"
@@ -297,7 +298,8 @@ void CommandsTest::wholeRunShowsEveryTextAsItIsWritten() {
   // the window already shows each text written before it.
   using traverse::test::Event;
   const std::vector<Event> events =
-      traverse::test::ReadTranscriptFile(TRAVERSE_TEST_DATA_DIR "/station-example.transcript").Events();
+      traverse::test::ReadTranscriptFile(traverse::test::DataPath("station-example.transcript"))
+          .Events();
   QVERIFY(!events.empty());
   QVERIFY(events.back().kind == Event::Kind::kEnd);
 

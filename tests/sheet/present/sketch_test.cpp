@@ -22,6 +22,14 @@
 namespace traverse::test {
 namespace {
 
+// Drawing units (the SVG's user units), which the writer writes with one
+// decimal, so each written number is within 0.05 of its value.
+constexpr double kTwoWrittenUnits = 0.1;  // one written number against another
+constexpr double kScaledUnits = 0.15;     // the same, through a scale read from written numbers
+constexpr double kArrowUnits = 0.2;       // an arrow's end against the drawn end and the scale
+// Degrees: a written rotation, one decimal.
+constexpr double kWrittenDegrees = 0.05;
+
 std::string Svg(const SketchInput& input) {
   std::ostringstream out;
   WriteSvgSketch(input, out);
@@ -106,8 +114,8 @@ TEST(Sketch, PointsInsideTheDrawingNorthUpAtOneScale) {
     const double scale = std::hypot(drawn[far].x - drawn[0].x, drawn[far].y - drawn[0].y) /
                          std::hypot(c.xy[far].first - c.xy[0].first, c.xy[far].second - c.xy[0].second);
     for (std::size_t i = 0; i < c.xy.size(); ++i) {
-      EXPECT_NEAR(drawn[i].x - drawn[0].x, (c.xy[i].second - c.xy[0].second) * scale, 0.15) << i;
-      EXPECT_NEAR(drawn[i].y - drawn[0].y, -(c.xy[i].first - c.xy[0].first) * scale, 0.15) << i;
+      EXPECT_NEAR(drawn[i].x - drawn[0].x, (c.xy[i].second - c.xy[0].second) * scale, kScaledUnits) << i;
+      EXPECT_NEAR(drawn[i].y - drawn[0].y, -(c.xy[i].first - c.xy[0].first) * scale, kScaledUnits) << i;
     }
     // The drawing is used: the larger extent fills its side of the plot.
     double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
@@ -204,10 +212,10 @@ TEST(Sketch, ClosureDrawnFromBAlongItsDirectionAtTheStatedFactor) {
     ASSERT_EQ(arrow.size(), 1u);
     const double factor = StatedFactor(svg, "坐标闭合差 f");
     ASSERT_GT(factor, 0);
-    EXPECT_NEAR(NumberAttribute(arrow[0], "x1"), drawn.back().x, 0.1);
-    EXPECT_NEAR(NumberAttribute(arrow[0], "y1"), drawn.back().y, 0.1);
-    EXPECT_NEAR(NumberAttribute(arrow[0], "x2") - drawn.back().x, c.fy_m * scale * factor, 0.2);
-    EXPECT_NEAR(NumberAttribute(arrow[0], "y2") - drawn.back().y, -c.fx_m * scale * factor, 0.2);
+    EXPECT_NEAR(NumberAttribute(arrow[0], "x1"), drawn.back().x, kTwoWrittenUnits);
+    EXPECT_NEAR(NumberAttribute(arrow[0], "y1"), drawn.back().y, kTwoWrittenUnits);
+    EXPECT_NEAR(NumberAttribute(arrow[0], "x2") - drawn.back().x, c.fy_m * scale * factor, kArrowUnits);
+    EXPECT_NEAR(NumberAttribute(arrow[0], "y2") - drawn.back().y, -c.fx_m * scale * factor, kArrowUnits);
     const double length = std::hypot(c.fx_m, c.fy_m) * scale * factor;
     EXPECT_LE(length, 60.01);  // stays near B, inside the drawing
     EXPECT_GT(length, 60 / 2.5 - 0.01);  // and is seen: a round factor loses at most 2.5×
@@ -234,18 +242,18 @@ TEST(Sketch, EllipsesAlongTheirAzimuthAtTheStatedFactorAndTheWeakestPointMarked)
     const SketchEllipse& e = in.ellipses[k + 1];
     const std::string& el = ellipses[k];
     SCOPED_TRACE(el);
-    EXPECT_NEAR(NumberAttribute(el, "cx"), drawn[k + 1].x, 0.1);
-    EXPECT_NEAR(NumberAttribute(el, "cy"), drawn[k + 1].y, 0.1);
-    EXPECT_NEAR(NumberAttribute(el, "rx"), e.a_mm / 1000 * scale * factor, 0.1);
-    EXPECT_NEAR(NumberAttribute(el, "ry"), e.b_mm / 1000 * scale * factor, 0.1);
+    EXPECT_NEAR(NumberAttribute(el, "cx"), drawn[k + 1].x, kTwoWrittenUnits);
+    EXPECT_NEAR(NumberAttribute(el, "cy"), drawn[k + 1].y, kTwoWrittenUnits);
+    EXPECT_NEAR(NumberAttribute(el, "rx"), e.a_mm / 1000 * scale * factor, kTwoWrittenUnits);
+    EXPECT_NEAR(NumberAttribute(el, "ry"), e.b_mm / 1000 * scale * factor, kTwoWrittenUnits);
     // rx lies along the drawing's x axis (east, azimuth 90°) before the turn.
     const std::string turn = Attribute(el, "transform");
-    EXPECT_NEAR(Number(turn.substr(std::string("rotate(").size())), e.azimuth_deg - 90, 0.05);
+    EXPECT_NEAR(Number(turn.substr(std::string("rotate(").size())), e.azimuth_deg - 90, kWrittenDegrees);
   }
   const std::vector<std::string> weakest = Elements(svg, "<circle class=\"weakest\"");
   ASSERT_EQ(weakest.size(), 1u);
-  EXPECT_NEAR(NumberAttribute(weakest[0], "cx"), drawn[2].x, 0.1);
-  EXPECT_NEAR(NumberAttribute(weakest[0], "cy"), drawn[2].y, 0.1);
+  EXPECT_NEAR(NumberAttribute(weakest[0], "cx"), drawn[2].x, kTwoWrittenUnits);
+  EXPECT_NEAR(NumberAttribute(weakest[0], "cy"), drawn[2].y, kTwoWrittenUnits);
   EXPECT_NE(svg.find("最弱点"), std::string::npos);
 }
 
@@ -268,7 +276,7 @@ TEST(Sketch, ScaleBarIsARoundLengthAtTheDrawingsScale) {
     const std::string label = "text-anchor=\"middle\">";
     const double metres = Number(bar.substr(bar.find(label) + label.size()));
     EXPECT_DOUBLE_EQ(RoundLength(metres), metres);
-    EXPECT_NEAR(width, metres * scale, 0.1);
+    EXPECT_NEAR(width, metres * scale, kTwoWrittenUnits);
     EXPECT_GE(width, 50);
     EXPECT_LE(width, 150.1);
   }
