@@ -99,19 +99,19 @@ void CheckComputedField(Field field, std::string_view text) {
     case Field::Text12:
       Require(IsFixed(text, 3), "a listed coordinate has three decimals", detail);
       break;
-    case kFbField:
+    case traverse::kFbField:
       Require(IsGeneral(strip("  ", "秒")), "fb is a number of seconds", detail);
       break;
-    case kFxAfterField:
-    case kFyAfterField:
-    case kFxBeforeField:
-    case kFyBeforeField:
+    case traverse::kFxAfterField:
+    case traverse::kFyAfterField:
+    case traverse::kFxBeforeField:
+    case traverse::kFyBeforeField:
       Require(IsFixed(strip("", "毫米"), 2), "a closure has two decimals of millimetres", detail);
       break;
-    case kTotalLengthField:
+    case traverse::kTotalLengthField:
       Require(IsGeneral(strip("", "米")), "[S] is a number of metres", detail);
       break;
-    case kRelativeClosureField: {
+    case traverse::kRelativeClosureField: {
       const std::string_view m = strip("1/", "");
       Require(m == "∞" || IsGeneral(m), "1/M shows a number or ∞", detail);
       break;
@@ -220,7 +220,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (ranOut) {
     Require(!ui.failed(), "a run that failed asks nothing more", input);
   } else if (!ui.failed()) {
-    Require(ui.lastField() == kRelativeClosureField, "a run that ends normally shows 1/M last", input);
+    Require(ui.lastField() == traverse::kRelativeClosureField, "a run that ends normally shows 1/M last", input);
   }
   CheckTranscript(transcript.str());
   return 0;
