@@ -1,7 +1,6 @@
 #include "rigorous/least_squares.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -78,13 +77,13 @@ struct Sym3 {
   }
 };
 
-using Mat3 = std::array<std::array<double, 3>, 3>;
+using Mat3 = double[3][3];
 
 // The inverse of a positive definite 3 × 3, scaled to a unit diagonal first
 // so that metres² and radians² sit in one matrix. False when it is singular
 // within rounding or not positive definite.
 bool InvertSpd(const Sym3& s, Mat3& inverse) {
-  std::array<double, 3> d{};
+  double d[3] = {};
   for (int i = 0; i < 3; ++i) {
     const double aii = s.At(i, i);
     if (!(aii > 0) || !std::isfinite(aii)) return false;

@@ -100,8 +100,8 @@ TEST(TenThousandReentries, TheValueTypedLastCountsAndTheDialogueNeverFallsBack) 
     std::vector<std::string> dialogue = {"1", "0"};
     for (std::size_t i = 2; i <= kZeros; ++i) dialogue.insert(dialogue.end(), {std::to_string(i), "0"});
     dialogue.insert(dialogue.end(), {right, ""});
-    answers.erase(answers.begin() + row.entry, answers.begin() + row.entry + 2);
-    answers.insert(answers.begin() + row.entry, dialogue.begin(), dialogue.end());
+    const auto entry = answers.begin() + static_cast<std::ptrdiff_t>(row.entry);
+    answers.insert(answers.erase(entry, entry + 2), dialogue.begin(), dialogue.end());
 
     const RecordedRun run = RunAnswers(answers);
     ExpectStationExampleResults(run);

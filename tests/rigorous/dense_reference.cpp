@@ -3,6 +3,7 @@
 #include <Eigen/Dense>
 
 #include <cmath>
+#include <cstddef>
 
 namespace traverse::test {
 namespace {
@@ -19,6 +20,9 @@ const Real kSecPerRad = 648000 / kPi;
 
 Real Wrap(Real a) { return std::remainder(a, 2 * kPi); }
 
+// Eigen counts with signed indices, the input's vectors with unsigned ones.
+std::size_t U(int i) { return static_cast<std::size_t>(i); }
+
 }  // namespace
 
 DenseResult DenseAdjust(const RigorousInput& in) {
@@ -28,10 +32,10 @@ DenseResult DenseAdjust(const RigorousInput& in) {
   const Real ta = in.TaDeg * kPi / 180, tb = in.TbDeg * kPi / 180;
 
   // Relative to A, so that rounding of grid coordinates stays out.
-  std::vector<Real> x(n + 1), y(n + 1);
+  Vector x(n + 1), y(n + 1);
   for (int i = 0; i <= n; ++i) {
-    x[i] = Real(in.X0[i]) - in.Xa;
-    y[i] = Real(in.Y0[i]) - in.Ya;
+    x[i] = Real(in.X0[U(i)]) - in.Xa;
+    y[i] = Real(in.Y0[U(i)]) - in.Ya;
   }
   x[n] = Real(in.Xb) - in.Xa;
   y[n] = Real(in.Yb) - in.Ya;
@@ -40,10 +44,10 @@ DenseResult DenseAdjust(const RigorousInput& in) {
   const Real qAngle = std::pow(in.SigmaAngleSec / kSecPerRad, 2);
   for (int i = 0; i <= n; ++i) {
     weight(i) = 1 / qAngle;
-    observed(i) = in.AngleDeg[i] * kPi / 180;
+    observed(i) = in.AngleDeg[U(i)] * kPi / 180;
   }
   for (int k = 1; k <= n; ++k) {
-    const Real s = in.SideM[k - 1];
+    const Real s = in.SideM[U(k - 1)];
     weight(n + k) = 1 / std::pow((in.SigmaDistance.a_mm + in.SigmaDistance.b_ppm * s * Real(1e-3)) * Real(1e-3), 2);
     observed(n + k) = s;
   }
@@ -106,27 +110,27 @@ DenseResult DenseAdjust(const RigorousInput& in) {
   }
 
   DenseResult r;
-  r.x.resize(n + 1);
-  r.y.resize(n + 1);
-  r.sxx.assign(n + 1, 0);
-  r.syy.assign(n + 1, 0);
-  r.sxy.assign(n + 1, 0);
+  r.x.resize(U(n + 1));
+  r.y.resize(U(n + 1));
+  r.sxx.assign(U(n + 1), 0);
+  r.syy.assign(U(n + 1), 0);
+  r.sxy.assign(U(n + 1), 0);
   for (int i = 0; i <= n; ++i) {
-    r.x[i] = static_cast<double>(in.Xa + x[i]);
-    r.y[i] = static_cast<double>(in.Ya + y[i]);
+    r.x[U(i)] = static_cast<double>(in.Xa + x[i]);
+    r.y[U(i)] = static_cast<double>(in.Ya + y[i]);
   }
   // Redundancy numbers: the diagonal of I - A N⁻¹ Aᵀ P, formed in full.
-  r.angleRedundancy.assign(n + 1, 1);
-  r.sideRedundancy.assign(n, 1);
+  r.angleRedundancy.assign(U(n + 1), 1);
+  r.sideRedundancy.assign(U(n), 1);
   if (unknowns > 0) {
     const Matrix cov = normal.ldlt().solve(Matrix::Identity(unknowns, unknowns));
     const Matrix hat = a * cov * a.transpose() * weight.asDiagonal();
-    for (int i = 0; i <= n; ++i) r.angleRedundancy[i] = static_cast<double>(1 - hat(i, i));
-    for (int k = 1; k <= n; ++k) r.sideRedundancy[k - 1] = static_cast<double>(1 - hat(n + k, n + k));
+    for (int i = 0; i <= n; ++i) r.angleRedundancy[U(i)] = static_cast<double>(1 - hat(i, i));
+    for (int k = 1; k <= n; ++k) r.sideRedundancy[U(k - 1)] = static_cast<double>(1 - hat(n + k, n + k));
     for (int p = 1; p < n; ++p) {
-      r.sxx[p] = static_cast<double>(cov(column(p), column(p)));
-      r.syy[p] = static_cast<double>(cov(column(p) + 1, column(p) + 1));
-      r.sxy[p] = static_cast<double>(cov(column(p), column(p) + 1));
+      r.sxx[U(p)] = static_cast<double>(cov(column(p), column(p)));
+      r.syy[U(p)] = static_cast<double>(cov(column(p) + 1, column(p) + 1));
+      r.sxy[U(p)] = static_cast<double>(cov(column(p), column(p) + 1));
     }
   }
   const Vector v = computed - observed;
