@@ -11,7 +11,9 @@
 #include "adjust/coordinates.h"
 #include "adjust/traverse_record.h"
 #include "base/run_failure.h"
+#include "run/adjustment_sequence.h"
 #include "support/answers.h"
+#include "support/recorder.h"
 #include "support/typed_record.h"
 
 namespace traverse {
@@ -20,6 +22,7 @@ namespace {
 using ::testing::AllOf;
 using ::testing::HasSubstr;
 using ::testing::ThrowsMessage;
+using test::NoFields;
 using test::StationExample;
 using test::TraverseAnswers;
 using test::TypedRecord;
@@ -35,27 +38,26 @@ constexpr double kDegreeTolerance = 1e-12;
 // rounding near 360 degrees is about 2e-10 seconds.
 constexpr double kArcSecondTolerance = 1e-6;
 
-// The run's arithmetic in its order, the displays left out.
-void FirstPass(TraverseRecord& r) {
+// The window's stations as its run computes them, up to B's angle.
+void Stations(TraverseRecord& r) {
   StartCoordinates(r);
   SetStartAzimuth(r);
-  for (std::size_t k = 1; k <= r.PointCount; ++k) {
-    r.TurnAngle[k - 1] = ToDecimalDegrees(r.TurnAngleTyped[k - 1], "angle");
-    PropagateAzimuth(r, k);
-    AdvanceFirstPass(r, k);
-  }
+  for (std::size_t k = 1; k <= r.PointCount; ++k) ComputeStation(r, k);
   r.TurnAngle[r.PointCount] = ToDecimalDegrees(r.TurnAngleTyped[r.PointCount], "angle");
+}
+
+// The first pass and its closures, where the worked example checks them.
+void FirstPass(TraverseRecord& r) {
+  Stations(r);
   ComputeAzimuthClosure(r);
   ComputeClosureBefore(r);
 }
 
+// The whole adjustment in the run's own sequence.
 void Adjust(TraverseRecord& r) {
-  FirstPass(r);
-  CorrectAngles(r);
-  SecondPass(r);
-  ComputeClosureAfter(r);
-  ComputeCorrectionsPerMetre(r);
-  DistributeClosure(r);
+  Stations(r);
+  NoFields fields;
+  CloseTraverse(r, fields);
   ComputeRelativeClosure(r);
 }
 

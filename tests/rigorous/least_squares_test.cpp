@@ -18,6 +18,7 @@
 #include "dense_reference.h"
 #include "rigorous/rigorous_failure.h"
 #include "run/adjustment_sequence.h"
+#include "support/recorder.h"
 #include "synthetic_traverse.h"
 
 namespace traverse::test {
@@ -226,12 +227,6 @@ std::string Packed(double deg) {
   std::snprintf(buf, sizeof buf, "%lld.%02lld%010lld", d, m, s);
   return buf;
 }
-
-// The window's run shows nothing here.
-class NoFields : public FieldSink {
- public:
-  void SetFieldText(Field, const std::string&) override {}
-};
 
 // The solver reads Ta, Tb and the left angles as the classical computation
 // does: on exact observations both give the true points (the classical one

@@ -17,6 +17,13 @@ struct RecordedRun : Transcript {
   std::size_t prompts = 0;  // counted even where the prompts are not kept
 };
 
+// Takes the field texts and keeps none: for a computation whose texts are
+// another test's concern.
+class NoFields : public FieldSink {
+ public:
+  void SetFieldText(Field, const std::string&) override {}
+};
+
 // Keeps every event.
 RecordedRun RunAnswers(const std::vector<std::string>& answers);
 
