@@ -8,15 +8,15 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/data_files.h"
+
 namespace traverse {
 namespace {
 
 using ::testing::HasSubstr;
 
-std::string DataFile(const char* name) { return std::string(TRAVERSE_TEST_DATA_DIR) + "/" + name; }
-
 EditBook StationExample() {
-  std::ifstream in(DataFile("station-example.csv"), std::ios::binary);
+  std::ifstream in(test::DataPath("station-example.csv"), std::ios::binary);
   return ReadEditBook(in, "station-example.csv");
 }
 
@@ -379,7 +379,7 @@ TEST(EditBookTest, ABookSavedWithAMistakeOpensAgainWithItsCellRefused) {
 // ---- Results -----------------------------------------------------------------------
 
 TEST(EditBookTest, ResultsAreTheSheetsAndBlankRowsAreGaps) {
-  std::ifstream in(DataFile("station-example.csv"), std::ios::binary);
+  std::ifstream in(test::DataPath("station-example.csv"), std::ios::binary);
   const SheetTable expected = ComputeSheet(ReadFieldBook(in, "x"), SheetOptions());
 
   EditBook book = StationExample();
