@@ -33,11 +33,12 @@
 #include "pdf/pdf_sheet.h"
 #include "sheet/sheet_rows.h"
 #include "sheet/text_sheet.h"
+#include "support/data_files.h"
 
 namespace traverse {
 namespace {
 
-const QString kExample = QStringLiteral(TRAVERSE_TEST_DATA_DIR "/station-example.csv");
+const QString kExample = QString::fromStdString(traverse::test::DataPath("station-example.csv"));
 
 // Handles the next modal window (a message box) from inside its event loop.
 void OnNextModal(std::function<void(QWidget*)> step) {
