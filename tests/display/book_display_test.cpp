@@ -9,6 +9,7 @@
 
 #include "bookgui/book_window.h"
 #include "gui/application_setup.h"
+#include "support/data_files.h"
 
 namespace traverse {
 
@@ -29,7 +30,7 @@ class BookDisplayTest : public QObject {
   }
 
   // Distinct colours in a picture: a blank or one-colour area has one or two.
-  static int Colours(const QImage& image, const QRect& area) {
+  static qsizetype Colours(const QImage& image, const QRect& area) {
     QSet<QRgb> seen;
     for (int y = area.top(); y <= area.bottom(); y += 2) {
       for (int x = area.left(); x <= area.right(); x += 2) seen.insert(image.pixel(x, y));
@@ -48,7 +49,7 @@ class BookDisplayTest : public QObject {
     window_ = new BookWindow;
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_));
-    QVERIFY(window_->OpenFile(QStringLiteral(TRAVERSE_TEST_DATA_DIR "/station-example.csv")));
+    QVERIFY(window_->OpenFile(QString::fromStdString(traverse::test::DataPath("station-example.csv"))));
     window_->Document().SetField(BookField::kGrade, "mapping");
     window_->Document().Undo().setClean();
     QTRY_VERIFY_WITH_TIMEOUT(window_->ResultIsCurrent(), 10000);

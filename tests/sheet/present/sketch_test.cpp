@@ -29,6 +29,8 @@ constexpr double kScaledUnits = 0.15;     // the same, through a scale read from
 constexpr double kArrowUnits = 0.2;       // an arrow's end against the drawn end and the scale
 // Degrees: a written rotation, one decimal.
 constexpr double kWrittenDegrees = 0.05;
+// Drawing units, unwritten: one place of the drawing model reached twice.
+constexpr double kSamePlaceUnits = 1e-9;
 
 std::string Svg(const SketchInput& input) {
   std::ostringstream out;
@@ -568,18 +570,18 @@ TEST(SketchSuspects, RingTheStationAndThickenTheSide) {
   const std::vector<const SketchPrimitive*> rings = All(d, "suspect-station");
   ASSERT_EQ(rings.size(), 2u);
   for (const auto& [ring, station] : {std::pair{rings[0], 2}, std::pair{rings[1], 0}}) {
-    EXPECT_NEAR(ring->at.x, line->points[station].x, 1e-9);
-    EXPECT_NEAR(ring->at.y, line->points[station].y, 1e-9);
+    EXPECT_NEAR(ring->at.x, line->points[station].x, kSamePlaceUnits);
+    EXPECT_NEAR(ring->at.y, line->points[station].y, kSamePlaceUnits);
     EXPECT_GT(ring->rx, 9);  // outside the known point's triangle and the weakest point's ring
     EXPECT_TRUE(ring->fill.empty());
     EXPECT_EQ(ring->stroke, rings[0]->stroke);
   }
   const std::vector<const SketchPrimitive*> sides = All(d, "suspect-side");
   ASSERT_EQ(sides.size(), 1u);
-  EXPECT_NEAR(sides[0]->at.x, line->points[1].x, 1e-9);
-  EXPECT_NEAR(sides[0]->at.y, line->points[1].y, 1e-9);
-  EXPECT_NEAR(sides[0]->to.x, line->points[2].x, 1e-9);
-  EXPECT_NEAR(sides[0]->to.y, line->points[2].y, 1e-9);
+  EXPECT_NEAR(sides[0]->at.x, line->points[1].x, kSamePlaceUnits);
+  EXPECT_NEAR(sides[0]->at.y, line->points[1].y, kSamePlaceUnits);
+  EXPECT_NEAR(sides[0]->to.x, line->points[2].x, kSamePlaceUnits);
+  EXPECT_NEAR(sides[0]->to.y, line->points[2].y, kSamePlaceUnits);
   EXPECT_GT(sides[0]->stroke_width.value_or(1), 2 * line->stroke_width.value_or(1));
   // Under the traverse, which still shows where it runs.
   EXPECT_LT(sides[0], line);
