@@ -10,6 +10,7 @@
 #include "adjust/azimuth.h"
 #include "adjust/coordinates.h"
 #include "adjust/traverse_record.h"
+#include "base/pi.h"
 #include "base/run_failure.h"
 #include "book/large_arrays.h"
 #include "book/rigorous_block.h"
@@ -17,8 +18,8 @@
 namespace traverse {
 namespace {
 
-// Positions only rank the stations: full precision, not the record's PI.
-const double kRadPerDeg = std::acos(-1.0) / 180;
+// Positions only rank the stations: they take base/pi.h's full precision
+// (kRadPerDeg), not the record's PI.
 constexpr double kSecPerDeg = 3600;
 
 // Into (-180, 180] degrees.

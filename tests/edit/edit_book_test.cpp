@@ -14,6 +14,7 @@ namespace traverse {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::ThrowsMessage;
 
 EditBook StationExample() {
   std::ifstream in(test::DataPath("station-example.csv"), std::ios::binary);
@@ -356,7 +357,8 @@ TEST(EditBookTest, ABookSavedWithAMistakeOpensAgainWithItsCellRefused) {
   book.rows[2].comments.push_back(" 待补测");
   const std::string text = ToText(book);
   std::istringstream strict(text);
-  EXPECT_THROW(ReadEditBook(strict, "saved.csv"), FieldBookError);
+  EXPECT_THAT([&strict] { (void)ReadEditBook(strict, "saved.csv"); },
+              ThrowsMessage<FieldBookError>(HasSubstr("文件 saved.csv 第 5 行第 3 列")));
 
   std::istringstream in(text);
   std::string refused;
@@ -372,7 +374,9 @@ TEST(EditBookTest, ABookSavedWithAMistakeOpensAgainWithItsCellRefused) {
   for (const char* text2 : {"x,y\n1,2\n", "station,A,1,2\n", "start,1,2,3\n\"open\n"}) {
     std::istringstream other(text2);
     std::string why;
-    EXPECT_THROW(ReadEditBook(other, "other.csv", &why), FieldBookError) << text2;
+    EXPECT_THAT([&] { (void)ReadEditBook(other, "other.csv", &why); },
+                ThrowsMessage<FieldBookError>(HasSubstr("文件 other.csv")))
+        << text2;
   }
 }
 

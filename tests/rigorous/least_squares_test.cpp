@@ -113,6 +113,9 @@ TEST_P(AgainstDense, RedundancyNumbersAndSnooping) {
   const DenseResult d = DenseAdjust(t.input);
   const std::size_t n = GetParam().n;
   constexpr double kRedundancyTolerance = 1e-7;  // dimensionless
+  constexpr double kWTolerance = 1e-5;            // dimensionless: a residual over its σ
+  constexpr double kEstimateToleranceSec = 1e-4;  // seconds of arc: error estimates, MDB
+  constexpr double kMdbToleranceMm = 1e-4;        // millimetres
   double sum = 0;
   for (std::size_t i = 0; i <= n; ++i) {
     SCOPED_TRACE("point " + std::to_string(i));
@@ -120,20 +123,20 @@ TEST_P(AgainstDense, RedundancyNumbersAndSnooping) {
     const double sigmaAngle = t.input.SigmaAngleSec;
     EXPECT_NEAR(p.AngleRedundancy, d.angleRedundancy[i], kRedundancyTolerance);
     const double rootA = std::sqrt(d.angleRedundancy[i]);
-    EXPECT_NEAR(p.AngleW, d.angleResidualSec[i] / (sigmaAngle * rootA), 1e-5);
-    EXPECT_NEAR(p.AngleErrorSec, -d.angleResidualSec[i] / d.angleRedundancy[i], 1e-4);
-    EXPECT_NEAR(p.AngleMdbSec, 4.13 * sigmaAngle / rootA, 1e-4);
+    EXPECT_NEAR(p.AngleW, d.angleResidualSec[i] / (sigmaAngle * rootA), kWTolerance);
+    EXPECT_NEAR(p.AngleErrorSec, -d.angleResidualSec[i] / d.angleRedundancy[i], kEstimateToleranceSec);
+    EXPECT_NEAR(p.AngleMdbSec, 4.13 * sigmaAngle / rootA, kEstimateToleranceSec);
     sum += p.AngleRedundancy;
     if (i == 0) continue;
     const double s = t.input.SideM[i - 1];
     const double sigmaMm = t.input.SigmaDistance.a_mm + t.input.SigmaDistance.b_ppm * s / 1000;
     const double rs = d.sideRedundancy[i - 1];
     EXPECT_NEAR(p.SideRedundancy, rs, kRedundancyTolerance);
-    EXPECT_NEAR(p.SideW, d.sideResidualMm[i - 1] / (sigmaMm * std::sqrt(rs)), 1e-5);
-    EXPECT_NEAR(p.SideMdbMm, 4.13 * sigmaMm / std::sqrt(rs), 1e-4);
+    EXPECT_NEAR(p.SideW, d.sideResidualMm[i - 1] / (sigmaMm * std::sqrt(rs)), kWTolerance);
+    EXPECT_NEAR(p.SideMdbMm, 4.13 * sigmaMm / std::sqrt(rs), kMdbToleranceMm);
     sum += p.SideRedundancy;
   }
-  EXPECT_NEAR(sum, 3, 1e-9);
+  EXPECT_NEAR(sum, 3, kRelativeTolerance);
   // Noise of the a-priori σ alone: nothing to suspect.
   EXPECT_TRUE(r.Suspects.empty());
 }

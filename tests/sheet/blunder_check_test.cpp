@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/pi.h"
 #include "book/field_book.h"
 #include "book/sheet_table.h"
 #include "sheet/json_sheet.h"
@@ -18,6 +19,10 @@
 
 namespace traverse::test {
 namespace {
+
+// Seconds of arc: a closure of a few planted seconds, formed from azimuths
+// in degrees.
+constexpr double kArcSecondTolerance = 1e-6;
 
 enum class Shape { kStraight, kWinding };
 
@@ -44,7 +49,7 @@ struct Planted {
 };
 
 FieldBook BookOf(const Planted& c) {
-  const double radPerSec = std::acos(-1.0) / 648000;
+  const double radPerSec = kPi / 648000;
   std::vector<long> angles(c.n + 1);
   for (std::size_t k = 0; k <= c.n; ++k) {
     angles[k] = c.shape == Shape::kStraight
@@ -143,7 +148,7 @@ TEST_P(PlantedBlunder, BothMethodsNameIt) {
     const AngleSuspect& first = b.angle_suspects.front();
     EXPECT_EQ(first.point, c.index);
     EXPECT_NEAR(first.error_sec, c.error, 0.02 * std::fabs(c.error));
-    EXPECT_NEAR(t.summary.fb_sec, c.error, 1e-6);
+    EXPECT_NEAR(t.summary.fb_sec, c.error, kArcSecondTolerance);
   } else {
     ASSERT_FALSE(b.side_suspects.empty());
     const SideSuspect& first = b.side_suspects.front();
@@ -207,7 +212,7 @@ TEST(BlunderCheck, WhatIfWithoutCorrectionIsTheSheet) {
     EXPECT_EQ(w.m, t.summary.m);
   }
   const WhatIf w = ClosuresAfterCorrection(t, {kAngle, 1}, 30);
-  EXPECT_NEAR(w.fb_sec, t.summary.fb_sec + 30, 1e-6);
+  EXPECT_NEAR(w.fb_sec, t.summary.fb_sec + 30, kArcSecondTolerance);
 }
 
 // The text sheet and the JSON name the planted angle the same way: the text
