@@ -242,7 +242,7 @@ class BookWindowTest : public QObject {
   void theSuspectedAngleRowIsMarkedAndTheBlockShown() {
     BookWindow w;
     w.show();
-    QVERIFY(w.OpenFile(QStringLiteral(TRAVERSE_TEST_DATA_DIR "/planted-angle.csv")));
+    QVERIFY(w.OpenFile(QString::fromStdString(traverse::test::DataPath("planted-angle.csv"))));
     QTRY_VERIFY_WITH_TIMEOUT(w.ResultIsCurrent(), 10000);
     QVERIFY(w.Shown()->result.Ok());
     QAbstractItemModel& grid = *w.Grid().model();
