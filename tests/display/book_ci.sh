@@ -38,7 +38,9 @@ trap 'exit 1' HUP INT TERM
 pictures=${2:-$tmp/pictures}
 mkdir -p "$pictures"
 
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -dpi 96 -nolisten tcp \
+# -noreset: otherwise the server resets as its last client leaves, and a
+# program started in that moment finds no display.
+Xvfb -displayfd 3 -noreset -screen 0 1600x1000x24 -dpi 96 -nolisten tcp \
   3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do

@@ -38,7 +38,9 @@ mkdir -p "$shots"
 # Xvfb picks a free display itself and writes its number to fd 3 once it
 # accepts connections. Large enough for the window at scale 2 (2064 x 1218):
 # the X server hands out only the pixels of a window that is wholly on screen.
-Xvfb -displayfd 3 -screen 0 2560x1600x24 -dpi 96 -nolisten tcp \
+# -noreset: otherwise the server resets as its last client leaves, and a
+# program started in that moment finds no display.
+Xvfb -displayfd 3 -noreset -screen 0 2560x1600x24 -dpi 96 -nolisten tcp \
   3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do
