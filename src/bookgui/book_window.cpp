@@ -587,7 +587,7 @@ void BookWindow::FillRecentMenu() {
   for (int i = 0; i < recent.size(); ++i) {
     const QString path = recent[i];
     QAction* action = recentMenu_->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(path));
-    action->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | (Qt::Key_1 + i)));
+    action->setShortcut(QKeySequence(QKeyCombination(Qt::CTRL | Qt::ALT, static_cast<Qt::Key>(Qt::Key_1 + i))));
     connect(action, &QAction::triggered, this, [this, path] {
       if (MaybeSave()) OpenFile(path);
     });
@@ -861,7 +861,9 @@ bool BookWindow::ResultIsCurrent() const { return shown_ && shown_->generation =
 void BookWindow::ScheduleCompute() {
   ++generation_;
   std::size_t stations = 0;
-  for (const EditRow& r : document_.Book().rows) stations += r.Blank() ? 0 : 1;
+  for (const EditRow& r : document_.Book().rows) {
+    if (!r.Blank()) ++stations;
+  }
   count_->setText(stations > 0 ? QStringLiteral("测站 %1 个，导线边数 N = %2").arg(stations).arg(stations - 1)
                                : QStringLiteral("还没有测站"));
   state_->setText(QStringLiteral("正在计算…"));

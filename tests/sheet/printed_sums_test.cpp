@@ -24,6 +24,10 @@ namespace {
 
 constexpr long long kHalfCircle = 180LL * 36000;  // tenths of a second
 constexpr long long kFullCircle = 2 * kHalfCircle;
+// A side row's columns in metres with three decimals (length, increments,
+// adjusted increments) and its corrections in whole millimetres.
+constexpr std::size_t kMetreColumns[] = {5, 6, 7, 10, 11};
+constexpr std::size_t kMillimetreColumns[] = {8, 9};
 
 long long Modulo(long long a, long long m) { return ((a % m) + m) % m; }
 
@@ -131,8 +135,8 @@ void CheckPrintedArithmetic(const SheetTable& table, const std::string& text, co
     if (k == n) break;
     EXPECT_EQ(next[4], DmsText(table.points[k + 1].azimuth_deg));
     long long side[14] = {};
-    for (int c : {5, 6, 7, 10, 11}) side[c] = Count(next[c], 3);
-    for (int c : {8, 9}) side[c] = Count(next[c], 0);
+    for (std::size_t c : kMetreColumns) side[c] = Count(next[c], 3);
+    for (std::size_t c : kMillimetreColumns) side[c] = Count(next[c], 0);
     EXPECT_EQ(side[6] + side[8], side[10]);
     EXPECT_EQ(side[7] + side[9], side[11]);
     for (int c = 5; c <= 11; ++c) sums[c] += side[c];
@@ -153,8 +157,8 @@ void CheckPrintedArithmetic(const SheetTable& table, const std::string& text, co
   EXPECT_EQ(Tenths(sheet.sum[1]), sums[1]);
   EXPECT_EQ(Count(sheet.sum[2], 1), sums[2]);
   EXPECT_EQ(Tenths(sheet.sum[3]), sums[3]);
-  for (int c : {5, 6, 7, 10, 11}) EXPECT_EQ(Count(sheet.sum[c], 3), sums[c]) << c;
-  for (int c : {8, 9}) EXPECT_EQ(Count(sheet.sum[c], 0), sums[c]) << c;
+  for (std::size_t c : kMetreColumns) EXPECT_EQ(Count(sheet.sum[c], 3), sums[c]) << c;
+  for (std::size_t c : kMillimetreColumns) EXPECT_EQ(Count(sheet.sum[c], 0), sums[c]) << c;
 
   // Corrections add up to minus the closures of the printed values.
   const long long tb = Tenths(rows[2 * n + 2][4]);

@@ -569,7 +569,7 @@ TEST(SketchSuspects, RingTheStationAndThickenTheSide) {
   ASSERT_NE(line, nullptr);
   const std::vector<const SketchPrimitive*> rings = All(d, "suspect-station");
   ASSERT_EQ(rings.size(), 2u);
-  for (const auto& [ring, station] : {std::pair{rings[0], 2}, std::pair{rings[1], 0}}) {
+  for (const auto& [ring, station] : {std::pair{rings[0], std::size_t{2}}, std::pair{rings[1], std::size_t{0}}}) {
     EXPECT_NEAR(ring->at.x, line->points[station].x, kSamePlaceUnits);
     EXPECT_NEAR(ring->at.y, line->points[station].y, kSamePlaceUnits);
     EXPECT_GT(ring->rx, 9);  // outside the known point's triangle and the weakest point's ring
