@@ -564,24 +564,6 @@ FieldBook FieldBookOf(const EditBook& book) {
   return out;
 }
 
-FieldBook FieldBookOf(EditBook&& book) {
-  FieldBook out;
-  out.xa = std::move(book.known[0]), out.ya = std::move(book.known[1]), out.ta = std::move(book.known[2]);
-  out.xb = std::move(book.known[3]), out.yb = std::move(book.known[4]), out.tb = std::move(book.known[5]);
-  out.stations.reserve(book.rows.size());
-  // The rows are shared with the book being edited: copied, never moved.
-  for (const EditRow& row : book.rows) {
-    if (row.Blank()) continue;
-    FieldBookStation station{row.cells[0], row.cells[1], row.cells[2]};
-    station.remark = row.cells[3];
-    out.stations.push_back(std::move(station));
-  }
-  out.angle_kind = book.angle_kind;
-  // The book is saved as UTF-8, so its sheet is the one of a UTF-8 file.
-  out.encoding = "UTF-8";
-  return out;
-}
-
 SheetOptions OptionsOf(const EditBook& book) {
   SheetOptions options;
   if (const GradeLimits* g = GradeOfOption(book.grade)) options.grade = g->grade;

@@ -189,7 +189,6 @@ std::vector<CellIssue> CheckBook(const EditBook& book);
 // The field book and options the cells stand for; only for a book without
 // issues.
 FieldBook FieldBookOf(const EditBook& book);
-FieldBook FieldBookOf(EditBook&& book);
 SheetOptions OptionsOf(const EditBook& book);
 
 // A grid row holding an observation the 粗差检查 block offers to correct:
