@@ -58,7 +58,7 @@ const std::vector<OptionRow>& OptionTable();
 // args without the program name. Throws UsageError.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
-// "3+2", "3mm+2ppm", "3 mm + 2 ppm", each part 0 or within the bounds above;
+// "3+2", "3mm+2ppm", "3 mm + 2 ppm", each of the two 0 or within the bounds above;
 // throws UsageError.
 DistanceSigma ParseDistanceSigma(const std::string& text);
 
