@@ -38,18 +38,8 @@ trap 'exit 1' HUP INT TERM
 pictures=${2:-$tmp/pictures}
 mkdir -p "$pictures"
 
-# -noreset: otherwise the server resets as its last client leaves, and a
-# program started in that moment finds no display.
-Xvfb -displayfd 3 -noreset -screen 0 1600x1000x24 -dpi 96 -nolisten tcp \
-  3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$tmp/display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || { cat "$tmp/xvfb.log" >&2; fail "Xvfb ended at start"; }
-  sleep 0.1
-done
-[ -s "$tmp/display" ] || fail "Xvfb did not start within 10 s"
-display=":$(tr -d '[:space:]' <"$tmp/display")"
+source tests/display/start_xvfb.sh
+start_xvfb 1600x1000x24
 mkdir -m 700 "$tmp/runtime"
 
 # Every program sees the same clean desktop: its own data and settings folders.

@@ -35,21 +35,10 @@ trap 'exit 1' HUP INT TERM
 shots=${2:-$tmp}
 mkdir -p "$shots"
 
-# Xvfb picks a free display itself and writes its number to fd 3 once it
-# accepts connections. Large enough for the window at scale 2 (2064 x 1218):
+# Large enough for the window at scale 2 (2064 x 1218):
 # the X server hands out only the pixels of a window that is wholly on screen.
-# -noreset: otherwise the server resets as its last client leaves, and a
-# program started in that moment finds no display.
-Xvfb -displayfd 3 -noreset -screen 0 2560x1600x24 -dpi 96 -nolisten tcp \
-  3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$tmp/display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || { cat "$tmp/xvfb.log" >&2; fail "Xvfb ended at start"; }
-  sleep 0.1
-done
-[ -s "$tmp/display" ] || { cat "$tmp/xvfb.log" >&2; fail "Xvfb did not start within 10 s"; }
-display=":$(tr -d '[:space:]' <"$tmp/display")"
+source tests/display/start_xvfb.sh
+start_xvfb 2560x1600x24
 
 mkdir -m 700 "$tmp/runtime"
 run() {  # scale, screenshot, [locale]
