@@ -122,7 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool bookSaysNanOrInf = Lower(bytes).find("nan") != std::string::npos ||
                                 Lower(bytes).find("inf") != std::string::npos;
   for (const FormatRow& row : FormatTable()) {
-    if (row.format == OutputFormat::kPdf) continue;
+    // The PDF and the workbook are files of their own, not streams.
+    if (row.format == OutputFormat::kPdf || row.format == OutputFormat::kXlsx) continue;
     std::ostringstream out;
     WriteFormat(table, row.format, out);
     const std::string text = out.str();
