@@ -65,7 +65,7 @@ void BM_SheetBlunderCheck(benchmark::State& state) {
   options.blunders = true;
   SheetTable table = ComputeSheet(ReadFieldBook(in, "bench", nullptr, book.size()), options);
   for (auto _ : state) {
-    AddBlunderCheck(table, options);
+    table.blunders = CheckBlunders(table.points, table.summary, nullptr, nullptr, options);
     benchmark::DoNotOptimize(table.blunders.what_ifs.data());
   }
   state.counters["what_ifs"] = static_cast<double>(table.blunders.what_ifs.size());

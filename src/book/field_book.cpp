@@ -17,7 +17,7 @@
 namespace traverse {
 namespace {
 
-enum class RowKind { kStart, kEnd, kStation, kAngle };
+enum class RowKind { kStart, kEnd, kStation, kAngle, kSetting };
 
 std::string Count(std::size_t k) { return GeneralText(static_cast<double>(k)); }
 
@@ -122,7 +122,11 @@ class Reader {
   void ParseLine(const std::string& line) {
     std::size_t first = 0;
     while (first < line.size() && (line[first] == ' ' || line[first] == '\t')) ++first;
-    if (first == line.size() || line[first] == '#') return;
+    if (first == line.size()) return;
+    if (line[first] == '#') {
+      CommentLine(std::string_view(line).substr(first + 1));
+      return;
+    }
     try {
       if (!haveSeparator_) {
         separator_ = SeparatorOfRow(line);
@@ -144,6 +148,7 @@ class Reader {
       case RowKind::kEnd: EndRow(); break;
       case RowKind::kAngle: AngleRow(); break;
       case RowKind::kStation: StationRow(); break;
+      case RowKind::kSetting: SettingRow(); break;
     }
   }
 
@@ -153,6 +158,7 @@ class Reader {
     if (t == "end" || t == "闭合点") return RowKind::kEnd;
     if (t == "station" || t == "测站") return RowKind::kStation;
     if (t == "angle" || t == "角") return RowKind::kAngle;
+    if (FindSetting(t)) return RowKind::kSetting;
     if (!cell.quoted) CheckSeparators(1);
     throw Error(lineNumber_, 1,
                 "行的种类应为 start、end 或 station（起始点、闭合点、测站），却是" + Quote(t));
@@ -269,6 +275,43 @@ class Reader {
     }
     NoMoreCells(2);
     angleLine_ = lineNumber_;
+  }
+
+  // A setting, by its row or its comment line: once per book, its value
+  // refused in the command line's words.
+  void TakeSetting(const Setting& setting, std::string_view text, std::size_t column) {
+    for (const BookSetting& b : book_.settings) {
+      if (b.setting != &setting) continue;
+      throw Error(lineNumber_, 1, "第二个" + std::string(setting.key_zh) + "：已在第 " + Count(b.line) +
+                                      " 行给出");
+    }
+    SheetOptions scratch;
+    const std::string problem = ApplySetting(setting, text, scratch);
+    if (!problem.empty()) throw Error(lineNumber_, column, std::string(setting.key_zh) + "的值" + problem);
+    book_.settings.push_back({&setting, std::string(text), lineNumber_});
+  }
+
+  void SettingRow() {
+    const Setting& setting = *FindSetting(cells_[0].text);
+    const std::string& text = Value(2, std::string(setting.key_zh).c_str());
+    NoMoreCells(2);
+    TakeSetting(setting, text, 2);
+  }
+
+  // traverse-book keeps the settings in comment lines above the stations;
+  // below them a comment is a station's own.
+  void CommentLine(std::string_view comment) {
+    if (!book_.stations.empty()) return;
+    for (const Setting& setting : Settings()) {
+      if (setting.comment_mark.empty() || comment.substr(0, setting.comment_mark.size()) != setting.comment_mark) {
+        continue;
+      }
+      std::string_view value = comment.substr(setting.comment_mark.size());
+      while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+      while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+      TakeSetting(setting, value, 1);
+      return;
+    }
   }
 
   void StationRow() {

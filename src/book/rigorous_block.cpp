@@ -4,27 +4,15 @@
 #include <new>
 
 #include "book/large_arrays.h"
-#include "rigorous/least_squares.h"
 #include "rigorous/rigorous_failure.h"
 
 namespace traverse {
-
-double SigmaAngleSec(const SheetOptions& options) {
-  if (options.sigma_angle_sec) return *options.sigma_angle_sec;
-  if (options.grade) return LimitsOf(*options.grade).angle_sigma_sec;
-  return kDefaultSigmaAngleSec;
-}
-
-DistanceSigma SigmaDistance(const SheetOptions& options) {
-  return options.sigma_distance ? *options.sigma_distance : DistanceSigma{};
-}
-
 namespace {
 
-RigorousBlock Adjust(const SheetTable& table, const SheetOptions& options) {
-  const std::size_t n = table.points.size() - 1;
+RigorousBlock Adjust(const std::vector<SheetPoint>& points, const SheetSummary& s,
+                     double sigmaAngleSec, const DistanceSigma& sigmaDistance) {
+  const std::size_t n = points.size() - 1;
   RigorousInput input;
-  const SheetSummary& s = table.summary;
   input.Xa = s.xa_m;
   input.Ya = s.ya_m;
   input.Xb = s.xb_m;
@@ -35,34 +23,34 @@ RigorousBlock Adjust(const SheetTable& table, const SheetOptions& options) {
   ReserveLarge(input.SideM, n);
   ReserveLarge(input.X0, n + 1);
   ReserveLarge(input.Y0, n + 1);
-  for (const SheetPoint& p : table.points) {
+  for (const SheetPoint& p : points) {
     input.AngleDeg.push_back(p.angle_observed_deg);
     if (p.has_side) input.SideM.push_back(p.side_m);
     input.X0.push_back(p.x_m);
     input.Y0.push_back(p.y_m);
   }
   RigorousBlock block;
-  block.sigma_angle_sec = input.SigmaAngleSec = SigmaAngleSec(options);
-  block.sigma_distance = input.SigmaDistance = SigmaDistance(options);
+  block.sigma_angle_sec = input.SigmaAngleSec = sigmaAngleSec;
+  block.sigma_distance = input.SigmaDistance = sigmaDistance;
   block.result = AdjustRigorously(input);
   return block;
 }
 
 }  // namespace
 
-void AddRigorousBlock(SheetTable& table, const SheetOptions& options) {
-  table.rigorous.reset();
-  table.rigorous_failure.clear();
-  // The classical sheet stands whatever happens here.
+RigorousOutcome AdjustTable(const std::vector<SheetPoint>& points, const SheetSummary& summary,
+                            double sigma_angle_sec, const DistanceSigma& sigma_distance) {
+  RigorousOutcome outcome;
   try {
-    table.rigorous = Adjust(table, options);
+    outcome.block = Adjust(points, summary, sigma_angle_sec, sigma_distance);
   } catch (const RigorousFailure& failure) {
-    table.rigorous_failure = failure.what();
+    outcome.failure = failure.what();
   } catch (const std::bad_alloc&) {
-    table.rigorous_failure = "内存不足，无法进行严密平差。";
+    outcome.failure = "内存不足，无法进行严密平差。";
   } catch (const std::exception&) {
-    table.rigorous_failure = "严密平差的计算出现内部错误，未能完成。";
+    outcome.failure = "严密平差的计算出现内部错误，未能完成。";
   }
+  return outcome;
 }
 
 }  // namespace traverse

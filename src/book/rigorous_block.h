@@ -1,17 +1,36 @@
 #pragma once
 // The 严密平差 block of a sheet: least squares on the same observations.
 
-#include "book/sheet_table.h"
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "book/classical_table.h"
+#include "rigorous/least_squares.h"
+#include "rigorous/observation_sigma.h"
 
 namespace traverse {
 
-// Fills table.rigorous from the classical table, or table.rigorous_failure
-// with the reason the geometry cannot be adjusted. Never throws.
-void AddRigorousBlock(SheetTable& table, const SheetOptions& options);
+// The solver's result as it returned it (rigorous/least_squares.h): per
+// point 0..N, A and B fixed with standard errors 0, differences rigorous -
+// classical in mm, residuals adjusted - observed.
+struct RigorousBlock {
+  double sigma_angle_sec = kDefaultSigmaAngleSec;  // a-priori σ used
+  DistanceSigma sigma_distance;
+  RigorousResult result;
+};
 
-// σ of the angles and sides the block uses: the options', else the grade's
-// angle standard error, else 6″; sides 3 mm + 2 ppm.
-double SigmaAngleSec(const SheetOptions& options);
-DistanceSigma SigmaDistance(const SheetOptions& options);
+// The block, or why the geometry cannot be adjusted (Chinese); exactly one
+// of them.
+struct RigorousOutcome {
+  std::optional<RigorousBlock> block;
+  std::string failure;
+};
+
+// Least squares on the observed angles and sides of the classical table,
+// started from its coordinates. Never throws: the classical sheet stands
+// whatever happens here.
+RigorousOutcome AdjustTable(const std::vector<SheetPoint>& points, const SheetSummary& summary,
+                            double sigma_angle_sec, const DistanceSigma& sigma_distance);
 
 }  // namespace traverse

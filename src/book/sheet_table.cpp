@@ -12,29 +12,12 @@
 #include "base/number_text.h"
 #include "base/user_interface.h"
 #include "book/field_book.h"
-#include "book/blunder_check.h"
 #include "book/large_arrays.h"
-#include "book/rigorous_block.h"
 #include "report/statistics.h"
 #include "run/adjustment_sequence.h"
 
 namespace traverse {
 namespace {
-
-// GB 50026—2020 table 3.3.1 (导线测量的主要技术要求): fβ ±3.6″√n … ±24″√n,
-// K, 测角中误差, 导线长度 14, 9, 4, 2.4, 1.2 km and 平均边长 3, 1.5, 0.5, 0.25,
-// 0.1 km. Its 图根 rules (图根导线测量的主要技术要求, α = 1): 导线长度 ≤ α·M m
-// for a map of 1:M, K ≤ 1/(2000α), 测角中误差 30″ (首级控制 20″), fβ ±60″√n
-// (首级控制 ±40″√n); they set no mean side.
-constexpr std::array<GradeLimits, 7> kGrades = {{
-    {Grade::kThird, "third", "三等", 3.6, 55000, 1.8, 14000, 3000},
-    {Grade::kFourth, "fourth", "四等", 5, 35000, 2.5, 9000, 1500},
-    {Grade::kClass1, "class1", "一级", 10, 15000, 5, 4000, 500},
-    {Grade::kClass2, "class2", "二级", 16, 10000, 8, 2400, 250},
-    {Grade::kClass3, "class3", "三级", 24, 5000, 12, 1200, 100},
-    {Grade::kMappingFirst, "mapping-first", "首级图根", 40, 2000, 20, 0, 0},
-    {Grade::kMapping, "mapping", "图根", 60, 2000, 30, 0, 0},
-}};
 
 // A book of a million stations all named alike must not bury the sheet
 // under a million warnings: the first ones say what is wrong.
@@ -113,47 +96,43 @@ void FillTable(TraverseRecord& r, const std::vector<double>& observed, FieldCapt
   s.relative_text = fields.Take(kRelativeClosureField);
 }
 
-}  // namespace
+// What the steps of ComputeSheet share.
+struct SheetBuild {
+  FieldBook book;
+  SheetOptions options;  // the caller's, then with the book's settings under them
+  SheetTable table;
+};
 
-const char* const kGradeStandard = "GB 50026—2020《工程测量标准》";
-
-const std::array<GradeLimits, 7>& GradeTable() { return kGrades; }
-
-const GradeLimits& LimitsOf(Grade grade) {
-  for (const GradeLimits& g : kGrades) {
-    if (g.grade == grade) return g;
-  }
-  return kGrades.back();
-}
-
-const GradeLimits* GradeOfOption(std::string_view option) {
-  for (const GradeLimits& g : kGrades) {
-    if (option == g.option) return &g;
-  }
-  return nullptr;
-}
-
-SheetTable ComputeSheet(const FieldBook& book, const SheetOptions& options) {
-  return ComputeSheet(FieldBook(book), options);
-}
-
-SheetTable ComputeSheet(FieldBook&& book, const SheetOptions& options) {
-  if (book.stations.size() < 2 || book.stations.size() > kMaxPointCount + 1) {
+void CheckStationCount(SheetBuild& b) {
+  const std::size_t stations = b.book.stations.size();
+  if (stations < 2 || stations > kMaxPointCount + 1) {
     throw FieldBookError("测站行数必须是 2 到 " + GeneralText(static_cast<double>(kMaxPointCount) + 1) +
                          "（N = 1 到 " + GeneralText(static_cast<double>(kMaxPointCount)) + "）。");
   }
-  const std::size_t n = book.stations.size() - 1;
-  SheetNotes notes;
-  notes.encoding = book.encoding;
-  notes.right_angles = book.angle_kind == AngleKind::kRight;
-  const std::vector<FieldBookWarning> warnings = CheckFieldBook(book);
+}
+
+void TakeSettings(SheetBuild& b) {
+  b.options = OptionsWithBook(b.options, b.book.settings, &b.table.notes.settings);
+}
+
+void NoteBook(SheetBuild& b) {
+  SheetNotes& notes = b.table.notes;
+  notes.encoding = b.book.encoding;
+  notes.right_angles = b.book.angle_kind == AngleKind::kRight;
+  const std::vector<FieldBookWarning> warnings = CheckFieldBook(b.book);
   for (std::size_t k = 0; k < warnings.size() && k < kMaxListedWarnings; ++k) {
-    notes.warnings.push_back(PlacedWarning(book, warnings[k]));
+    notes.warnings.push_back(PlacedWarning(b.book, warnings[k]));
   }
   if (warnings.size() > kMaxListedWarnings) {
     notes.warnings.push_back("另有 " + GeneralText(static_cast<double>(warnings.size() - kMaxListedWarnings)) +
                              " 条警告未列出");
   }
+}
+
+// The window's computation on the book's texts, then the table of its values.
+void ComputeClassical(SheetBuild& b) {
+  FieldBook& book = b.book;
+  const std::size_t n = book.stations.size() - 1;
   // Kept per point only when a station has one: a million empty strings cost.
   std::vector<std::string> remarks;
   if (std::any_of(book.stations.begin(), book.stations.end(),
@@ -163,18 +142,14 @@ SheetTable ComputeSheet(FieldBook&& book, const SheetOptions& options) {
   }
   // The window reads the left angle formed from each right angle.
   std::vector<std::string> rights;
-  if (notes.right_angles) {
+  if (b.table.notes.right_angles) {
     rights.reserve(n + 1);
     for (FieldBookStation& s : book.stations) {
       rights.push_back(s.angle);
       s.angle = LeftAngleOfRight(s.angle);
     }
   }
-  FieldBook located;  // the places of the book, for the closure's warning
-  located.source = book.source;
-  located.end_line = book.end_line;
   TraverseRecord r;
-  // The window's order: the start data, then station by station, then B.
   SetConstants(r);
   r.N = GeneralText(static_cast<double>(n));
   r.PointCount = n;
@@ -188,67 +163,73 @@ SheetTable ComputeSheet(FieldBook&& book, const SheetOptions& options) {
   r.Xb = std::move(book.xb);
   r.Yb = std::move(book.yb);
   r.TaTyped = std::move(book.ta);
-  r.Ta = ToDecimalDegrees(r.TaTyped, kTaName);
   r.TbTyped = std::move(book.tb);
-  r.Tb = ToDecimalDegrees(r.TbTyped, kTbName);
-  StartCoordinates(r);
-  SetStartAzimuth(r);
-  for (std::size_t k = 1; k <= n; ++k) {
-    FieldBookStation& station = book.stations[k - 1];
-    r.PointName[k - 1] = std::move(station.name);
-    r.TurnAngleTyped[k - 1] = std::move(station.angle);
-    r.SideLength[k] = std::move(station.side);
-    ComputeStation(r, k);
+  for (std::size_t k = 0; k <= n; ++k) {
+    FieldBookStation& station = book.stations[k];
+    r.PointName[k] = std::move(station.name);
+    r.TurnAngleTyped[k] = std::move(station.angle);
+    if (k > 0) r.SideLength[k] = std::move(book.stations[k - 1].side);
   }
-  r.PointName[n] = std::move(book.stations[n].name);
-  r.TurnAngleTyped[n] = std::move(book.stations[n].angle);
-  r.TurnAngle[n] = ToDecimalDegrees(r.TurnAngleTyped[n], TurnAngleName(r, n));
   book.stations = {};
-
-  // CorrectAngles overwrites the observed angles.
-  std::vector<double> observed = r.TurnAngle;
   FieldCapture fields;
-  CloseTraverse(r, fields);
-  ComputeRelativeClosure(r);
-  ShowTotals(r, fields);
+  std::vector<double> observed;
+  ComputeTypedRecord(r, fields, &observed);
+  FillTable(r, observed, fields, remarks, rights, b.table);
+}
 
-  SheetTable table;
-  FillTable(r, observed, fields, remarks, rights, table);
-  table.notes = std::move(notes);
-  for (const FieldBookWarning& w : CheckAngleClosure(table.summary.fb_sec)) {
-    table.notes.warnings.push_back(PlacedWarning(located, w));
+void NoteAngleClosure(SheetBuild& b) {
+  FieldBook located;  // the places of the book, for the closure's warning
+  located.source = b.book.source;
+  located.end_line = b.book.end_line;
+  for (const FieldBookWarning& w : CheckAngleClosure(b.table.summary.fb_sec)) {
+    b.table.notes.warnings.push_back(PlacedWarning(located, w));
   }
-  r = TraverseRecord();
-  observed = {};
+}
 
-  if (options.grade) {
-    const GradeLimits& limits = LimitsOf(*options.grade);
-    SheetVerdict v;
-    v.grade = limits.grade;
-    v.fb_limit_sec = limits.angle_closure_sec * std::sqrt(static_cast<double>(n) + 1);
-    v.fb_ok = std::fabs(table.summary.fb_sec) <= v.fb_limit_sec;
-    v.relative_limit = limits.relative_closure;
-    v.relative_ok = table.summary.m >= limits.relative_closure;
-    const double length = table.summary.total_length_m;
-    if (limits.length_m > 0) {
-      v.length_limit_m = limits.length_m;
-    } else if (options.map_scale) {
-      v.length_limit_m = *options.map_scale;  // α·M metres with α = 1
-    }
-    if (v.length_limit_m) {
-      v.length_ok = length <= *v.length_limit_m;
-      v.short_traverse = length < *v.length_limit_m / 3;
-    }
-    v.short_closure_ok = table.summary.f_mm <= kShortTraverseClosureMm;
-    if (limits.mean_side_m > 0) {
-      v.mean_side_limit_m = limits.mean_side_m;
-      v.mean_side_ok = length / static_cast<double>(n) <= limits.mean_side_m;
-    }
-    table.verdict = v;
-  }
-  if (options.rigorous) AddRigorousBlock(table, options);
-  AddBlunderCheck(table, options);
-  return table;
+void Judge(SheetBuild& b) {
+  if (!b.options.grade) return;
+  const SheetSummary& s = b.table.summary;
+  TraverseFigures figures;
+  figures.n = s.n;
+  figures.total_length_m = s.total_length_m;
+  figures.fb_sec = s.fb_sec;
+  figures.m = s.m;
+  figures.f_mm = s.f_mm;
+  figures.map_scale = b.options.map_scale;
+  figures.alpha = b.options.alpha;
+  figures.concealed = b.options.concealed;
+  b.table.verdict = JudgeTraverse(*b.options.grade, figures);
+}
+
+void AdjustRigorously(SheetBuild& b) {
+  if (!b.options.rigorous) return;
+  RigorousOutcome outcome = AdjustTable(b.table.points, b.table.summary, SigmaAngleSec(b.options),
+                                        SigmaDistance(b.options));
+  b.table.rigorous = std::move(outcome.block);
+  b.table.rigorous_failure = std::move(outcome.failure);
+}
+
+void CheckForBlunders(SheetBuild& b) {
+  SheetTable& t = b.table;
+  t.blunders = CheckBlunders(t.points, t.summary, t.verdict ? &*t.verdict : nullptr,
+                             t.rigorous ? &*t.rigorous : nullptr, b.options);
+}
+
+using Step = void (*)(SheetBuild&);
+constexpr Step kSteps[] = {CheckStationCount, TakeSettings,     NoteBook,         ComputeClassical,
+                           NoteAngleClosure,  Judge,            AdjustRigorously, CheckForBlunders};
+
+}  // namespace
+
+SheetTable ComputeSheet(const FieldBook& book, const SheetOptions& options) {
+  return ComputeSheet(FieldBook(book), options);
+}
+
+SheetTable ComputeSheet(FieldBook&& book, const SheetOptions& options) {
+  SheetBuild build{std::move(book), options, SheetTable()};
+  // Each step reads what the steps before it left; a new block is a new step.
+  for (const Step step : kSteps) step(build);
+  return std::move(build.table);
 }
 
 }  // namespace traverse

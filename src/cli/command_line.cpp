@@ -6,10 +6,8 @@
 #include "adjust/traverse_record.h"
 #include "base/number_text.h"
 #include "base/run_failure.h"
-#include "book/rigorous_block.h"
+#include "book/settings.h"
 #include "cli/sheet_main.h"
-#include "rigorous/rigorous_failure.h"
-#include "rigorous/sigma_distance.h"
 #include "sheet/text_sheet.h"
 
 namespace traverse {
@@ -27,49 +25,6 @@ std::string Padded(const std::string& text, std::size_t width) {
   return text + std::string(width > w ? width - w : 1, ' ');
 }
 
-// A number by the window's reading rules (full-width digits too), within
-// [low, high].
-double BoundedNumber(const std::string& text, const std::string& option, double low,
-                     double high, const std::string& what) {
-  const NumberReading r = ReadNumber(text);
-  if (r.kind != TextKind::kNumber || !std::isfinite(r.value) || r.value < low ||
-      r.value > high) {
-    throw UsageError(option + " 的值应为 " + Num(low) + " 到 " + Num(high) + " 之间的" + what +
-                     "，却是" + Quoted(text));
-  }
-  return r.value;
-}
-
-std::string GradeNames(const char* GradeLimits::*field) {
-  std::string names;
-  const auto& table = GradeTable();
-  for (std::size_t i = 0; i < table.size(); ++i) {
-    if (i > 0) names += i + 1 == table.size() ? " 或 " : "、";
-    names += table[i].*field;
-  }
-  return names;
-}
-
-std::string GradeHelp() {
-  const auto length = [](double m, const char* none) {
-    return m > 0 ? Num(m / 1000) + " km" : std::string(none);
-  };
-  std::string help = std::string("按 ") + kGradeStandard +
-                     "（导线测量的主要技术要求）的等级\n给出限差并逐项判定 合格/超限；"
-                     "等级写英文名或中文名：\n" +
-                     Padded("等级", 15) + Padded("名称", 10) + Padded("fβ容", 10) + Padded("K容", 9) +
-                     Padded("测角中误差", 12) + Padded("导线全长", 10) + "平均边长\n";
-  for (const GradeLimits& g : GradeTable()) {
-    help += Padded(g.option, 15) + Padded(g.name, 10) + Padded("±" + Num(g.angle_closure_sec) + "″√n", 10) +
-            Padded("1/" + Num(g.relative_closure), 9) + Padded(Num(g.angle_sigma_sec) + "″", 12) +
-            Padded(length(g.length_m, "N 米"), 10) + length(g.mean_side_m, "—") + "\n";
-  }
-  return help +
-         "（fβ容 容许角度闭合差，n 为角数，即 N + 1；K容 容许相对闭合差；图根导线\n"
-         "全长不超过 N 米，N 为 --scale 的比例尺分母，未给 --scale 时不查此项；导线短于\n"
-         "规定全长的 1/3 时，全长闭合差不超过 13 cm 亦为合格）";
-}
-
 std::string OutputHelp() {
   std::string help = "写出计算结果，格式由扩展名决定（大小写均可），可以给多次：\n";
   for (const FormatRow& f : FormatTable()) {
@@ -80,32 +35,19 @@ std::string OutputHelp() {
   return help + "不给 -o 时把文本计算表写到标准输出。";
 }
 
-std::string SigmaAngleHelp() {
-  return "严密平差中测角中误差（秒，" + Num(kMinSigmaAngleSec) + " 到 " + Num(kMaxSigmaAngleSec) +
-         "）；默认取 --grade\n等级的测角中误差，没有 --grade 时为 " +
-         Num(SigmaAngleSec(SheetOptions{})) + "″";
-}
-
-std::string SigmaDistanceHelp() {
-  const DistanceSigma d = SigmaDistance(SheetOptions{});
-  return "严密平差中测距中误差：A 毫米 + B 毫米/公里 × 边长（也可写作\n3mm+2ppm），默认 " +
-         Num(d.a_mm) + "+" + Num(d.b_ppm) + "；A、B 各为 0 或 " + Num(kMinSigmaDistancePart) +
-         " 到 " + Num(kMaxSigmaDistancePart) + " 之间的数";
-}
-
-std::string ScaleHelp() {
-  return "测图比例尺 1:N 的分母 N（也可写作 1:500），" + Num(kMinMapScale) + " 到 " +
-         Num(kMaxMapScale) + "；\n用于图根导线全长的检查";
-}
-
-double MapScale(const std::string& text) {
-  if (const std::optional<double> scale = ReadMapScale(text)) return *scale;
-  throw UsageError("--scale 的值应为比例尺 1:N 的分母 N（" + Num(kMinMapScale) + " 到 " +
-                   Num(kMaxMapScale) + "），却是" + Quoted(text));
+// A setting of the table as an option: a switch takes no value.
+OptionRow OptionOf(const Setting& setting) {
+  const std::string name = "--" + std::string(setting.key);
+  return {{name}, std::string(setting.value_name), false, setting.help,
+          [&setting, name](CommandLine& line, const std::string& value) {
+            const bool flag = setting.kind == SettingKind::kSwitch;
+            const std::string problem = ApplySetting(setting, flag ? "on" : value, line.options);
+            if (!problem.empty()) throw UsageError(name + " 的值" + problem);
+          }};
 }
 
 std::vector<OptionRow> MakeOptionTable() {
-  return {
+  std::vector<OptionRow> rows = {
       {{"-o", "--output"}, "输出文件", true, OutputHelp(),
        [](CommandLine& line, const std::string& value) {
          if (value.empty()) throw UsageError("选项 -o 的输出文件名为空");
@@ -121,35 +63,11 @@ std::vector<OptionRow> MakeOptionTable() {
          }
          line.outputs.push_back({value, *format});
        }},
-      {{"--grade"}, "等级", false, GradeHelp(),
-       [](CommandLine& line, const std::string& value) {
-         const GradeLimits* grade = GradeOfName(value);
-         if (!grade) {
-           throw UsageError("不认识的等级 " + Quoted(value) + "：应为 " +
-                            GradeNames(&GradeLimits::option) + "，或 " +
-                            GradeNames(&GradeLimits::name));
-         }
-         line.options.grade = grade->grade;
-       }},
-      {{"--sigma-angle"}, "秒", false, SigmaAngleHelp(),
-       [](CommandLine& line, const std::string& value) {
-         line.options.sigma_angle_sec = BoundedNumber(value, "--sigma-angle", kMinSigmaAngleSec,
-                                                      kMaxSigmaAngleSec, "秒数");
-       }},
-      {{"--sigma-distance"}, "A+B", false, SigmaDistanceHelp(),
-       [](CommandLine& line, const std::string& value) {
-         line.options.sigma_distance = ParseDistanceSigma(value);
-       }},
-      {{"--scale"}, "比例尺分母", false, ScaleHelp(),
-       [](CommandLine& line, const std::string& value) {
-         line.options.map_scale = MapScale(value);
-       }},
-      {{"--blunders"}, "", false,
-       "闭合差在限差之内时也给出粗差检查（粗差定位、数据探测）",
-       [](CommandLine& line, const std::string&) { line.options.blunders = true; }},
-      {{"-h", "--help"}, "", false, "显示本说明",
-       [](CommandLine& line, const std::string&) { line.help = true; }},
   };
+  for (const Setting& setting : Settings()) rows.push_back(OptionOf(setting));
+  rows.push_back({{"-h", "--help"}, "", false, "显示本说明",
+                  [](CommandLine& line, const std::string&) { line.help = true; }});
+  return rows;
 }
 
 const OptionRow* FindOption(const std::string& name) {
@@ -166,30 +84,11 @@ const std::vector<OptionRow>& OptionTable() {
   return table;
 }
 
-const GradeLimits* GradeOfName(const std::string& text) {
-  for (const GradeLimits& g : GradeTable()) {
-    if (text == g.option || text == g.name) return &g;
-  }
-  return nullptr;
-}
-
 DistanceSigma ParseDistanceSigma(const std::string& text) {
-  // One reading of the option for every program: the solver's own; the
-  // bounds are this program's.
-  DistanceSigma sigma;
-  try {
-    sigma = ParseSigmaDistance(text);
-  } catch (const RigorousFailure& failure) {
-    throw UsageError(std::string("--sigma-distance 的值有误：") + failure.what());
-  }
-  for (const double part : {sigma.a_mm, sigma.b_ppm}) {
-    if (part != 0 && (part < kMinSigmaDistancePart || part > kMaxSigmaDistancePart)) {
-      throw UsageError("--sigma-distance 的值有误：A 和 B 各应为 0 或 " +
-                       Num(kMinSigmaDistancePart) + " 到 " + Num(kMaxSigmaDistancePart) +
-                       " 之间的数，却是" + Quoted(text));
-    }
-  }
-  return sigma;
+  SheetOptions options;
+  const std::string problem = ApplySetting(*FindSetting("sigma-distance"), text, options);
+  if (!problem.empty()) throw UsageError("--sigma-distance 的值" + problem);
+  return *options.sigma_distance;
 }
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
@@ -297,6 +196,10 @@ std::string HelpText() {
          "                            到下一测站的边长（米）；最后一行（B）没有边长；\n"
          "                            边长之后可再写一格备注\n"
          "    angle,right             （可不写，写在测站行之前）测站记的是右角\n"
+         "    grade,一级              （可不写）设置，与同名选项相同：grade、sigma-angle、\n"
+         "                            sigma-distance、scale、alpha、concealed、blunders\n"
+         "                            （等级、测角中误差、测距中误差、比例尺、图根系数、\n"
+         "                            隐蔽地区、粗差检查）；命令行给出的选项优先\n"
          "  start、end、station、angle,right 也可写作 起始点、闭合点、测站、角,右角；start 和\n"
          "  end 可在测站行之前或之后。明显打错的值只给出警告，不改动。\n"
          "  导线点数 N 为测站行数减一，\n"
@@ -330,25 +233,6 @@ std::string HelpText() {
          "外业记录簿有错（给出文件、行、列和应有的内容）、计算无法进行（与窗口程序的\n"
          "      提示相同）或输出文件无法写出；这时不写出任何文件\n"
          "  " + Padded(Num(kExitUsage), 4) + "命令行用法错误\n";
-}
-
-std::optional<double> ReadMapScale(const std::string& text) {
-  std::string denominator = text;
-  for (const char* ratio : {":", "∶", "："}) {
-    const std::size_t at = text.find(ratio);
-    if (at == std::string::npos) continue;
-    const NumberReading one = ReadNumber(text.substr(0, at));
-    if (one.kind == TextKind::kNumber && one.value == 1) {
-      denominator = text.substr(at + std::string(ratio).size());
-    }
-    break;
-  }
-  const NumberReading r = ReadNumber(denominator);
-  if (r.kind != TextKind::kNumber || !std::isfinite(r.value) || r.value < kMinMapScale ||
-      r.value > kMaxMapScale) {
-    return std::nullopt;
-  }
-  return r.value;
 }
 
 }  // namespace traverse

@@ -1,7 +1,8 @@
 #pragma once
-// The command line of traverse-sheet: one table of options, each declared once
-// with its name, value, check and help; the usage line and --help are made
-// from it. Apart from main so that tests reach it.
+// The command line of traverse-sheet: one table of options, the settings
+// (book/settings.h) among them, each declared once with its name, value, check
+// and help; the usage line and --help are made from it. Apart from main so
+// that tests reach it.
 
 #include <cstddef>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "book/settings.h"
 #include "book/sheet_table.h"
 #include "cli/sheet_output.h"
 
@@ -27,20 +29,6 @@ class UsageError : public std::runtime_error {
  public:
   explicit UsageError(const std::string& message) : std::runtime_error(message) {}
 };
-
-// Bounds of the options' numbers. σ far outside these makes the least squares
-// meaningless or its weights overflow; the message says so up front instead of
-// blaming the geometry later.
-constexpr double kMinSigmaAngleSec = 0.01;
-constexpr double kMaxSigmaAngleSec = 3600;
-constexpr double kMinSigmaDistancePart = 0.01;  // mm, or mm/km; a part may also be 0
-constexpr double kMaxSigmaDistancePart = 1000;
-// 1:100 site plans to 1:1 000 000 maps; 图根 work is done for 1:500 … 1:5000.
-constexpr double kMinMapScale = 100;
-constexpr double kMaxMapScale = 1000000;
-// The denominator N of "500", "1:500", "1∶500" or "1：500" within the bounds
-// above, or nothing.
-std::optional<double> ReadMapScale(const std::string& text);
 
 // One option of the table. `value` names the option's value in the usage and
 // help; empty for a switch. `apply` checks the value and stores it; it throws
@@ -61,10 +49,6 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args);
 // "3+2", "3mm+2ppm", "3 mm + 2 ppm", each of the two 0 or within the bounds above;
 // throws UsageError.
 DistanceSigma ParseDistanceSigma(const std::string& text);
-
-// A grade by its option text or its Chinese name (三等 … 图根); nullptr when
-// the grade table has neither.
-const GradeLimits* GradeOfName(const std::string& text);
 
 // The one-line usage and the whole --help text, Chinese.
 std::string UsageLine();

@@ -145,7 +145,7 @@ Json Summary(const SheetTable& table) {
                    {"angle_sigma_sec", limits.angle_sigma_sec},
                    {"length_m", optional(v.length_limit_m)},
                    {"mean_side_m", optional(v.mean_side_limit_m)},
-                   {"short_traverse_closure_mm", v.short_traverse ? Json(kShortTraverseClosureMm) : Json(nullptr)}};
+                   {"short_traverse_closure_mm", v.short_traverse ? Json(v.short_closure_limit_mm) : Json(nullptr)}};
     j["verdict"] = {{"fb", VerdictText(v.fb_ok)},
                     {"relative_closure", VerdictText(v.relative_ok)},
                     {"short_traverse_closure", checked(v.short_traverse, v.short_closure_ok)},

@@ -193,16 +193,27 @@ std::vector<SheetLine> AuxiliaryLines(const SheetTable& t) {
   // A short traverse that misses K may still close within 13 cm: the next
   // line then gives the verdict.
   const bool byClosure = v.short_traverse && !v.relative_ok;
+  const std::string alpha = "α = " + GeneralText(v.alpha);
   lines.push_back({"容许相对闭合差 K容" + grade,
-                   RelativeText(v.relative_limit) + (byClosure ? "（短导线按 f 判定，见下行）" : ""),
+                   RelativeText(v.relative_limit) +
+                       (IsMappingGrade(v.grade) ? (v.concealed ? "（隐蔽地区 1/(1000α)，" : "（1/(2000α)，") + alpha + "）"
+                                                : "") +
+                       (byClosure ? "（短导线按 f 判定，见下行）" : ""),
                    byClosure ? "" : VerdictText(v.relative_ok)});
   if (v.short_traverse) {
+    const std::string shortLimit = IsMappingGrade(v.grade) ? "（图上 0.3 mm）" : "";
     lines.push_back({"短导线全长闭合差 f容（[S] 不足规定长度的 1/3）",
-                     "f ≤ " + GeneralText(kShortTraverseClosureMm) + " mm", VerdictText(v.short_closure_ok)});
+                     "f ≤ " + GeneralText(v.short_closure_limit_mm) + " mm" + shortLimit +
+                         (v.relative_ok ? "（K 已合格）" : ""),
+                     VerdictWords(v.short_closure_verdict())});
   }
   if (v.length_limit_m) {
     std::string limit = "[S] ≤ " + GeneralText(*v.length_limit_m) + " m";
-    if (limits.length_m == 0) limit += "（测图比例尺 1:" + GeneralText(*v.length_limit_m) + "，α = 1）";
+    if (limits.length_m == 0) {
+      limit += "（测图比例尺 1:" + GeneralText(*v.length_limit_m / v.alpha) + "，" + alpha +
+               (v.alpha_ignored ? "：α 只在 1:500、1:1000 测图时可取 1 以外的值" : "") + "）";
+    }
+    if (v.scale_relaxed) limit += "（1:1000 及更小比例尺测图，放长到 2 倍）";
     lines.push_back({"导线全长限值" + grade, limit, VerdictText(v.length_ok)});
   } else {
     lines.push_back({"导线全长限值" + grade, "α·M 米，随测图比例尺 1:M 而定；未给比例尺（--scale），此项未查", ""});
@@ -212,6 +223,13 @@ std::vector<SheetLine> AuxiliaryLines(const SheetTable& t) {
                      MetresText(s.total_length_m / static_cast<double>(s.n)) + " m，限值 ≤ " +
                          GeneralText(*v.mean_side_limit_m) + " m",
                      VerdictText(v.mean_side_ok)});
+  }
+  if (v.side_count_limit) {
+    lines.push_back({"导线边数 N" + grade,
+                     "N = " + Count(s.n) + "，限值 ≤ 导线长度 ÷ 平均边长 = " +
+                         GeneralText(limits.length_m) + " ÷ " + GeneralText(limits.mean_side_m) + " = " +
+                         Plain(*v.side_count_limit, 2),
+                     VerdictText(v.side_count_ok)});
   }
   lines.push_back({"测角中误差（等级规定）", GeneralText(limits.angle_sigma_sec) + "″", ""});
   return lines;
@@ -296,7 +314,7 @@ std::vector<std::string> NoteLines(const SheetTable& t) {
   const bool remarks = std::any_of(t.points.begin(), t.points.end(),
                                    [](const SheetPoint& p) { return !p.remark.empty(); });
   const bool plain = (notes.encoding.empty() || notes.encoding == "UTF-8") && !notes.right_angles &&
-                     notes.warnings.empty() && !remarks;
+                     notes.warnings.empty() && notes.settings.empty() && !remarks;
   if (plain) return lines;
   if (!notes.encoding.empty()) lines.push_back("外业记录簿的编码：" + notes.encoding);
   lines.push_back(notes.right_angles ? "观测角：右角（表中观测角为左角 = 360° − 右角，由记录簿中右角的度分秒文本换算）"
@@ -308,6 +326,7 @@ std::vector<std::string> NoteLines(const SheetTable& t) {
     if (!p.remark.empty()) lines.push_back("备注 " + IsolatedName(p.name) + "：" + IsolatedName(p.remark));
   }
   for (const std::string& w : notes.warnings) lines.push_back("警告：" + w);
+  for (const std::string& s : notes.settings) lines.push_back("设置：" + s);
   return lines;
 }
 
@@ -381,13 +400,17 @@ std::vector<SheetLine> BlunderLines(const SheetTable& t) {
   const SheetSummary& s = t.summary;
   std::vector<SheetLine> lines;
 
-  std::vector<std::string> reasons;
-  if (t.verdict && !t.verdict->fb_ok) reasons.push_back("fβ 超限");
-  if (t.verdict && !t.verdict->relative_ok) reasons.push_back("K 超限");
-  if (t.rigorous && !t.rigorous->result.Suspects.empty()) reasons.push_back("最小二乘标出可疑观测");
-  if (reasons.empty()) reasons.push_back("按要求列出");
   std::string why;
-  for (const std::string& r : reasons) why += (why.empty() ? "" : "、") + r;
+  for (const BlunderReason r : b.reasons) {
+    const char* words = "";
+    switch (r) {
+      case BlunderReason::kAngleClosure: words = "fβ 超限"; break;
+      case BlunderReason::kRelativeClosure: words = "K 超限"; break;
+      case BlunderReason::kLeastSquares: words = "最小二乘标出可疑观测"; break;
+      case BlunderReason::kAsked: words = "按要求列出"; break;
+    }
+    why += (why.empty() ? "" : "、") + std::string(words);
+  }
   lines.push_back({"检查原因", why, ""});
 
   lines.push_back({"转角（自 A 前推与自 B 后推位置最近的测站）",
@@ -417,13 +440,15 @@ std::vector<SheetLine> BlunderLines(const SheetTable& t) {
       lines.push_back({"  " + Count(i + 1) + ". " +
                            ObservationText(t, {Observation::Kind::kSide, side.side}).substr(
                                std::string("边 ").size()),
-                       "方向相差 " + DmsText(side.direction_diff_deg, 0) + "，边长误差约 " +
-                           SignedMillimetres(side.error_mm) + " mm",
+                       "方向相差 " + DmsText(side.direction_diff_deg, 0) +
+                           (side.fits ? "，边长误差约 " + SignedMillimetres(side.error_mm) + " mm"
+                                      : "，与 f 的方向不符"),
                        ""});
     }
     if (b.same_direction_sides > 1) {
       lines.push_back({"", Count(b.same_direction_sides) + " 条边与 f 的方向相差不到 " +
-                               GeneralText(kSameDirectionDeg) + "°，无法区分，应一并检查",
+                               GeneralText(kSameDirectionDeg) +
+                               "°，无法区分：其中任何一条都可解释闭合差，应全部重测",
                        ""});
     }
   }

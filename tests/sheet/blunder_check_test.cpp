@@ -207,11 +207,11 @@ TEST(BlunderCheck, WhatIfWithoutCorrectionIsTheSheet) {
   std::istringstream in(ReadFile(DataPath("station-example.csv")));
   const SheetTable t = ComputeSheet(ReadFieldBook(in, "station-example.csv"), {});
   for (const Observation o : {Observation{kAngle, 0}, Observation{kSide, 2}}) {
-    const WhatIf w = ClosuresAfterCorrection(t, o, 0);
+    const WhatIf w = ClosuresAfterCorrection(t.points, t.summary, o, 0);
     EXPECT_EQ(w.fb_sec, t.summary.fb_sec);
     EXPECT_EQ(w.m, t.summary.m);
   }
-  const WhatIf w = ClosuresAfterCorrection(t, {kAngle, 1}, 30);
+  const WhatIf w = ClosuresAfterCorrection(t.points, t.summary, {kAngle, 1}, 30);
   EXPECT_NEAR(w.fb_sec, t.summary.fb_sec + 30, kArcSecondTolerance);
 }
 

@@ -87,7 +87,7 @@ TEST(SheetCommandLine, UsageErrorsExit64WithTheReason) {
       {{"a.csv", "-o"}, "选项 -o 后面缺少值"},
       {{"a.csv", "-o", "out.doc"}, "不认识输出文件 “out.doc” 的扩展名"},
       {{"a.csv", "-o", "x.csv", "-o", "x.csv"}, "输出文件 “x.csv” 给了两次"},
-      {{"a.csv", "--grade", "fifth"}, "不认识的等级 “fifth”"},
+      {{"a.csv", "--grade", "fifth"}, "--grade 的值应为 third、fourth"},
       {{"a.csv", "--sigma-angle", "0"}, "--sigma-angle 的值应为 0.01 到 3600 之间的秒数，却是“0”。"},
       {{"a.csv", "--sigma-angle=abc"}, "却是“abc”。"},
       {{"a.csv", "--sigma-distance", "3"}, "--sigma-distance 的值有误：测距中误差 “3” 应写作 A+B"},
