@@ -62,8 +62,9 @@ struct SheetTable {
 
 // The whole computation: the book's settings under `options` (a value set
 // there wins, and notes.settings says so), the window's functions in the
-// window's order, then the table and its blocks, step by step. Throws RunFailure with the window's own message when the
-// computation cannot be carried out (zero total length, a value beyond a
+// window's order, then the table and its blocks, step by step. Throws
+// RunFailure with the window's own message when the computation cannot be
+// carried out (zero total length, a value beyond a
 // double's range). A failure of the rigorous part never throws: see
 // rigorous_failure.
 SheetTable ComputeSheet(const FieldBook& book, const SheetOptions& options);

@@ -15,7 +15,7 @@
 #include "book/sheet_table.h"
 #include "sheet/json_sheet.h"
 #include "sheet/text_sheet.h"
-#include "sheet_test_support.h"
+#include "sheet/sheet_test_support.h"
 
 namespace traverse::test {
 namespace {
@@ -241,6 +241,61 @@ TEST(BlunderCheck, TextAndJsonNameThePlantedAngle) {
   EXPECT_EQ(j["points"][4]["angle_w"].get<double>(), p.AngleW);
   EXPECT_EQ(j["points"][4]["angle_estimated_error_sec"].get<double>(), p.AngleErrorSec);
   EXPECT_TRUE(j["points"][0]["side_w"].is_null());
+}
+
+}  // namespace
+}  // namespace traverse::test
+
+namespace traverse::test {
+namespace {
+
+std::string TextOf(const SheetTable& t) {
+  std::ostringstream out;
+  WriteTextSheet(t, out);
+  return out.str();
+}
+
+// The block says why it is there, or is not there; a side's error is given
+// only where its line fits f, and sides f cannot tell apart are named as a
+// group to measure again, without one of them picked for a what-if.
+TEST(BlunderCheck, ReasonAndSideWordsAgreeWithTheFigures) {
+  std::istringstream in(ReadFile(DataPath("station-example.csv")));
+  const FieldBook book = ReadFieldBook(in, "station-example.csv");
+  SheetOptions lengthOnly;  // 图根 at 1:100: only the length is beyond its limit
+  lengthOnly.grade = Grade::kMapping;
+  lengthOnly.map_scale = 100;
+  const SheetTable tooLong = ComputeSheet(book, lengthOnly);
+  ASSERT_TRUE(tooLong.verdict);
+  ASSERT_FALSE(tooLong.verdict->length_ok);
+  ASSERT_TRUE(tooLong.verdict->fb_ok && tooLong.verdict->closure_ok());
+  EXPECT_FALSE(tooLong.blunders.shown);
+  EXPECT_EQ(TextOf(tooLong).find("检查原因"), std::string::npos);
+
+  const SheetTable straight = ComputeSheet(BookOf({"Straight", Shape::kStraight, 8, kSide, 4, -1000}), Precise());
+  const BlunderCheck& s = straight.blunders;
+  ASSERT_TRUE(s.shown);
+  EXPECT_EQ(s.same_direction_sides, 8u);
+  for (const WhatIf& w : s.what_ifs) EXPECT_TRUE(w.least_squares || w.observation.kind == kAngle);
+  const std::string text = TextOf(straight);
+  EXPECT_NE(text.find("8 条边与 f 的方向相差不到 0.5°，无法区分：其中任何一条都可解释闭合差，应全部重测"),
+            std::string::npos);
+
+  const SheetTable winding = ComputeSheet(BookOf({"Winding", Shape::kWinding, 9, kSide, 5, 1000}), Precise());
+  const BlunderCheck& w = winding.blunders;
+  ASSERT_FALSE(w.side_suspects.empty());
+  EXPECT_EQ(w.side_suspects.front().side, 5u);
+  EXPECT_TRUE(w.side_suspects.front().fits);
+  EXPECT_EQ(w.same_direction_sides, 1u);
+  for (std::size_t i = 1; i < w.side_suspects.size(); ++i) {
+    EXPECT_FALSE(w.side_suspects[i].fits);
+    EXPECT_GT(w.side_suspects[i].direction_diff_deg, kSameDirectionDeg);
+  }
+  EXPECT_TRUE(std::any_of(w.what_ifs.begin(), w.what_ifs.end(), [](const WhatIf& x) {
+    return !x.least_squares && x.observation == Observation{kSide, 5};
+  }));
+  const std::string windingText = TextOf(winding);
+  EXPECT_NE(windingText.find("与 f 的方向不符"), std::string::npos);
+  EXPECT_EQ(windingText.find("条边与 f 的方向相差不到"), std::string::npos);
 }
 
 }  // namespace
