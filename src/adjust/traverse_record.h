@@ -14,6 +14,10 @@
 
 namespace traverse {
 
+// The fields keep the names the window's own description gives them (PI,
+// PointName, TurnAngle, fb, …), not the project's snake_case: a reader checks
+// the window against that description name by name.
+// NOLINTBEGIN(readability-identifier-naming)
 struct TraverseRecord {
   // Ten decimals, not full precision: every azimuth's radians rest on this
   // value, and the results of tests/data/*.transcript were computed with it.
@@ -49,6 +53,7 @@ struct TraverseRecord {
   double FTotal = 0.0;
   double M = 0.0;  // +infinity when the traverse closes exactly
 };
+// NOLINTEND(readability-identifier-naming)
 
 // Sets PI and DegToRad; the first step of every run.
 void SetConstants(TraverseRecord& record);
