@@ -13,6 +13,7 @@
 #include "book/sheet_table.h"
 #include "cli/command_line.h"
 #include "cli/sheet_main.h"
+#include "support/book_tables.h"
 
 namespace traverse::test {
 namespace {
@@ -27,14 +28,9 @@ const char* const kStations =
     "station,P2,170.4530,280.25\n"
     "station,B,160.0010\n";
 
-FieldBook Read(const std::string& text) {
-  std::istringstream in(text);
-  return ReadFieldBook(in, "book.csv");
-}
-
 std::string BookRefusal(const std::string& text) {
   try {
-    Read(text);
+    BookOf(text);
   } catch (const FieldBookError& e) {
     return e.what();
   }
@@ -127,21 +123,21 @@ TEST(Settings, BookSettingsReachTheSheet) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const SheetTable t = ComputeSheet(Read(c.book), {});
+    const SheetTable t = TableOf(c.book);
     ASSERT_TRUE(t.verdict);
     EXPECT_EQ(t.verdict->grade, Grade::kClass1);
     EXPECT_TRUE(t.blunders.shown);
     EXPECT_TRUE(t.notes.settings.empty());
   }
   // Below the stations a comment is a station's remark line, no setting.
-  const SheetTable t = ComputeSheet(Read(std::string(kStations) + "# 等级：一级\n"), {});
+  const SheetTable t = TableOf(std::string(kStations) + "# 等级：一级\n");
   EXPECT_FALSE(t.verdict);
 }
 
 TEST(Settings, CommandLineWinsAndTheNotesSaySo) {
   SheetOptions given;
   given.grade = Grade::kThird;
-  const SheetTable t = ComputeSheet(Read(std::string("等级,一级\n测角中误差,4\n") + kStations), given);
+  const SheetTable t = TableOf(std::string("等级,一级\n测角中误差,4\n") + kStations, given);
   ASSERT_TRUE(t.verdict);
   EXPECT_EQ(t.verdict->grade, Grade::kThird);
   ASSERT_TRUE(t.rigorous);
