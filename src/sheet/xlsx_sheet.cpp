@@ -12,6 +12,7 @@
 #include "sheet/markup_text.h"
 #include "sheet/palette.h"
 #include "sheet/sheet_document.h"
+#include "sheet/xlsx_check.h"
 
 namespace traverse {
 namespace {
@@ -332,7 +333,13 @@ void WriteXlsxSheet(const SheetTable& table, const std::string& path) {
                              std::to_string(table.summary.n) + " 条边；请改写 .csv 或 .txt");
   }
   const SheetDocument doc = BuildSheetDocument(table);
-  lxw_workbook* book = workbook_new(path.c_str());
+  // The library's temporary parts beside the workbook, on the disk it fills,
+  // not in /tmp.
+  const std::size_t slash = path.rfind('/');
+  std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  lxw_workbook_options options{};
+  options.tmpdir = directory.data();
+  lxw_workbook* book = workbook_new_opt(path.c_str(), &options);
   if (!book) throw std::runtime_error("无法建立文件");
   try {
     WorkbookWriter(book, doc).Write();
@@ -341,6 +348,9 @@ void WriteXlsxSheet(const SheetTable& table, const std::string& path) {
     throw;
   }
   Check(workbook_close(book), "文件");
+  // Its write errors in those parts the library ignores: read them back.
+  const std::string fault = WorkbookFault(path);
+  if (!fault.empty()) throw std::runtime_error(fault);
 }
 
 }  // namespace traverse
