@@ -380,8 +380,14 @@ void CheckPrintable(const SheetTable& table) {
 
 }  // namespace
 
+QColor QtColour(std::uint32_t rgb) { return QColor(QRgb(rgb)); }
+
 void PaintSheet(const SheetTable& table, QPagedPaintDevice& device) {
   CheckPrintable(table);
+  PaintDocument(BuildSheetDocument(table), device);
+}
+
+void PaintDocument(const SheetDocument& document, QPagedPaintDevice& device) {
   if (device.logicalDpiX() != kResolution || device.logicalDpiY() != kResolution) {
     throw std::runtime_error("程序内部错误：打印设备的分辨率应为 " + std::to_string(kResolution) + " dpi");
   }
@@ -389,7 +395,7 @@ void PaintSheet(const SheetTable& table, QPagedPaintDevice& device) {
   device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF()));
   QPainter painter;
   if (!painter.begin(&device)) throw std::runtime_error("无法开始打印");
-  Write(BuildSheetDocument(table), device, painter, family);
+  Write(document, device, painter, family);
   if (!painter.end()) throw std::runtime_error("打印失败");
 }
 

@@ -8,8 +8,12 @@
 #include <string>
 
 #include "book/sheet_table.h"
-#include "sheet/output_formats.h"  // kPdfMaxSides: a bigger traverse would take thousands of pages
+#include "sheet/output_formats.h"
+#include "sheet/sheet_document.h"  // kPdfMaxSides: a bigger traverse would take thousands of pages
 
+#include <cstdint>
+
+class QColor;
 class QPagedPaintDevice;
 
 namespace traverse {
@@ -24,5 +28,14 @@ void WritePdfSheet(const SheetTable& table, const std::string& path);
 // QGuiApplication. Throws std::runtime_error with a Chinese message.
 constexpr int kPdfResolution = 720;
 void PaintSheet(const SheetTable& table, QPagedPaintDevice& device);
+
+// The document's blocks on a paged device, as PaintSheet paints them: what a
+// window's print preview (QPrintPreviewWidget's paintRequested) or a tab
+// showing the printed sheet calls. The document's table must still live.
+void PaintDocument(const SheetDocument& document, QPagedPaintDevice& device);
+
+// A palette colour (sheet/palette.h: kPassRgb, VerdictRgb(mark)) for Qt, so a
+// window paints a verdict as the sheet does.
+QColor QtColour(std::uint32_t rgb);
 
 }  // namespace traverse
