@@ -22,6 +22,8 @@
 #include "cli/sheet_main.h"
 #include "sheet/cell_text.h"
 #include "sheet/csv_sheet.h"
+#include "sheet/html_sheet.h"
+#include "sheet/sheet_document.h"
 #include "sheet/json_sheet.h"
 #include "sheet/text_sheet.h"
 #include "sheet/xlsx_sheet.h"
@@ -346,6 +348,40 @@ TEST(SheetOutputs, NamesCannotReorderWhatFollows) {
   EXPECT_EQ(Lines(Written(table, WriteCsvSheet))[2].substr(0, isolated.size()), isolated);
   const nlohmann::json j = nlohmann::json::parse(Written(table, WriteJsonSheet));
   EXPECT_EQ(j["points"][1]["point"], isolated);
+}
+
+// The PDF once put 粗差检查 before 说明 while text and HTML put it after, and
+// the 严密平差 heading had four wordings: every output now renders one
+// document, so its sections come in one order under one heading each.
+TEST(SheetDocument, EveryOutputShowsTheSectionsInOneOrder) {
+  std::string book = ReadFile(DataPath("station-example.csv"));
+  book.replace(book.find("station,A,150.2000,300"), 22, "station,A,150.2000,300,后视K0");
+  SheetOptions options;
+  options.grade = Grade::kThird;  // exceeded: stamp, verdict and 粗差检查
+  const SheetTable table = TableOf(book, options);
+  const SheetDocument doc = BuildSheetDocument(table);
+  std::vector<std::string> headings;
+  for (const Block& b : doc.blocks) {
+    if (b.kind == BlockKind::kSection && b.heading_shown) headings.push_back(b.text);
+  }
+  EXPECT_EQ(headings, (std::vector<std::string>{"辅助计算", "说明", "粗差检查", "导线略图",
+                                                "严密平差（最小二乘，与上表近似平差对照）"}));
+  const std::string text = Written(table, WriteTextSheet);
+  std::ostringstream html;
+  WriteHtmlSheet(table, html);
+  std::size_t inText = text.find(kUnusableStamp), inHtml = html.str().find(kUnusableStamp);
+  EXPECT_LT(text.find("起始点 A"), text.find("点号"));
+  for (const std::string& heading : headings) {
+    // A terminal draws no sketch.
+    if (heading != "导线略图") {
+      const std::size_t at = text.find("\n" + heading + "\n");
+      EXPECT_LT(inText, at) << heading;
+      inText = at;
+    }
+    const std::size_t at = html.str().find("<h2>" + heading + "</h2>");
+    EXPECT_LT(inHtml, at) << heading;
+    inHtml = at;
+  }
 }
 
 // A name holding controls shows them nowhere: not in the text table, not in
