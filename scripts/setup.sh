@@ -10,6 +10,7 @@ packages=(
   clang-14 libclang-rt-14-dev  # one version: libFuzzer and the sanitizer runtimes of that clang
   fonts-arphic-uming fonts-dejavu-core  # the PDF's Chinese face; its digits and ′ ″ marks
   libxlsxwriter-dev libreoffice-calc-nogui  # the .xlsx sheet; read back by the test
+  zlib1g-dev  # a written workbook is inflated again to see that every part is whole
   chromium poppler-utils python3  # the sheet's HTML and PDF checked
   xvfb xauth x11-utils xdotool
   locales qt6-translations-l10n

@@ -11,7 +11,6 @@
 #include "base/run_failure.h"
 #include "book/field_book.h"
 #include "cli/command_line.h"
-#include "sheet/xlsx_sheet.h"
 
 namespace traverse {
 namespace {
@@ -94,10 +93,8 @@ FieldBook Read(const CommandLine& line, std::istream& in, ProgressLine& progress
 
 int Run(const CommandLine& line, std::istream& in, std::ostream& out, std::ostream& err,
         const PdfWriter& pdf, ProgressLine& progress) {
-  bool pdfOutput = false;
   for (const Output& output : line.outputs) {
     if (output.format != OutputFormat::kPdf) continue;
-    pdfOutput = true;
     if (!pdf) {
       err << kProgram << "这个版本的 traverse-sheet 构建时没有 Qt，不能写出 PDF 文件 "
           << output.path << "；请改用 .html 或 .txt。\n";
@@ -110,19 +107,12 @@ int Run(const CommandLine& line, std::istream& in, std::ostream& out, std::ostre
   FieldBook book = Read(line, in, progress);
   const std::size_t stations = book.stations.size();
   // Before the table is computed, let alone formatted for the other outputs.
-  if (pdfOutput && stations - 1 > pdf.max_sides()) {
-    progress.Clear();
-    err << kProgram << "PDF 计算表最多容纳 " << GeneralText(static_cast<double>(pdf.max_sides()))
-        << " 条边，这本外业记录簿有 " << GeneralText(static_cast<double>(stations - 1))
-        << " 条；请改用 .html、.csv 或 .txt。\n";
-    return kExitFailure;
-  }
   for (const Output& output : line.outputs) {
-    if (output.format != OutputFormat::kXlsx || stations - 1 <= kXlsxMaxSides) continue;
+    // The PDF writer, a layer above, may say what its pages take.
+    const std::size_t most = output.format == OutputFormat::kPdf ? pdf.max_sides() : RowOf(output.format).max_sides;
+    if (stations - 1 <= most) continue;
     progress.Clear();
-    err << kProgram << ".xlsx 计算表最多容纳 " << GeneralText(static_cast<double>(kXlsxMaxSides))
-        << " 条边，这本外业记录簿有 " << GeneralText(static_cast<double>(stations - 1))
-        << " 条；请改用 .csv 或 .txt。\n";
+    err << kProgram << CapacityMessage(output.format, most, stations - 1) << "\n";
     return kExitFailure;
   }
   if (stations > kProgressStations) progress.Show("计算中…");

@@ -28,14 +28,6 @@
 namespace traverse {
 namespace {
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 std::string Quoted(const std::string& s) { return QuoteTyped(s); }
 
 // errno in words a user reads; the C library's own text is English.
@@ -313,32 +305,6 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 }
 
 }  // namespace
-
-const std::array<FormatRow, 7>& FormatTable() {
-  static constexpr std::array<FormatRow, 7> kFormats = {{
-      {OutputFormat::kText, ".txt", "", "对齐的文本计算表"},
-      {OutputFormat::kCsv, ".csv", "", "每点一行（表头为英文列名，数取最短的精确写法）"},
-      {OutputFormat::kJson, ".json", "", "全部结果"},
-      {OutputFormat::kSvg, ".svg", "", "导线略图"},
-      {OutputFormat::kHtml, ".html", ".htm", "可打印的网页"},
-      {OutputFormat::kPdf, ".pdf", "", "A4 计算表"},
-      {OutputFormat::kXlsx, ".xlsx", "", "电子表格：计算表、辅助计算、严密平差三个工作表"},
-  }};
-  return kFormats;
-}
-
-std::optional<OutputFormat> FormatOfPath(std::string_view path) {
-  const std::size_t dot = path.rfind('.');
-  const std::size_t slash = path.rfind('/');
-  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) {
-    return std::nullopt;
-  }
-  const std::string ext = Lower(path.substr(dot));
-  for (const FormatRow& f : FormatTable()) {
-    if (ext == f.extension || ext == f.also) return f.format;
-  }
-  return std::nullopt;
-}
 
 void WriteFormat(const SheetTable& table, OutputFormat format, std::ostream& out,
                  const WriteProgress& progress) {

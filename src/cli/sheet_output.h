@@ -15,24 +15,10 @@
 #include <vector>
 
 #include "book/sheet_table.h"
+#include "sheet/output_formats.h"  // the formats by extension, their writers and capacity
 #include "sheet/text_sheet.h"
 
 namespace traverse {
-
-enum class OutputFormat { kText, kCsv, kJson, kSvg, kHtml, kPdf, kXlsx };
-
-// The formats by extension: the one list the option's check, its help and
-// the writers read.
-struct FormatRow {
-  OutputFormat format;
-  const char* extension;  // ".txt"
-  const char* also;       // another extension of the same format, or ""
-  const char* help;       // what the file holds, Chinese
-};
-const std::array<FormatRow, 7>& FormatTable();
-
-// By the extension, any case.
-std::optional<OutputFormat> FormatOfPath(std::string_view path);
 
 // An output as the command line resolved it: nothing downstream looks at the
 // extension again.

@@ -18,7 +18,8 @@
 
 #include "pdf/sketch_painter.h"
 #include "sheet/cell_text.h"
-#include "sheet/sheet_rows.h"
+#include "sheet/palette.h"
+#include "sheet/sheet_document.h"
 #include "sheet/sketch_drawing.h"
 
 namespace traverse {
@@ -107,15 +108,38 @@ class Pages {
     return font;
   }
 
-  // A line of text at the current place, on a new page when this one is full.
+  // A paragraph at the current place, wrapped to the page's width, on a new
+  // page when this one is full; a paragraph taller than a page (a name of
+  // thousands of characters) is cut there, with a mark.
   void Text(const QString& text, double size_pt, bool bold = false, Qt::Alignment align = Qt::AlignLeft,
             QColor colour = Qt::black) {
-    const double h = size_pt * 1.6;
+    const QFont font = Font(size_pt, bold);
+    const int flags = static_cast<int>(align | Qt::AlignVCenter | Qt::TextWrapAnywhere);
+    QString shown = text;
+    const double h = std::max(size_pt * 1.6, FitHeight(font, flags, Width(), shown, height_ / 2) + size_pt * 0.6);
     NeedRoom(h);
-    painter_.setFont(Font(size_pt, bold));
+    painter_.setFont(font);
     painter_.setPen(colour);
-    painter_.drawText(Rect(Left(), y_, width_, h), static_cast<int>(align | Qt::AlignVCenter), text);
+    painter_.drawText(Rect(Left(), y_, width_, h), flags, shown);
     y_ += h;
+  }
+
+  // The height `text` takes wrapped in `width` points; beyond `most` points
+  // the text is shortened until it fits and ends in "…".
+  double FitHeight(const QFont& font, int flags, double width, QString& text, double most) const {
+    const QFontMetricsF metrics(font, painter_.device());
+    const auto height = [&](const QString& t) {
+      return metrics.boundingRect(Rect(0, 0, width, most), flags, t).height() / kUnitsPerPoint;
+    };
+    double h = height(text);
+    if (h <= most) return h;
+    qsizetype fits = 0, over = text.size();
+    while (over - fits > 1) {
+      const qsizetype mid = (fits + over) / 2;
+      (height(text.left(mid) + QStringLiteral("…")) <= most ? fits : over) = mid;
+    }
+    text = text.left(fits) + QStringLiteral("…");
+    return height(text);
   }
 
   QRectF Rect(double x, double y, double w, double h) const {
@@ -136,7 +160,7 @@ class Pages {
     if (stamp_.isEmpty()) return;
     // In the top margin, so that no page of a failed sheet goes without it.
     painter_.setFont(Font(11, true));
-    painter_.setPen(QColor(0xb0, 0, 0));
+    painter_.setPen(QColor(QRgb(kFailRgb)));
     painter_.drawText(Rect(Left(), 6, width_, kMarginPt - 8),
                       static_cast<int>(Qt::AlignHCenter | Qt::AlignVCenter), stamp_);
   }
@@ -152,30 +176,27 @@ class Pages {
 // A table with a two-row heading repeated on every page it runs over.
 class TableDrawer {
  public:
-  TableDrawer(Pages& pages, const std::vector<HeadingGroup>& groups, const char* const* sub,
-              std::vector<double> weights)
-      : pages_(pages), groups_(groups), sub_(sub) {
+  TableDrawer(Pages& pages, const TableSchema& schema) : pages_(pages), schema_(schema) {
     double total = 0;
-    for (double w : weights) total += w;
-    for (double w : weights) widths_.push_back(w / total * pages.Width());
+    for (const TableColumn& c : schema.columns) total += c.pdf_weight;
+    for (const TableColumn& c : schema.columns) widths_.push_back(c.pdf_weight / total * pages.Width());
   }
 
-  template <typename Row>
-  void Add(const Row& cells, bool bold, bool dotted) {
+  void Add(const SheetRow& cells, bool bold, bool dotted) {
     if (pages_.Room() < kRow || !headed_) {
       if (headed_) pages_.NewPage();
       Heading();
     }
     QPainter& p = pages_.Painter();
-    p.setFont(pages_.NumberFont(7, bold));
+    const QFont font = pages_.NumberFont(7, bold);
+    p.setFont(font);
     const QFontMetricsF metrics(p.font(), p.device());
-    // A name wraps in its cell, however long: never cut so that two read alike.
+    // A name wraps in its cell: never cut so that two read alike, unless it
+    // is longer than a page (thousands of characters): then cut with a mark.
     const int wrap = static_cast<int>(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWrapAnywhere);
-    const QString name = Q(cells[0]);
-    const double nameHeight =
-        metrics.boundingRect(pages_.Rect(0, 0, widths_[0] - 4, kRow), wrap, name).height() / kUnitsPerPoint;
-    // A name longer than a page (thousands of characters) is cut at the page.
-    const double h = std::min(std::max(kRow, nameHeight + 3), pages_.Height() - 2 * kRow);
+    QString name = Q(cells[0]);
+    const double nameHeight = pages_.FitHeight(font, wrap, widths_[0] - 4, name, pages_.Height() - 2 * kRow - 3);
+    const double h = std::max(kRow, nameHeight + 3);
     if (pages_.Room() < h) {
       pages_.NewPage();
       Heading();
@@ -204,11 +225,11 @@ class TableDrawer {
     p.setFont(pages_.Font(7));
     p.setPen(Qt::black);
     const double y = pages_.Y();
-    p.fillRect(pages_.Rect(pages_.Left(), y, pages_.Width(), 2 * kRow), QColor(0xee, 0xf1, 0xf5));
+    p.fillRect(pages_.Rect(pages_.Left(), y, pages_.Width(), 2 * kRow), QColor(QRgb(kHeadingFillRgb)));
     double x = pages_.Left();
     std::size_t column = 0;
     const int centre = static_cast<int>(Qt::AlignCenter);
-    for (const HeadingGroup& g : groups_) {
+    for (const HeadingGroup& g : schema_.groups) {
       double w = 0;
       for (std::size_t i = 0; i < g.span; ++i) w += widths_[column + i];
       if (g.span == 1) {
@@ -220,7 +241,7 @@ class TableDrawer {
         double sx = x;
         for (std::size_t i = 0; i < g.span; ++i) {
           p.drawText(pages_.Rect(sx, y + kRow, widths_[column + i], kRow), centre,
-                     QString::fromUtf8(sub_[column + i]));
+                     QString::fromUtf8(schema_.columns[column + i].sub_heading));
           p.drawRect(pages_.Rect(sx, y + kRow, widths_[column + i], kRow));
           sx += widths_[column + i];
         }
@@ -251,40 +272,42 @@ class TableDrawer {
   }
 
   Pages& pages_;
-  const std::vector<HeadingGroup>& groups_;
-  const char* const* sub_;
+  const TableSchema& schema_;
   std::vector<double> widths_;
   bool headed_ = false;
 };
 
+constexpr double kLine = 13;          // a line of label, value and mark
+constexpr double kHeadingPt = 12;     // a section's heading
+constexpr double kVerdictPt = 11;     // the overall verdict
+constexpr double kGapPt = 8;          // above a heading
+
 void Lines(Pages& pages, const std::vector<SheetLine>& lines) {
   QPainter& p = pages.Painter();
   for (const SheetLine& l : lines) {
-    pages.NeedRoom(13);
+    pages.NeedRoom(kLine);
     const double y = pages.Y();
     p.setFont(pages.Font(8.5));
     p.setPen(Qt::black);
     const int left = static_cast<int>(Qt::AlignLeft | Qt::AlignVCenter);
-    p.drawText(pages.Rect(pages.Left(), y, 210, 13), left, Q(l.label));
+    p.drawText(pages.Rect(pages.Left(), y, 210, kLine), left, Q(l.label));
     p.setFont(pages.NumberFont(8.5));
-    // A line without a verdict may run to the page's edge (the 粗差检查 block's).
-    const double width = l.verdict.empty() ? std::max(330.0, pages.Width() - 215) : 330.0;
-    const QRectF value = pages.Rect(pages.Left() + 215, y, width, 13);
+    // A line without a mark may run to the page's edge (the 粗差检查 block's).
+    const bool marked = l.verdict != LineVerdict::kNone;
+    const double width = marked ? 330.0 : std::max(330.0, pages.Width() - 215);
+    const QRectF value = pages.Rect(pages.Left() + 215, y, width, kLine);
     p.drawText(value, left, QFontMetricsF(p.font(), p.device()).elidedText(Q(l.value), Qt::ElideRight, value.width()));
-    if (!l.verdict.empty()) {
-      const bool ok = l.verdict == "合格" || l.verdict == "通过";
+    if (marked) {
       p.setFont(pages.Font(8.5, true));
-      p.setPen(ok ? QColor(0x0a, 0x6b, 0x0a) : QColor(0xb0, 0, 0));
-      p.drawText(pages.Rect(pages.Left() + 550, y, 70, 13), left, Q(l.verdict));
+      p.setPen(QColor(QRgb(VerdictRgb(l.verdict))));
+      p.drawText(pages.Rect(pages.Left() + 550, y, 70, kLine), left, QString::fromUtf8(LineVerdictText(l.verdict)));
     }
-    pages.Y() += 13;
+    pages.Y() += kLine;
   }
 }
 
 void Sketch(Pages& pages, const SheetTable& table) {
   const SketchDrawing drawing = DrawSketch(SketchInputOf(table));
-  pages.NewPage();
-  pages.Text(QStringLiteral("导线略图"), 12, true);
   const double room = pages.Room() - 4;
   const double w = std::min(pages.Width(), room * drawing.width / drawing.height);
   const double h = w * drawing.height / drawing.width;
@@ -292,74 +315,63 @@ void Sketch(Pages& pages, const SheetTable& table) {
   pages.Y() += h;
 }
 
-void Write(const SheetTable& table, QPagedPaintDevice& writer, QPainter& painter, const QString& family) {
-  Pages pages(writer, painter, family, Unusable(table) ? QString::fromUtf8(kUnusableStamp) : QString());
-  pages.Text(QStringLiteral("附合导线坐标计算表"), 16, true, Qt::AlignHCenter);
-  std::string meta = "起始点 " + IsolatedName(table.points.front().name) + "　闭合点 " +
-                     IsolatedName(table.points.back().name) +
-                     "　导线边数 N = " + std::to_string(table.summary.n);
-  if (table.verdict) meta += std::string("　等级：") + LimitsOf(table.verdict->grade).name + "导线";
-  pages.Text(Q(meta), 9, false, Qt::AlignHCenter);
+// The room a section's blocks take that must stay on one page with its heading.
+double SectionHeight(const SheetDocument& doc, std::size_t section) {
+  double h = kGapPt + kHeadingPt * 1.6;
+  for (std::size_t k = section + 1; k < doc.blocks.size() && doc.blocks[k].kind != BlockKind::kSection; ++k) {
+    const Block& b = doc.blocks[k];
+    if (b.kind == BlockKind::kLines) h += kLine * static_cast<double>(b.lines.size());
+    if (b.kind == BlockKind::kVerdict) h += kVerdictPt * 1.6;
+  }
+  return h;
+}
 
-  TableDrawer classical(pages, SheetHeadingGroups(), SheetSubHeadings().data(),
-                        {58, 64, 42, 64, 64, 56, 56, 56, 38, 38, 56, 56, 67, 67});
-  const SheetRows rows(table);
-  SheetRow row;
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    const SheetRowKind kind = rows.Fill(r, row);
-    classical.Add(row, kind == SheetRowKind::kSum, kind == SheetRowKind::kSide || kind == SheetRowKind::kDirection);
+void Write(const SheetDocument& doc, QPagedPaintDevice& writer, QPainter& painter, const QString& family) {
+  Pages pages(writer, painter, family, Q(doc.stamp));
+  for (std::size_t i = 0; i < doc.blocks.size(); ++i) {
+    const Block& b = doc.blocks[i];
+    switch (b.kind) {
+      case BlockKind::kTitle: pages.Text(Q(b.text), 16, true, Qt::AlignHCenter); break;
+      case BlockKind::kStamp: break;  // in every page's top margin (Pages)
+      case BlockKind::kMeta: pages.Text(Q(b.text), 9, false, Qt::AlignHCenter); break;
+      case BlockKind::kPageBreak: pages.NewPage(); break;
+      case BlockKind::kSection:
+        if (b.keep_together && b.section != SectionId::kSketch) pages.NeedRoom(SectionHeight(doc, i));
+        if (!b.heading_shown) break;
+        if (pages.Y() > pages.Left()) pages.Y() += kGapPt;
+        pages.Text(Q(b.text), kHeadingPt, true);
+        break;
+      case BlockKind::kSubheading:
+        pages.Y() += kGapPt;
+        pages.Text(Q(b.text), kHeadingPt, true);
+        break;
+      case BlockKind::kTable: {
+        const DocumentTable& table = doc.tables[b.table];
+        TableDrawer drawer(pages, *table.schema);
+        SheetRow row;
+        for (std::size_t r = 0; r < table.rows; ++r) {
+          const SheetRowKind kind = table.fill(r, row);
+          drawer.Add(row, kind == SheetRowKind::kSum, kind == SheetRowKind::kSide || kind == SheetRowKind::kDirection);
+        }
+        break;
+      }
+      case BlockKind::kNote: pages.Text(Q(b.text), 6.5); break;
+      case BlockKind::kLines: Lines(pages, b.lines); break;
+      case BlockKind::kVerdict:
+        pages.Text(Q(b.text), kVerdictPt, true, Qt::AlignLeft, QColor(QRgb(VerdictRgb(b.verdict))));
+        break;
+      case BlockKind::kItems:
+        for (const std::string& item : b.items) pages.Text(Q(item), 9, false, Qt::AlignLeft);
+        break;
+      case BlockKind::kFailure: pages.Text(Q(b.text), 9, false, Qt::AlignLeft, QColor(QRgb(kFailRgb))); break;
+      case BlockKind::kFigure: Sketch(pages, *doc.source); break;
+    }
   }
-  if (rows.Printed()) pages.Text(QString::fromUtf8(kRoundingNote), 6.5);
-
-  // 辅助计算 and its verdict on one page: a block that does not fit starts
-  // the next page with its heading.
-  const std::vector<SheetLine> auxiliary = AuxiliaryLines(table);
-  pages.Y() += 8;
-  pages.NeedRoom(12 * 1.6 + 13 * static_cast<double>(auxiliary.size()) + (table.verdict ? 11 * 1.6 : 0));
-  pages.Text(QStringLiteral("辅助计算"), 12, true);
-  Lines(pages, auxiliary);
-  if (table.verdict) {
-    pages.Text(Q(OverallVerdict(table)), 11, true, Qt::AlignLeft,
-               table.verdict->ok() ? QColor(0x0a, 0x6b, 0x0a) : QColor(0xb0, 0, 0));
-  }
-  if (table.blunders.shown) {
-    pages.Y() += 8;
-    pages.Text(QStringLiteral("粗差检查"), 12, true);
-    Lines(pages, BlunderLines(table));
-  }
-
-  const std::vector<std::string> notes = NoteLines(table);
-  if (!notes.empty()) {
-    pages.Y() += 8;
-    pages.Text(QStringLiteral("说明"), 12, true);
-    for (const std::string& line : notes) pages.Text(Q(line), 9, false, Qt::AlignLeft);
-  }
-
-  Sketch(pages, table);
-
-  if (!table.rigorous && table.rigorous_failure.empty()) return;
-  pages.NewPage();
-  pages.Text(QStringLiteral("严密平差（最小二乘，与近似平差对照）"), 12, true);
-  if (!table.rigorous) {
-    pages.Text(Q(table.rigorous_failure), 9, false, Qt::AlignLeft,
-               QColor(0xb0, 0, 0));
-    return;
-  }
-  TableDrawer rigorous(pages, RigorousHeadingGroups(), RigorousSubHeadings().data(),
-                       {60, 70, 70, 48, 48, 44, 44, 44, 44, 44, 64, 52, 52});
-  RigorousRow rrow;
-  for (std::size_t k = 0; k < table.rigorous->result.Points.size() && k < table.points.size(); ++k) {
-    FillRigorousRow(table, k, rrow);
-    rigorous.Add(rrow, false, false);
-  }
-  pages.Y() += 8;
-  pages.Text(QStringLiteral("精度评定"), 12, true);
-  Lines(pages, RigorousLines(table));
 }
 
 void CheckPrintable(const SheetTable& table) {
   if (table.points.size() < 2) throw std::runtime_error("计算表是空的，没有可写的内容");
-  if (table.summary.n > kPdfMaxSides) {
+  if (table.summary.n > RowOf(OutputFormat::kPdf).max_sides) {
     throw std::runtime_error("PDF 计算表最多容纳 " + std::to_string(kPdfMaxSides) +
                              " 条边（连同严密平差约 640 页），这条导线有 " + std::to_string(table.summary.n) +
                              " 条边；请改写 .html、.csv 或 .txt");
@@ -368,8 +380,14 @@ void CheckPrintable(const SheetTable& table) {
 
 }  // namespace
 
+QColor QtColour(std::uint32_t rgb) { return QColor(QRgb(rgb)); }
+
 void PaintSheet(const SheetTable& table, QPagedPaintDevice& device) {
   CheckPrintable(table);
+  PaintDocument(BuildSheetDocument(table), device);
+}
+
+void PaintDocument(const SheetDocument& document, QPagedPaintDevice& device) {
   if (device.logicalDpiX() != kResolution || device.logicalDpiY() != kResolution) {
     throw std::runtime_error("程序内部错误：打印设备的分辨率应为 " + std::to_string(kResolution) + " dpi");
   }
@@ -377,7 +395,7 @@ void PaintSheet(const SheetTable& table, QPagedPaintDevice& device) {
   device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF()));
   QPainter painter;
   if (!painter.begin(&device)) throw std::runtime_error("无法开始打印");
-  Write(table, device, painter, family);
+  Write(document, device, painter, family);
   if (!painter.end()) throw std::runtime_error("打印失败");
 }
 
@@ -398,7 +416,7 @@ void WritePdfSheet(const SheetTable& table, const std::string& path) {
   writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF()));
   QPainter painter;
   if (!painter.begin(&writer)) throw std::runtime_error("无法写入文件 " + path);
-  Write(table, writer, painter, family);
+  Write(BuildSheetDocument(table), writer, painter, family);
   if (!painter.end()) throw std::runtime_error("写入文件 " + path + " 失败");
   file.flush();
   const bool written = file.error() == QFileDevice::NoError;

@@ -1,14 +1,15 @@
 #include "sheet/html_sheet.h"
 
-#include "base/number_text.h"
 #include "sheet/cell_text.h"
 #include "sheet/markup_text.h"
-#include "sheet/sheet_rows.h"
+#include "sheet/palette.h"
+#include "sheet/sheet_document.h"
 #include "sheet/svg_sketch.h"
 
 namespace traverse {
 namespace {
 
+// The page's style; the colours come from the palette (Colours()).
 constexpr const char* kStyle = R"(<style>
 @page { size: A4 landscape; margin: 10mm; }
 html { background: #fff; }
@@ -20,7 +21,7 @@ p.meta { text-align: center; margin: 0 0 3mm; }
 table { border-collapse: collapse; }
 table.sheet { width: 100%; font-size: 8pt; }
 table.sheet th, table.sheet td { border: 0.6pt solid #000; padding: 0.6mm 1mm; }
-table.sheet th { font-weight: normal; background: #eef1f5; }
+table.sheet th { font-weight: normal; }
 table.sheet thead { display: table-header-group; }
 table.sheet tr { break-inside: avoid; page-break-inside: avoid; }
 table.sheet td { text-align: right; white-space: nowrap; font-variant-numeric: tabular-nums;
@@ -31,23 +32,28 @@ table.sheet tr.side td, table.sheet tr.direction td { color: #333; border-top-st
 table.sheet tr.sum td { font-weight: bold; border-top-width: 1.4pt; }
 table.lines td { padding: 0.5mm 3mm 0.5mm 0; vertical-align: top; }
 table.lines td.label { white-space: nowrap; }
-.ok { color: #0a6b0a; font-weight: bold; }
-.bad { color: #b00000; font-weight: bold; }
+.ok, .bad { font-weight: bold; }
+h3 { font-size: 10.5pt; margin: 3mm 0 1.5mm; }
 p.verdict { font-size: 12pt; font-weight: bold; }
-section.sketch { break-before: page; page-break-before: always; break-inside: avoid; }
+section.page { break-before: page; page-break-before: always; }
+section.whole { break-inside: avoid; page-break-inside: avoid; }
 section.sketch svg { display: block; width: 100%; height: auto; max-height: 160mm; }
-section.rigorous { break-before: page; page-break-before: always; }
-p.failure { color: #b00000; }
 p.note { font-size: 7.5pt; margin: 1mm 0 0; }
-p.stamp { text-align: center; color: #b00000; font-weight: bold; font-size: 14pt; border: 2pt solid #b00000; padding: 1mm; margin: 0 0 3mm; }
+p.stamp { text-align: center; font-weight: bold; font-size: 14pt; border: 2pt solid; padding: 1mm; margin: 0 0 3mm; }
 @media print { p.stamp { display: none; } }
-section.auxiliary { break-inside: avoid; page-break-inside: avoid; }
 </style>
 )";
 
-void Heading(std::ostream& out, const std::vector<HeadingGroup>& groups, const char* const* sub) {
+std::string Colours() {
+  const std::string pass = CssColour(kPassRgb), fail = CssColour(kFailRgb);
+  return "<style>\n.ok { color: " + pass + "; }\n.bad, p.failure { color: " + fail + "; }\n" +
+         "p.stamp { color: " + fail + "; border-color: " + fail + "; }\n" +
+         "table.sheet th { background: " + CssColour(kHeadingFillRgb) + "; }\n</style>\n";
+}
+
+void Heading(std::ostream& out, const TableSchema& schema) {
   out << "<thead>\n<tr>";
-  for (const HeadingGroup& g : groups) {
+  for (const HeadingGroup& g : schema.groups) {
     if (g.span == 1) {
       out << "<th rowspan=\"2\">" << g.text << "</th>";
     } else {
@@ -56,27 +62,24 @@ void Heading(std::ostream& out, const std::vector<HeadingGroup>& groups, const c
   }
   out << "</tr>\n<tr>";
   std::size_t column = 0;
-  for (const HeadingGroup& g : groups) {
+  for (const HeadingGroup& g : schema.groups) {
     for (std::size_t i = 0; i < g.span && g.span > 1; ++i) {
-      out << "<th>" << sub[column + i] << "</th>";
+      out << "<th>" << schema.columns[column + i].sub_heading << "</th>";
     }
     column += g.span;
   }
   out << "</tr>\n</thead>\n";
 }
 
-const char* VerdictClass(const std::string& verdict) {
-  return verdict == "合格" || verdict == "通过" ? "ok" : "bad";
-}
+const char* MarkClass(LineVerdict verdict) { return IsGood(verdict) ? "ok" : "bad"; }
 
 void Lines(std::ostream& out, const std::vector<SheetLine>& lines) {
   out << "<table class=\"lines\">\n";
   for (const SheetLine& l : lines) {
     out << "<tr><td class=\"label\">" << MarkupText(l.label) << "</td><td>" << MarkupText(l.value)
         << "</td><td>";
-    if (!l.verdict.empty()) {
-      out << "<span class=\"" << VerdictClass(l.verdict) << "\">" << MarkupText(l.verdict)
-          << "</span>";
+    if (l.verdict != LineVerdict::kNone) {
+      out << "<span class=\"" << MarkClass(l.verdict) << "\">" << LineVerdictText(l.verdict) << "</span>";
     }
     out << "</td></tr>\n";
   }
@@ -104,99 +107,67 @@ void Cell(std::ostream& out, const std::string& text, bool name) {
   }
 }
 
-// A name in running text, isolated where it could reorder its neighbours.
-std::string NameMarkup(const std::string& name) {
-  if (!HoldsBidiControl(name)) return MarkupText(name);
-  return "<bdi>" + MarkupText(name) + "</bdi>";
-}
-
-void Notes(std::ostream& out, const SheetTable& table) {
-  const std::vector<std::string> notes = NoteLines(table);
-  if (notes.empty()) return;
-  out << "<section class=\"notes\">\n<h2>说明</h2>\n<ul>\n";
-  for (const std::string& line : notes) out << "<li>" << MarkupText(line) << "</li>\n";
-  out << "</ul>\n</section>\n";
-}
-
-void ClassicalTable(std::ostream& out, const SheetTable& table) {
-  out << "<table class=\"sheet classical\">\n";
-  Heading(out, SheetHeadingGroups(), SheetSubHeadings().data());
+void Table(std::ostream& out, const DocumentTable& table, const char* key) {
+  out << "<table class=\"sheet " << key << "\">\n";
+  Heading(out, *table.schema);
   out << "<tbody>\n";
-  const SheetRows rows(table);
+  const std::size_t columns = table.schema->columns.size();
   SheetRow row;
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    const SheetRowKind kind = rows.Fill(r, row);
+  for (std::size_t r = 0; r < table.rows; ++r) {
+    const SheetRowKind kind = table.fill(r, row);
     out << "<tr class=\"" << RowClass(kind) << "\">";
-    for (std::size_t c = 0; c < kSheetColumns; ++c) Cell(out, row[c], c == 0);
+    for (std::size_t c = 0; c < columns; ++c) Cell(out, row[c], c == 0);
     out << "</tr>\n";
   }
   out << "</tbody>\n</table>\n";
-  if (rows.Printed()) out << "<p class=\"note\">" << kRoundingNote << "</p>\n";
-}
-
-void RigorousSection(std::ostream& out, const SheetTable& table) {
-  if (!table.rigorous && table.rigorous_failure.empty()) return;
-  out << "<section class=\"rigorous\">\n<h2>严密平差（最小二乘，与上表近似平差对照）</h2>\n";
-  if (!table.rigorous) {
-    out << "<p class=\"failure\">" << MarkupText(table.rigorous_failure)
-        << "</p>\n</section>\n";
-    return;
-  }
-  out << "<table class=\"sheet rigorous\">\n";
-  Heading(out, RigorousHeadingGroups(), RigorousSubHeadings().data());
-  out << "<tbody>\n";
-  RigorousRow row;
-  for (std::size_t k = 0; k < table.rigorous->result.Points.size() && k < table.points.size(); ++k) {
-    FillRigorousRow(table, k, row);
-    out << "<tr class=\"point\">";
-    for (std::size_t c = 0; c < kRigorousColumns; ++c) Cell(out, row[c], c == 0);
-    out << "</tr>\n";
-  }
-  out << "</tbody>\n</table>\n<h2>精度评定</h2>\n";
-  Lines(out, RigorousLines(table));
-  out << "</section>\n";
 }
 
 }  // namespace
 
 void WriteHtmlSheet(const SheetTable& table, std::ostream& out) {
+  const SheetDocument doc = BuildSheetDocument(table);
   out << "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n"
-      << "<title>附合导线坐标计算表</title>\n" << kStyle;
+      << "<title>" << kSheetTitle << "</title>\n" << kStyle << Colours();
   // On every printed page: a page margin box (the browser repeats it).
-  if (Unusable(table)) {
-    out << "<style>\n@page { @top-center { content: \"" << kUnusableStamp
-        << "\"; color: #b00000; font-weight: bold; font-size: 12pt; } }\n</style>\n";
+  if (!doc.stamp.empty()) {
+    out << "<style>\n@page { @top-center { content: \"" << doc.stamp << "\"; color: " << CssColour(kFailRgb)
+        << "; font-weight: bold; font-size: 12pt; } }\n</style>\n";
   }
-  out << "</head>\n<body>\n<h1>附合导线坐标计算表</h1>\n";
-  if (Unusable(table)) out << "<p class=\"stamp\">" << kUnusableStamp << "</p>\n";
-  if (table.points.empty()) {
-    out << "</body>\n</html>\n";
-    return;
+  out << "</head>\n<body>\n";
+  bool open = false;   // a <section> is open
+  bool page = false;   // the next section starts a printed page
+  const char* key = "classical";
+  for (const Block& b : doc.blocks) {
+    switch (b.kind) {
+      case BlockKind::kTitle: out << "<h1>" << MarkupText(b.text) << "</h1>\n"; break;
+      case BlockKind::kStamp: out << "<p class=\"stamp\">" << MarkupText(b.text) << "</p>\n"; break;
+      case BlockKind::kMeta: out << "<p class=\"meta\">" << MarkupText(b.text) << "</p>\n"; break;
+      case BlockKind::kPageBreak: page = true; break;
+      case BlockKind::kSection:
+        if (open) out << "</section>\n";
+        key = SectionKey(b.section);
+        out << "<section class=\"" << key << (page ? " page" : "") << (b.keep_together ? " whole" : "") << "\">\n";
+        if (b.heading_shown) out << "<h2>" << MarkupText(b.text) << "</h2>\n";
+        open = true;
+        page = false;
+        break;
+      case BlockKind::kSubheading: out << "<h3>" << MarkupText(b.text) << "</h3>\n"; break;
+      case BlockKind::kTable: Table(out, doc.tables[b.table], key); break;
+      case BlockKind::kNote: out << "<p class=\"note\">" << MarkupText(b.text) << "</p>\n"; break;
+      case BlockKind::kLines: Lines(out, b.lines); break;
+      case BlockKind::kVerdict:
+        out << "<p class=\"verdict " << MarkClass(b.verdict) << "\">" << MarkupText(b.text) << "</p>\n";
+        break;
+      case BlockKind::kItems:
+        out << "<ul>\n";
+        for (const std::string& item : b.items) out << "<li>" << MarkupText(item) << "</li>\n";
+        out << "</ul>\n";
+        break;
+      case BlockKind::kFailure: out << "<p class=\"failure\">" << MarkupText(b.text) << "</p>\n"; break;
+      case BlockKind::kFigure: WriteSvgSketch(table, out); break;
+    }
   }
-  const SheetPoint& a = table.points.front();
-  const SheetPoint& b = table.points.back();
-  out << "<p class=\"meta\">起始点 " << NameMarkup(a.name) << "　闭合点 " << NameMarkup(b.name)
-      << "　导线边数 N = " << table.summary.n;
-  if (table.verdict) out << "　等级：" << LimitsOf(table.verdict->grade).name << "导线";
-  out << "</p>\n";
-  ClassicalTable(out, table);
-  out << "<section class=\"auxiliary\">\n<h2>辅助计算</h2>\n";
-  Lines(out, AuxiliaryLines(table));
-  if (table.verdict) {
-    out << "<p class=\"verdict " << (table.verdict->ok() ? "ok" : "bad") << "\">"
-        << MarkupText(OverallVerdict(table)) << "</p>\n";
-  }
-  out << "</section>\n";
-  Notes(out, table);
-  if (table.blunders.shown) {
-    out << "<section class=\"blunders\">\n<h2>粗差检查</h2>\n";
-    Lines(out, BlunderLines(table));
-    out << "</section>\n";
-  }
-  out << "<section class=\"sketch\">\n<h2>导线略图</h2>\n";
-  WriteSvgSketch(table, out);
-  out << "</section>\n";
-  RigorousSection(out, table);
+  if (open) out << "</section>\n";
   out << "</body>\n</html>\n";
 }
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "base/number_text.h"
+#include "sheet/cell_text.h"
 
 namespace traverse {
 namespace {
@@ -17,9 +17,7 @@ constexpr double kLargestMetres = 1e9;
 constexpr double kLargestDegrees = 2.7e7;
 
 // Millimetres a printed length shows; the rounding of CoordinateText.
-long long Millimetres(double metres) {
-  return std::llround(RoundHalfEven(metres, 3) * 1000);
-}
+long long Millimetres(double metres) { return RoundedCount(metres, 1000); }
 
 bool Fits(double x, double largest) { return std::isfinite(x) && std::fabs(x) < largest; }
 
@@ -38,10 +36,7 @@ void Add(PrintedPoint& sum, const PrintedPoint& p) {
 
 }  // namespace
 
-long long AngleTenths(double degrees) {
-  const long long units = std::llround(std::round(std::fabs(degrees) * 3600 * 10));
-  return degrees < 0 ? -units : units;
-}
+long long AngleTenths(double degrees) { return RoundedCount(degrees, 3600 * 10); }
 
 std::string CountText(long long count, int decimals) {
   const bool negative = count < 0;

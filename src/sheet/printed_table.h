@@ -32,7 +32,8 @@ struct PrintedPoint {
   long long x = 0, y = 0;
 };
 
-// Tenths of a second a printed angle shows; the rounding of DmsText(deg, 1).
+// Tenths of a second a printed angle shows; the rounding of DmsText(deg, 1)
+// (RoundedCount: 四舍六入五成双 after the binary noise is removed).
 long long AngleTenths(double degrees);
 
 // Texts of printed counts: "200°10′08.7″" (unreduced), "-6.2", "-288.619".

@@ -2,38 +2,24 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <future>
 #include <string_view>
 #include <string>
 #include <vector>
 
-#include "base/number_text.h"
 #include "sheet/block_writer.h"
 #include "sheet/cell_text.h"
-#include "sheet/sheet_rows.h"
+#include "sheet/sheet_document.h"
 
 namespace traverse {
 namespace {
-
-constexpr std::array<const char*, kSheetColumns> kHeading = {
-    "点号",    "观测角(左角)", "改正数(″)", "改正后角值", "坐标方位角",  "边长(m)",     "Δx(m)",
-    "Δy(m)",   "vΔx(mm)",      "vΔy(mm)",   "改正后Δx(m)", "改正后Δy(m)", "X(m)",        "Y(m)"};
 
 // The next code point at s[i]; a broken sequence counts as one byte.
 char32_t Next(std::string_view s, std::size_t& i) {
   const Utf8Char u = DecodeUtf8(s, i);
   i += u.length == 0 ? 1 : u.length;
   return u.code_point;
-}
-
-// The name as one table cell: no tab. Never cut: a long one wraps in
-// AppendLine, each line's piece isolated (IsolatedName) on its own.
-std::string NameCell(const std::string& name) {
-  std::string out = name;
-  std::replace(out.begin(), out.end(), '\t', ' ');
-  return out;
 }
 
 // `text` in pieces of at most `width` columns, whole characters each.
@@ -70,13 +56,14 @@ std::size_t Columns(std::string_view cell) {
 // One line of cells padded to their columns, appended to `text` without the
 // blanks at its end; laid out in `line` first so that `text` grows once.
 // `columns(c)` gives the columns of cell c when they are known already. The
-// first cell (a name) wider than its column goes on in the lines below.
-template <typename Cells, std::size_t N, typename CellColumns>
-void AppendLine(const Cells& cells, const std::array<std::size_t, N>& widths,
+// first cell (a name, isolated already where it must be) wider than its
+// column goes on in the lines below, each piece isolated on its own.
+template <typename Cells, typename CellColumns>
+void AppendLine(const Cells& cells, const std::vector<std::size_t>& widths,
                 const CellColumns& columns, std::string& line, std::string& text) {
   line.clear();
   std::vector<std::string> pieces;
-  for (std::size_t c = 0; c < N; ++c) {
+  for (std::size_t c = 0; c < widths.size(); ++c) {
     if (c > 0) line.append(2, ' ');
     std::string_view cell = cells[c];
     std::size_t width = columns(c);
@@ -87,7 +74,7 @@ void AppendLine(const Cells& cells, const std::array<std::size_t, N>& widths,
     }
     const std::size_t fill = widths[c] - width;
     if (c != 0) line.append(fill, ' ');
-    if (c == 0 && HoldsBidiControl(cell)) {
+    if (c == 0 && !pieces.empty() && HoldsBidiControl(cell)) {
       line += IsolatedName(cell);
     } else {
       line += cell;
@@ -113,26 +100,28 @@ struct FormattedBlock {
   bool Keepable() const { return !cells.empty(); }
 };
 
-// A table of N columns written in two passes: the widths of every cell first,
-// then the lines, each pass on two threads as the other writers format (see
-// sheet/block_writer.h). Rows come from `fill(r, row)`, which must only read
-// shared data; the first column is left-aligned, the others right.
-template <std::size_t N, typename Fill>
-void WriteAligned(const std::array<const char*, N>& heading, std::size_t rows, const Fill& fill,
-                  std::size_t ruleBeforeRow, std::size_t keptLimit, std::string& text,
+// A table written in two passes: the widths of every cell first, then the
+// lines, each pass on two threads as the other writers format (see
+// sheet/block_writer.h). The first column is left-aligned, the others right;
+// a Σ row is ruled off.
+void WriteAligned(const DocumentTable& table, std::size_t keptLimit, std::string& text,
                   std::ostream& out, const WriteProgress& progress) {
-  using Widths = std::array<std::size_t, N>;
+  const std::vector<TableColumn>& heading = table.schema->columns;
+  const std::size_t n = heading.size();
+  const std::size_t rows = table.rows;
+  const std::size_t ruleBeforeRow = table.has_sum && rows > 0 ? rows - 1 : rows;
+  using Widths = std::vector<std::size_t>;
   const std::size_t blocks = (rows + kWriteBlock - 1) / kWriteBlock;
   std::vector<FormattedBlock> kept(blocks);
   const auto measure = [&](std::size_t block, Widths& widths) {
-    std::array<std::string, N> row;
+    SheetRow row;
     FormattedBlock& f = kept[block];
     const std::size_t end = std::min(rows, (block + 1) * kWriteBlock);
-    f.cells.reserve((end - block * kWriteBlock) * N);
+    f.cells.reserve((end - block * kWriteBlock) * n);
     bool keepable = true;
     for (std::size_t r = block * kWriteBlock; r < end; ++r) {
-      fill(r, row);
-      for (std::size_t c = 0; c < N; ++c) {
+      table.fill(r, row);
+      for (std::size_t c = 0; c < n; ++c) {
         const std::size_t w = Columns(row[c]);
         widths[c] = std::max(widths[c], w);
         keepable = keepable && row[c].size() <= UINT16_MAX;
@@ -142,8 +131,8 @@ void WriteAligned(const std::array<const char*, N>& heading, std::size_t rows, c
     }
     if (!keepable) f = FormattedBlock();
   };
-  Widths widths{}, second{};
-  for (std::size_t c = 0; c < N; ++c) widths[c] = DisplayWidth(heading[c]);
+  Widths widths(n), second(n);
+  for (std::size_t c = 0; c < n; ++c) widths[c] = DisplayWidth(heading[c].heading);
   std::size_t keptBytes = 0;
   for (std::size_t b = 0; b < blocks; b += 2) {
     std::future<void> other;
@@ -155,20 +144,20 @@ void WriteAligned(const std::array<const char*, N>& heading, std::size_t rows, c
       if (keptBytes > keptLimit) kept[i] = FormattedBlock();
     }
   }
-  for (std::size_t c = 0; c < N; ++c) widths[c] = std::max(widths[c], second[c]);
-  widths[0] = std::max(std::min(widths[0], kTextNameColumns), DisplayWidth(heading[0]));
+  for (std::size_t c = 0; c < n; ++c) widths[c] = std::max(widths[c], second[c]);
+  widths[0] = std::max(std::min(widths[0], kTextNameColumns), DisplayWidth(heading[0].heading));
 
   std::size_t lineWidth = 0;
   for (const std::size_t w : widths) lineWidth += w + 2;
   const std::string rule = std::string(lineWidth - 2, '-') + "\n";
-  std::array<std::string_view, N> head;
-  for (std::size_t c = 0; c < N; ++c) head[c] = heading[c];
+  std::vector<std::string_view> head(n);
+  for (std::size_t c = 0; c < n; ++c) head[c] = heading[c].heading;
   std::string line;
   AppendLine(head, widths, [&](std::size_t c) { return Columns(head[c]); }, line, text);
   text += rule;
   const auto format = [&](std::size_t begin, std::size_t end, std::string& lines) {
-    std::array<std::string, N> row;
-    std::array<std::string_view, N> cells;
+    SheetRow row;
+    std::vector<std::string_view> cells(n);
     std::string scratch;
     std::size_t offset = 0;  // of row r's cells in its block's bytes
     for (std::size_t r = begin; r < end; ++r) {
@@ -176,12 +165,12 @@ void WriteAligned(const std::array<const char*, N>& heading, std::size_t rows, c
       if (r % kWriteBlock == 0) offset = 0;
       const FormattedBlock& f = kept[r / kWriteBlock];
       if (!f.Keepable()) {
-        fill(r, row);
+        table.fill(r, row);
         AppendLine(row, widths, [&](std::size_t c) { return Columns(row[c]); }, scratch, lines);
         continue;
       }
-      const std::size_t first = (r % kWriteBlock) * N;
-      for (std::size_t c = 0; c < N; ++c) {
+      const std::size_t first = (r % kWriteBlock) * n;
+      for (std::size_t c = 0; c < n; ++c) {
         cells[c] = std::string_view(f.bytes).substr(offset, f.cells[first + c].bytes);
         offset += cells[c].size();
       }
@@ -192,7 +181,7 @@ void WriteAligned(const std::array<const char*, N>& heading, std::size_t rows, c
   WriteInBlocks(rows, format, text, out, progress);
 }
 
-// Label and value columns aligned, the verdict after them.
+// Label and value columns aligned, the mark after them.
 void WriteLines(const std::vector<SheetLine>& lines, std::string& text) {
   std::size_t width = 0;
   for (const SheetLine& l : lines) width = std::max(width, DisplayWidth(l.label));
@@ -200,33 +189,15 @@ void WriteLines(const std::vector<SheetLine>& lines, std::string& text) {
     std::string line = "  ";
     Pad(line, l.label, width, false);
     line += "  " + l.value;
-    if (!l.verdict.empty()) line += "    " + l.verdict;
+    if (l.verdict != LineVerdict::kNone) line += std::string("    ") + LineVerdictText(l.verdict);
     text += line + "\n";
   }
 }
 
-constexpr std::array<const char*, kRigorousColumns> kRigorousHeading = {
-    "点号",  "X(m)",  "Y(m)",  "ΔX(mm)", "ΔY(mm)",     "mX(mm)",      "mY(mm)",
-    "M(mm)", "a(mm)", "b(mm)", "长轴方位角", "角度残差(″)", "边长残差(mm)"};
-
-void WriteRigorous(const SheetTable& table, std::size_t keptLimit, std::string& text,
-                   std::ostream& out, const WriteProgress& progress) {
-  if (!table.rigorous && table.rigorous_failure.empty()) return;
-  text += "\n严密平差（最小二乘，与上表近似平差对照；ΔX、ΔY 为严密减近似，a、b 为误差椭圆半轴）\n\n";
-  if (!table.rigorous) {
-    text += table.rigorous_failure + "\n";
-    return;
-  }
-  const std::size_t count = table.points.size();
-  WriteAligned(
-      kRigorousHeading, count,
-      [&](std::size_t k, RigorousRow& row) {
-        FillRigorousRow(table, k, row);
-        row[0] = NameCell(table.points[k].name);
-      },
-      count, keptLimit, text, out, progress);
+// A blank line before what follows, unless there is one.
+void Blank(std::string& text) {
+  if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\n\n") == 0) return;
   text += "\n";
-  WriteLines(RigorousLines(table), text);
 }
 
 }  // namespace
@@ -238,31 +209,39 @@ void WriteTextSheet(const SheetTable& table, std::ostream& out, const WriteProgr
 void WriteTextSheetKeeping(const SheetTable& table, std::ostream& out, std::size_t kept_bytes,
                            const WriteProgress& progress) {
   if (table.points.empty()) return;
-  const SheetRows rows(table);
+  const SheetDocument doc = BuildSheetDocument(table);
   const std::size_t total = table.points.size();
-  std::string text = "附合导线坐标计算表\n\n";
-  if (Unusable(table)) text += std::string(kUnusableStamp) + "\n\n";
-  WriteAligned(
-      kHeading, rows.size(),
-      [&](std::size_t r, SheetRow& row) {
-        if (rows.Fill(r, row) == SheetRowKind::kPoint) row[0] = NameCell(table.points[(r - 1) / 2].name);
-      },
-      rows.size() - 1, kept_bytes, text, out, progress);
-  if (rows.Printed()) text += std::string(kRoundingNote) + "\n";
-  text += "\n辅助计算\n";
-  WriteLines(AuxiliaryLines(table), text);
-  const std::string overall = OverallVerdict(table);
-  if (!overall.empty()) text += "  " + overall + "\n";
-  const std::vector<std::string> notes = NoteLines(table);
-  if (!notes.empty()) {
-    text += "\n说明\n";
-    for (const std::string& line : notes) text += "  " + line + "\n";
+  std::string text;
+  for (const Block& b : doc.blocks) {
+    switch (b.kind) {
+      case BlockKind::kTitle:
+      case BlockKind::kStamp:
+      case BlockKind::kMeta: text += b.text + "\n\n"; break;
+      case BlockKind::kSection:
+        // A terminal draws no sketch: the SVG, HTML and PDF carry it.
+        if (!b.heading_shown || b.section == SectionId::kSketch) break;
+        Blank(text);
+        text += b.text + "\n";
+        break;
+      case BlockKind::kSubheading:
+        Blank(text);
+        text += b.text + "\n";
+        break;
+      case BlockKind::kTable:
+        Blank(text);
+        WriteAligned(doc.tables[b.table], kept_bytes, text, out, progress);
+        break;
+      case BlockKind::kNote:
+      case BlockKind::kFailure: text += b.text + "\n"; break;
+      case BlockKind::kLines: WriteLines(b.lines, text); break;
+      case BlockKind::kVerdict: text += "  " + b.text + "\n"; break;
+      case BlockKind::kItems:
+        for (const std::string& item : b.items) text += "  " + item + "\n";
+        break;
+      case BlockKind::kFigure:
+      case BlockKind::kPageBreak: break;
+    }
   }
-  if (table.blunders.shown) {
-    text += "\n粗差检查\n";
-    WriteLines(BlunderLines(table), text);
-  }
-  WriteRigorous(table, kept_bytes, text, out, progress);
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
   if (progress) progress(total, total);
 }

@@ -9,7 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "sheet/sheet_rows.h"
+#include "sheet/markup_text.h"
+#include "sheet/palette.h"
+#include "sheet/sheet_document.h"
+#include "sheet/xlsx_check.h"
 
 namespace traverse {
 namespace {
@@ -33,7 +36,7 @@ class Formats {
       stamp_ = workbook_add_format(book_);
       format_set_bold(stamp_);
       format_set_font_size(stamp_, 14);
-      format_set_font_color(stamp_, 0xB00000);
+      format_set_font_color(stamp_, kFailRgb);
       format_set_align(stamp_, LXW_ALIGN_CENTER);
     }
     return stamp_;
@@ -44,7 +47,7 @@ class Formats {
       format_set_border(heading_, LXW_BORDER_THIN);
       format_set_align(heading_, LXW_ALIGN_CENTER);
       format_set_align(heading_, LXW_ALIGN_VERTICAL_CENTER);
-      format_set_bg_color(heading_, 0xEEF1F5);
+      format_set_bg_color(heading_, kHeadingFillRgb);
     }
     return heading_;
   }
@@ -52,12 +55,26 @@ class Formats {
     if (!plain_) plain_ = workbook_add_format(book_);
     return plain_;
   }
-  lxw_format* Verdict(bool ok) {
-    lxw_format*& f = ok ? ok_ : bad_;
+  lxw_format* Small() {
+    if (!small_) {
+      small_ = workbook_add_format(book_);
+      format_set_font_size(small_, 8);
+    }
+    return small_;
+  }
+  lxw_format* Bold() {
+    if (!bold_) {
+      bold_ = workbook_add_format(book_);
+      format_set_bold(bold_);
+    }
+    return bold_;
+  }
+  lxw_format* Verdict(LineVerdict verdict) {
+    lxw_format*& f = IsGood(verdict) ? ok_ : bad_;
     if (!f) {
       f = workbook_add_format(book_);
       format_set_bold(f);
-      format_set_font_color(f, ok ? 0x0A6B0A : 0xB00000);
+      format_set_font_color(f, VerdictRgb(verdict));
     }
     return f;
   }
@@ -81,6 +98,7 @@ class Formats {
  private:
   lxw_workbook* book_;
   lxw_format *title_ = nullptr, *stamp_ = nullptr, *heading_ = nullptr, *plain_ = nullptr;
+  lxw_format *small_ = nullptr, *bold_ = nullptr;
   lxw_format *ok_ = nullptr, *bad_ = nullptr;
   std::map<std::tuple<bool, bool, int>, lxw_format*> cells_;
 };
@@ -100,15 +118,56 @@ int DecimalsOf(const std::string& text, double& value) {
   return dot == std::string::npos ? 0 : static_cast<int>(text.size() - dot - 1);
 }
 
+// Excel's limit of a cell's text, in UTF-16 units as Excel counts them.
+constexpr std::size_t kMaxCell = 32767;
+
+// The library's own words are English; a user reads these.
+std::string Reason(lxw_error error) {
+  switch (error) {
+    case LXW_ERROR_MEMORY_MALLOC_FAILED: return "内存不足";
+    case LXW_ERROR_CREATING_XLSX_FILE: return "无法建立文件";
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE: return "无法写入或读回临时文件（磁盘已满或文件超出大小限制）";
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE: return "写入文件时出错（磁盘已满或文件超出大小限制）";
+    case LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED:
+      return "单元格的文字超过 Excel 的上限 " + std::to_string(kMaxCell) + " 个字符";
+    default: return "libxlsxwriter 错误 " + std::to_string(static_cast<int>(error));
+  }
+}
+
 void Check(lxw_error error, const char* what) {
   if (error == LXW_NO_ERROR) return;
-  throw std::runtime_error(std::string("写 .xlsx 的") + what + "时出错（" + lxw_strerror(error) + "）");
+  throw std::runtime_error(std::string("写 .xlsx 的") + what + "时出错：" + Reason(error));
+}
+
+std::size_t Utf16Units(const std::string& text) {
+  std::size_t units = 0;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0) != 0x80) units += byte >= 0xF0 ? 2 : 1;
+  }
+  return units;
+}
+
+// A text too long for a cell: said in Chinese, naming the cell's beginning.
+void CheckLength(const std::string& text) {
+  if (Utf16Units(text) <= kMaxCell) return;
+  throw std::runtime_error("文字“" + ShortText(text, 20) + "”有 " + std::to_string(Utf16Units(text)) +
+                           " 个字符，超过 Excel 单元格的上限 " + std::to_string(kMaxCell) +
+                           " 个字符；请改写 .csv、.txt 或 .html");
+}
+
+void WriteText(lxw_worksheet* sheet, lxw_row_t r, lxw_col_t c, const std::string& text, lxw_format* format) {
+  CheckLength(text);
+  Check(worksheet_write_string(sheet, r, c, text.c_str(), format), "文字");
 }
 
 // A row of table cells: names and angles as text, numbers as numbers.
-template <typename Row>
-void WriteRow(lxw_worksheet* sheet, Formats& formats, lxw_row_t r, const Row& cells, bool bold) {
-  for (std::size_t c = 0; c < cells.size(); ++c) {
+void WriteRow(lxw_worksheet* sheet, Formats& formats, lxw_row_t r, const SheetRow& cells, std::size_t columns,
+              bool bold) {
+  for (std::size_t c = 0; c < columns; ++c) {
     const lxw_col_t col = static_cast<lxw_col_t>(c);
     double value = 0;
     const int decimals = c == 0 ? -1 : DecimalsOf(cells[c], value);
@@ -116,142 +175,154 @@ void WriteRow(lxw_worksheet* sheet, Formats& formats, lxw_row_t r, const Row& ce
       Check(worksheet_write_number(sheet, r, col, value, formats.Cell(bold, false, decimals)), "数");
     } else {
       // Always a string, never a formula: a name "=…" stays what was typed.
-      Check(worksheet_write_string(sheet, r, col, cells[c].c_str(), formats.Cell(bold, c == 0, -1)), "文字");
+      WriteText(sheet, r, col, cells[c], formats.Cell(bold, c == 0, -1));
     }
   }
 }
 
 // The two heading rows, groups merged across their columns or down both rows.
-void WriteHeading(lxw_worksheet* sheet, Formats& formats, lxw_row_t r,
-                  const std::vector<HeadingGroup>& groups, const char* const* sub) {
+void WriteHeading(lxw_worksheet* sheet, Formats& formats, lxw_row_t r, const TableSchema& schema) {
   lxw_col_t c = 0;
-  for (const HeadingGroup& g : groups) {
+  for (const HeadingGroup& g : schema.groups) {
     const lxw_col_t last = static_cast<lxw_col_t>(c + g.span - 1);
     if (g.span == 1) {
       Check(worksheet_merge_range(sheet, r, c, r + 1, c, g.text, formats.Heading()), "表头");
     } else {
       Check(worksheet_merge_range(sheet, r, c, r, last, g.text, formats.Heading()), "表头");
       for (lxw_col_t i = c; i <= last; ++i) {
-        Check(worksheet_write_string(sheet, r + 1, i, sub[i], formats.Heading()), "表头");
+        Check(worksheet_write_string(sheet, r + 1, i, schema.columns[i].sub_heading, formats.Heading()), "表头");
       }
     }
     c = static_cast<lxw_col_t>(last + 1);
   }
 }
 
-void Merged(lxw_worksheet* sheet, lxw_row_t r, lxw_col_t columns, const std::string& text, lxw_format* format) {
-  Check(worksheet_merge_range(sheet, r, 0, r, static_cast<lxw_col_t>(columns - 1), text.c_str(), format), "标题");
-}
+// One worksheet per section of the document, its blocks one under another.
+class WorkbookWriter {
+ public:
+  WorkbookWriter(lxw_workbook* book, const SheetDocument& doc) : book_(book), doc_(doc), formats_(book) {}
 
-// A4 landscape, one page wide, the heading rows on every page and, for a
-// failed sheet, the stamp in every page's header.
-void PageSetUp(lxw_worksheet* sheet, const SheetTable& table, lxw_row_t headingRow) {
-  worksheet_set_landscape(sheet);
-  worksheet_set_paper(sheet, 9);
-  worksheet_fit_to_pages(sheet, 1, 0);
-  if (headingRow > 0) worksheet_repeat_rows(sheet, headingRow, headingRow + 1);
-  if (Unusable(table)) {
-    const std::string header = std::string("&C&\"-,Bold\"&14&KB00000") + kUnusableStamp;
-    worksheet_set_header(sheet, header.c_str());
+  void Write() {
+    for (const Block& b : doc_.blocks) Add(b);
   }
-}
 
-lxw_row_t Top(lxw_worksheet* sheet, Formats& formats, const SheetTable& table, lxw_col_t columns,
-              const std::string& title) {
-  lxw_row_t r = 0;
-  Merged(sheet, r++, columns, title, formats.Title());
-  if (Unusable(table)) Merged(sheet, r++, columns, kUnusableStamp, formats.Stamp());
-  return r;
-}
-
-void Lines(lxw_worksheet* sheet, Formats& formats, lxw_row_t& r, const std::vector<SheetLine>& lines) {
-  for (const SheetLine& l : lines) {
-    Check(worksheet_write_string(sheet, r, 0, l.label.c_str(), formats.Plain()), "文字");
-    Check(worksheet_write_string(sheet, r, 1, l.value.c_str(), formats.Plain()), "文字");
-    if (!l.verdict.empty()) {
-      const bool ok = l.verdict == "合格" || l.verdict == "通过";
-      Check(worksheet_write_string(sheet, r, 2, l.verdict.c_str(), formats.Verdict(ok)), "文字");
+ private:
+  void Add(const Block& b) {
+    switch (b.kind) {
+      case BlockKind::kTitle: title_ = b.text; break;
+      case BlockKind::kStamp:
+      case BlockKind::kPageBreak: break;  // the stamp tops every worksheet; each section is a worksheet
+      case BlockKind::kMeta: meta_ = b.text; break;
+      case BlockKind::kSection:
+        // A workbook shows no sketch: the section is left out.
+        sheet_ = b.section == SectionId::kSketch ? nullptr : Start(b);
+        break;
+      case BlockKind::kSubheading:
+        if (!sheet_) break;
+        ++r_;
+        WriteText(sheet_, r_++, 0, b.text, formats_.Bold());
+        break;
+      case BlockKind::kTable:
+        if (sheet_) Table(doc_.tables[b.table]);
+        break;
+      case BlockKind::kNote:
+        if (!sheet_) break;
+        WriteText(sheet_, r_++, 0, b.text, formats_.Small());
+        break;
+      case BlockKind::kLines:
+        if (sheet_) Lines(b.lines);
+        break;
+      case BlockKind::kVerdict:
+        if (sheet_) WriteText(sheet_, r_++, 0, b.text, formats_.Verdict(b.verdict));
+        break;
+      case BlockKind::kItems:
+        if (!sheet_) break;
+        for (const std::string& item : b.items) WriteText(sheet_, r_++, 0, item, formats_.Plain());
+        break;
+      case BlockKind::kFailure:
+        if (sheet_) WriteText(sheet_, r_++, 0, b.text, formats_.Verdict(LineVerdict::kFail));
+        break;
+      case BlockKind::kFigure: break;
     }
-    ++r;
   }
-}
 
-void ClassicalSheet(lxw_workbook* book, Formats& formats, const SheetTable& table) {
-  lxw_worksheet* sheet = workbook_add_worksheet(book, "计算表");
-  const lxw_col_t columns = kSheetColumns;
-  lxw_row_t r = Top(sheet, formats, table, columns, "附合导线坐标计算表");
-  std::string meta = "起始点 " + table.points.front().name + "　闭合点 " + table.points.back().name +
-                     "　导线边数 N = " + std::to_string(table.summary.n);
-  if (table.verdict) meta += std::string("　等级：") + LimitsOf(table.verdict->grade).name + "导线";
-  Merged(sheet, r++, columns, meta, formats.Plain());
-  PageSetUp(sheet, table, r);
-  WriteHeading(sheet, formats, r, SheetHeadingGroups(), SheetSubHeadings().data());
-  r += 2;
-  worksheet_set_column(sheet, 0, 0, 12, nullptr);
-  worksheet_set_column(sheet, 1, 13, 13, nullptr);
-  worksheet_set_column(sheet, 2, 2, 9, nullptr);
-  worksheet_set_column(sheet, 8, 9, 8, nullptr);
-  const SheetRows rows(table);
-  SheetRow row;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const SheetRowKind kind = rows.Fill(i, row);
-    WriteRow(sheet, formats, r++, row, kind == SheetRowKind::kSum);
+  // A worksheet named for the section: its heading (the first one's the
+  // sheet's title and meta line), the stamp of a failed sheet, A4 landscape
+  // one page wide, the stamp in every page's header too.
+  lxw_worksheet* Start(const Block& section) {
+    lxw_worksheet* sheet = workbook_add_worksheet(book_, section.name);
+    if (!sheet) throw std::runtime_error(std::string("无法建立工作表 ") + section.name);
+    columns_ = 3;
+    for (std::size_t i = 0; i < doc_.blocks.size(); ++i) {
+      // The widest table of the section sets how far the top lines reach.
+      if (&doc_.blocks[i] != &section) continue;
+      for (std::size_t k = i + 1; k < doc_.blocks.size() && doc_.blocks[k].kind != BlockKind::kSection; ++k) {
+        if (doc_.blocks[k].kind == BlockKind::kTable) {
+          columns_ = static_cast<lxw_col_t>(doc_.tables[doc_.blocks[k].table].schema->columns.size());
+        }
+      }
+    }
+    r_ = 0;
+    Merged(sheet, section.heading_shown ? section.text : title_, formats_.Title());
+    if (!doc_.stamp.empty()) Merged(sheet, doc_.stamp, formats_.Stamp());
+    if (!section.heading_shown && !meta_.empty()) Merged(sheet, meta_, formats_.Plain());
+    worksheet_set_landscape(sheet);
+    worksheet_set_paper(sheet, 9);
+    worksheet_fit_to_pages(sheet, 1, 0);
+    if (!doc_.stamp.empty()) {
+      const std::string header = "&C&\"-,Bold\"&14&K" + CssColour(kFailRgb).substr(1) + doc_.stamp;
+      worksheet_set_header(sheet, header.c_str());
+    }
+    if (columns_ == 3) {
+      worksheet_set_column(sheet, 0, 0, 44, nullptr);
+      worksheet_set_column(sheet, 1, 1, 70, nullptr);
+      worksheet_set_column(sheet, 2, 2, 8, nullptr);
+    }
+    return sheet;
   }
-  if (rows.Printed()) Merged(sheet, r++, columns, kRoundingNote, formats.Plain());
-}
 
-void AuxiliarySheet(lxw_workbook* book, Formats& formats, const SheetTable& table) {
-  lxw_worksheet* sheet = workbook_add_worksheet(book, "辅助计算");
-  lxw_row_t r = Top(sheet, formats, table, 3, "辅助计算");
-  PageSetUp(sheet, table, 0);
-  worksheet_set_column(sheet, 0, 0, 44, nullptr);
-  worksheet_set_column(sheet, 1, 1, 60, nullptr);
-  worksheet_set_column(sheet, 2, 2, 8, nullptr);
-  Lines(sheet, formats, r, AuxiliaryLines(table));
-  if (table.verdict) {
-    Check(worksheet_write_string(sheet, r++, 0, OverallVerdict(table).c_str(), formats.Verdict(table.verdict->ok())),
-          "文字");
+  void Merged(lxw_worksheet* sheet, const std::string& text, lxw_format* format) {
+    CheckLength(text);
+    Check(worksheet_merge_range(sheet, r_, 0, r_, static_cast<lxw_col_t>(columns_ - 1), text.c_str(), format),
+          "标题");
+    ++r_;
   }
-  const std::vector<std::string> notes = NoteLines(table);
-  if (notes.empty()) return;
-  Check(worksheet_write_string(sheet, ++r, 0, "说明", formats.Plain()), "文字");
-  for (const std::string& note : notes) Check(worksheet_write_string(sheet, ++r, 0, note.c_str(), formats.Plain()), "文字");
-}
 
-void BlunderSheet(lxw_workbook* book, Formats& formats, const SheetTable& table) {
-  if (!table.blunders.shown) return;
-  lxw_worksheet* sheet = workbook_add_worksheet(book, "粗差检查");
-  lxw_row_t r = Top(sheet, formats, table, 3, "粗差检查");
-  PageSetUp(sheet, table, 0);
-  worksheet_set_column(sheet, 0, 0, 44, nullptr);
-  worksheet_set_column(sheet, 1, 1, 70, nullptr);
-  worksheet_set_column(sheet, 2, 2, 8, nullptr);
-  Lines(sheet, formats, r, BlunderLines(table));
-}
+  void Table(const DocumentTable& table) {
+    const std::vector<TableColumn>& columns = table.schema->columns;
+    worksheet_repeat_rows(sheet_, r_, r_ + 1);
+    WriteHeading(sheet_, formats_, r_, *table.schema);
+    r_ += 2;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      const lxw_col_t col = static_cast<lxw_col_t>(c);
+      worksheet_set_column(sheet_, col, col, columns[c].xlsx_width, nullptr);
+    }
+    SheetRow row;
+    for (std::size_t i = 0; i < table.rows; ++i) {
+      const SheetRowKind kind = table.fill(i, row);
+      WriteRow(sheet_, formats_, r_++, row, columns.size(), kind == SheetRowKind::kSum);
+    }
+  }
 
-void RigorousSheet(lxw_workbook* book, Formats& formats, const SheetTable& table) {
-  if (!table.rigorous && table.rigorous_failure.empty()) return;
-  lxw_worksheet* sheet = workbook_add_worksheet(book, "严密平差");
-  const lxw_col_t columns = kRigorousColumns;
-  lxw_row_t r = Top(sheet, formats, table, columns, "严密平差（最小二乘，与近似平差对照）");
-  if (!table.rigorous) {
-    PageSetUp(sheet, table, 0);
-    Check(worksheet_write_string(sheet, r, 0, table.rigorous_failure.c_str(), formats.Verdict(false)), "文字");
-    return;
+  void Lines(const std::vector<SheetLine>& lines) {
+    for (const SheetLine& l : lines) {
+      WriteText(sheet_, r_, 0, l.label, formats_.Plain());
+      WriteText(sheet_, r_, 1, l.value, formats_.Plain());
+      if (l.verdict != LineVerdict::kNone) {
+        WriteText(sheet_, r_, 2, LineVerdictText(l.verdict), formats_.Verdict(l.verdict));
+      }
+      ++r_;
+    }
   }
-  PageSetUp(sheet, table, r);
-  WriteHeading(sheet, formats, r, RigorousHeadingGroups(), RigorousSubHeadings().data());
-  r += 2;
-  worksheet_set_column(sheet, 0, 0, 12, nullptr);
-  worksheet_set_column(sheet, 1, 12, 11, nullptr);
-  RigorousRow row;
-  for (std::size_t k = 0; k < table.rigorous->result.Points.size() && k < table.points.size(); ++k) {
-    FillRigorousRow(table, k, row);
-    WriteRow(sheet, formats, r++, row, false);
-  }
-  ++r;
-  Lines(sheet, formats, r, RigorousLines(table));
-}
+
+  lxw_workbook* book_;
+  const SheetDocument& doc_;
+  Formats formats_;
+  std::string title_, meta_;
+  lxw_worksheet* sheet_ = nullptr;
+  lxw_row_t r_ = 0;
+  lxw_col_t columns_ = 3;
+};
 
 }  // namespace
 
@@ -261,19 +332,25 @@ void WriteXlsxSheet(const SheetTable& table, const std::string& path) {
     throw std::runtime_error(".xlsx 计算表最多容纳 " + std::to_string(kXlsxMaxSides) + " 条边，这条导线有 " +
                              std::to_string(table.summary.n) + " 条边；请改写 .csv 或 .txt");
   }
-  lxw_workbook* book = workbook_new(path.c_str());
+  const SheetDocument doc = BuildSheetDocument(table);
+  // The library's temporary parts beside the workbook, on the disk it fills,
+  // not in /tmp.
+  const std::size_t slash = path.rfind('/');
+  std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  lxw_workbook_options options{};
+  options.tmpdir = directory.data();
+  lxw_workbook* book = workbook_new_opt(path.c_str(), &options);
   if (!book) throw std::runtime_error("无法建立文件");
-  Formats formats(book);
   try {
-    ClassicalSheet(book, formats, table);
-    AuxiliarySheet(book, formats, table);
-    BlunderSheet(book, formats, table);
-    RigorousSheet(book, formats, table);
+    WorkbookWriter(book, doc).Write();
   } catch (...) {
     workbook_close(book);
     throw;
   }
   Check(workbook_close(book), "文件");
+  // Its write errors in those parts the library ignores: read them back.
+  const std::string fault = WorkbookFault(path);
+  if (!fault.empty()) throw std::runtime_error(fault);
 }
 
 }  // namespace traverse

@@ -228,7 +228,7 @@ TEST(BlunderCheck, TextAndJsonNameThePlantedAngle) {
   ASSERT_NE(block, std::string::npos);
   EXPECT_LT(block, sheet.find("严密平差"));
   EXPECT_NE(sheet.find("1. P4", block), std::string::npos);
-  EXPECT_NE(sheet.find("若 P4 角改正 −1′00″（经典定位），fβ = 0.0″", block), std::string::npos);
+  EXPECT_NE(sheet.find("若 P4 角改正 -1′00″（经典定位），fβ = 0.0″", block), std::string::npos);
 
   const nlohmann::json j = nlohmann::json::parse(json.str());
   const nlohmann::json& b = j["summary"]["blunders"];

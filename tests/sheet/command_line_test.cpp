@@ -504,11 +504,13 @@ TEST(SheetProgram, SignalWhileWritingRemovesTheTemporaryFiles) {
 
 // A disk that fills while an output is written (a file size limit stands in
 // for it): exit 2 with the reason, the old file kept, no temporary file. The
-// PDF's writer reports its write errors as the stream writers do.
+// PDF's writer reports its write errors as the stream writers do; the
+// workbook, whose library ignores the errors of its temporary parts, is read
+// back (it once came out whole as a zip of cut parts, with exit 0).
 TEST(SheetProgram, FullDiskKeepsTheOldFile) {
   TempDir dir, logs;
   Write(dir / "book.csv", StraightBook(300));
-  std::vector<std::string> outputs{"s.csv", "s.json", "s.html"};
+  std::vector<std::string> outputs{"s.csv", "s.json", "s.html", "s.xlsx"};
 #ifdef TRAVERSE_SHEET_WRITES_PDF
   outputs.push_back("s.pdf");
 #endif

@@ -1,13 +1,18 @@
 // The outputs: the hand-checked field book to the byte, then what each
 // format promises (exact doubles, nulls, 1/∞, alignment).
+#include <unistd.h>
+
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -17,8 +22,11 @@
 #include "cli/sheet_main.h"
 #include "sheet/cell_text.h"
 #include "sheet/csv_sheet.h"
+#include "sheet/html_sheet.h"
+#include "sheet/sheet_document.h"
 #include "sheet/json_sheet.h"
 #include "sheet/text_sheet.h"
+#include "sheet/xlsx_sheet.h"
 #include "sheet_test_support.h"
 
 namespace traverse::test {
@@ -274,8 +282,8 @@ TEST(SheetText, SignedAngleCorrections) {
     double seconds;
     const char* text;
   } cases[] = {
-      {4.04, "+4.0″"},     {-0.04, "0.0″"},      {-60, "−1′00″"},        {59.96, "+1′00″"},
-      {-83.4, "−1′23″"},   {600, "+10′00″"},     {3723, "+1°02′03″"},    {-36000, "−10°00′00″"},
+      {4.04, "+4.0″"},     {-0.04, "0.0″"},      {-60, "-1′00″"},        {59.96, "+1′00″"},
+      {-83.4, "-1′23″"},   {600, "+10′00″"},     {3723, "+1°02′03″"},    {-36000, "-10°00′00″"},
   };
   for (const auto& c : cases) EXPECT_EQ(SignedAngleText(c.seconds), c.text) << c.seconds;
 }
@@ -316,6 +324,11 @@ TEST(SheetOutputs, NamesCannotReorderWhatFollows) {
       {"A\u2067x\u2069y", "\u2068A\u2067x\u2069y\u2069"},
       {"\u2066\u202B", "\u2068\u2066\u202B\u202C\u2069\u2069"},
       {"\u202Ba\u202C", "\u2068\u202Ba\u202C\u2069"},
+      // Controls and separators become spaces: C1 (NEL, CSI), U+2028, U+2029.
+      {"P\u0085Q", "P Q"},
+      {"A\u009B31m", "A 31m"},
+      {"L\u2028M\u2029N", "L M N"},
+      {"\u0085\u202E", "\u2068 \u202E\u202C\u2069"},
   };
   for (const auto& n : names) EXPECT_EQ(IsolatedName(n.name), n.written) << n.name;
 
@@ -335,6 +348,139 @@ TEST(SheetOutputs, NamesCannotReorderWhatFollows) {
   EXPECT_EQ(Lines(Written(table, WriteCsvSheet))[2].substr(0, isolated.size()), isolated);
   const nlohmann::json j = nlohmann::json::parse(Written(table, WriteJsonSheet));
   EXPECT_EQ(j["points"][1]["point"], isolated);
+}
+
+// The PDF once put 粗差检查 before 说明 while text and HTML put it after, and
+// the 严密平差 heading had four wordings: every output now renders one
+// document, so its sections come in one order under one heading each.
+TEST(SheetDocument, EveryOutputShowsTheSectionsInOneOrder) {
+  std::string book = ReadFile(DataPath("station-example.csv"));
+  book.replace(book.find("station,A,150.2000,300"), 22, "station,A,150.2000,300,后视K0");
+  SheetOptions options;
+  options.grade = Grade::kThird;  // exceeded: stamp, verdict and 粗差检查
+  const SheetTable table = TableOf(book, options);
+  const SheetDocument doc = BuildSheetDocument(table);
+  std::vector<std::string> headings;
+  for (const Block& b : doc.blocks) {
+    if (b.kind == BlockKind::kSection && b.heading_shown) headings.push_back(b.text);
+  }
+  EXPECT_EQ(headings, (std::vector<std::string>{"辅助计算", "说明", "粗差检查", "导线略图",
+                                                "严密平差（最小二乘，与上表近似平差对照）"}));
+  const std::string text = Written(table, WriteTextSheet);
+  std::ostringstream html;
+  WriteHtmlSheet(table, html);
+  std::size_t inText = text.find(kUnusableStamp), inHtml = html.str().find(kUnusableStamp);
+  EXPECT_LT(text.find("起始点 A"), text.find("点号"));
+  for (const std::string& heading : headings) {
+    // A terminal draws no sketch.
+    if (heading != "导线略图") {
+      const std::size_t at = text.find("\n" + heading + "\n");
+      EXPECT_LT(inText, at) << heading;
+      inText = at;
+    }
+    const std::size_t at = html.str().find("<h2>" + heading + "</h2>");
+    EXPECT_LT(inHtml, at) << heading;
+    inHtml = at;
+  }
+}
+
+// A name holding controls shows them nowhere: not in the text table, not in
+// the meta line, not in 说明.
+TEST(SheetOutputs, ControlsInNamesBecomeSpacesEverywhere) {
+  SheetTable table = TableOf(ReadFile(DataPath("sheet-small.csv")));
+  table.points[0].name = "A\u0085x";
+  table.points[1].name = "\u009B31m\u2028导1";
+  table.points[1].remark = "备\u2029注";
+  const std::string text = Written(table, WriteTextSheet);
+  for (const char* control : {"\u0085", "\u009B", "\u2028", "\u2029"}) {
+    EXPECT_EQ(text.find(control), std::string::npos) << text;
+  }
+  EXPECT_NE(text.find("起始点 A x　"), std::string::npos);
+  EXPECT_NE(text.find("\n 31m 导1 "), std::string::npos) << text;
+  EXPECT_NE(text.find("备注  31m 导1：备 注"), std::string::npos) << text;
+}
+
+// fβ near 180° (an angle typed on the wrong side) reads in 度分秒 too.
+TEST(SheetOutputs, LargeAngleClosureAlsoInDegrees) {
+  const struct {
+    const char* tb;
+    const char* shown;
+  } cases[] = {
+      {"186.4530", "  25秒\n"},                 // below a minute: seconds alone
+      {"6.4530", "-647975秒（-179°59′35″）\n"},
+      {"186.4730", "-95秒（-0°01′35″）\n"},
+  };
+  for (const auto& c : cases) {
+    std::string book = ReadFile(DataPath("station-example.csv"));
+    book.replace(book.find("186.4530"), 8, c.tb);
+    const std::string text = Written(TableOf(book), WriteTextSheet);
+    const std::size_t line = text.find("角度闭合差 fβ");
+    ASSERT_NE(line, std::string::npos);
+    EXPECT_EQ(text.substr(line, text.find('\n', line) + 1 - line).find(c.shown) != std::string::npos, true)
+        << text.substr(line, 80);
+  }
+}
+
+// The workbook, read back from its zip: every text it holds, and the way it
+// refuses a cell Excel cannot take.
+class Workbook {
+ public:
+  Workbook() {
+    char pattern[] = "/tmp/traverse-xlsx-XXXXXX";
+    dir_ = mkdtemp(pattern);
+  }
+  ~Workbook() { std::filesystem::remove_all(dir_); }
+  Workbook(const Workbook&) = delete;
+  Workbook& operator=(const Workbook&) = delete;
+
+  std::string Path() const { return dir_ + "/s.xlsx"; }
+
+  // A part of the zip (unzip -p), e.g. xl/sharedStrings.xml.
+  std::string Part(const std::string& name) const {
+    std::string text;
+    FILE* pipe = popen(("unzip -p '" + Path() + "' " + name).c_str(), "r");
+    if (!pipe) return text;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
+    pclose(pipe);
+    return text;
+  }
+
+ private:
+  std::string dir_;
+};
+
+// A name with U+202E once turned the workbook's meta line around ("N = 12"
+// shown as "21 = N") while its table cell was isolated: the meta line is the
+// document's, isolated as every other place a name shows.
+TEST(SheetXlsx, MetaLineIsolatesABidiName) {
+  std::string book = ReadFile(DataPath("station-example.csv"));
+  book.replace(book.find("station,A,"), 10, "station,A\u202Egnp,");
+  SheetOptions options;
+  options.grade = Grade::kThird;  // exceeded: the 粗差检查 sheet too
+  const SheetTable table = TableOf(book, options);
+  Workbook workbook;
+  WriteXlsxSheet(table, workbook.Path());
+  const std::string strings = workbook.Part("xl/sharedStrings.xml");
+  EXPECT_NE(strings.find("起始点 \u2068A\u202Egnp\u202C\u2069　闭合点 B　导线边数 N = 3　等级：三等导线"), std::string::npos)
+      << strings;
+  EXPECT_EQ(strings.find("起始点 A\u202E"), std::string::npos);
+  // The worksheets are the document's sections, in its order.
+  const std::string sheets = workbook.Part("xl/workbook.xml");
+  EXPECT_LT(sheets.find("name=\"计算表\""), sheets.find("name=\"辅助计算\""));
+  EXPECT_LT(sheets.find("name=\"辅助计算\""), sheets.find("name=\"粗差检查\""));
+  EXPECT_LT(sheets.find("name=\"粗差检查\""), sheets.find("name=\"严密平差\""));
+}
+
+// Excel holds at most 32767 characters in a cell: a longer name is refused in
+// Chinese, not in the library's English.
+TEST(SheetXlsx, NameTooLongForACellIsRefusedInChinese) {
+  SheetTable table = TableOf(ReadFile(DataPath("sheet-small.csv")));
+  table.points[1].name = std::string(33000, 'P');
+  Workbook workbook;
+  EXPECT_THAT([&] { WriteXlsxSheet(table, workbook.Path()); },
+              testing::ThrowsMessage<std::runtime_error>(testing::AllOf(
+                  testing::HasSubstr("超过 Excel 单元格的上限 32767 个字符"), testing::HasSubstr("33000"))));
 }
 
 // What the sheet says of its book: the encoding read, the right angles as

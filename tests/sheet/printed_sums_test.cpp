@@ -113,6 +113,13 @@ void CheckPrintedArithmetic(const SheetTable& table, const std::string& text, co
   const std::size_t n = table.summary.n;
   ASSERT_EQ(sheet.rows.size(), 2 * n + 3);
   const auto& rows = sheet.rows;
+  // A book of right angles prints them as observed: the checker turns each
+  // into its left angle 360° − β (and its correction into −v) to carry the
+  // azimuths on.
+  const bool right = table.notes.right_angles;
+  EXPECT_EQ(text.find(right ? "观测角(右角)" : "观测角(左角)") != std::string::npos, true);
+  const auto left = [&](long long tenths, long long turns) { return right ? turns * kFullCircle - tenths : tenths; };
+  const auto signed_ = [&](long long v) { return right ? -v : v; };
 
   long long sums[14] = {};
   long long azimuth = Tenths(rows[0][4]);
@@ -121,8 +128,8 @@ void CheckPrintedArithmetic(const SheetTable& table, const std::string& text, co
   for (std::size_t k = 0; k <= n; ++k) {
     const auto& point = rows[2 * k + 1];
     SCOPED_TRACE("point " + point[0]);
-    const long long observed = Tenths(point[1]), correction = Count(point[2], 1);
-    const long long adjusted = Tenths(point[3]);
+    const long long observed = left(Tenths(point[1]), 1), correction = signed_(Count(point[2], 1));
+    const long long adjusted = left(Tenths(point[3]), 1);
     EXPECT_EQ(observed + correction, adjusted);
     sums[1] += observed;
     sums[2] += correction;
@@ -154,9 +161,10 @@ void CheckPrintedArithmetic(const SheetTable& table, const std::string& text, co
   EXPECT_EQ(rows[2 * n + 1][13], CoordinateText(table.summary.yb_m));
 
   // Σ is the sum of the printed column.
-  EXPECT_EQ(Tenths(sheet.sum[1]), sums[1]);
-  EXPECT_EQ(Count(sheet.sum[2], 1), sums[2]);
-  EXPECT_EQ(Tenths(sheet.sum[3]), sums[3]);
+  const long long angles = static_cast<long long>(n + 1);
+  EXPECT_EQ(left(Tenths(sheet.sum[1]), angles), sums[1]);
+  EXPECT_EQ(signed_(Count(sheet.sum[2], 1)), sums[2]);
+  EXPECT_EQ(left(Tenths(sheet.sum[3]), angles), sums[3]);
   for (std::size_t c : kMetreColumns) EXPECT_EQ(Count(sheet.sum[c], 3), sums[c]) << c;
   for (std::size_t c : kMillimetreColumns) EXPECT_EQ(Count(sheet.sum[c], 0), sums[c]) << c;
 
@@ -193,7 +201,7 @@ std::string Metres(double m) {
 // A traverse of n sides from observations whole in seconds and millimetres,
 // with B and Tb off the observed values by a closure of a few seconds and
 // centimetres (the size a field book has).
-FieldBook RandomBook(std::size_t n, std::mt19937& random, double turn) {
+FieldBook RandomBook(std::size_t n, std::mt19937& random, double turn, bool right = false) {
   std::uniform_int_distribution<long long> azimuthOf(0, 360 * 3600 - 1), bend(-3600 * 60, 3600 * 60);
   std::uniform_int_distribution<long long> noise(-30, 30);
   std::uniform_real_distribution<double> length(40, 600), offset(-0.04, 0.04);
@@ -211,7 +219,7 @@ FieldBook RandomBook(std::size_t n, std::mt19937& random, double turn) {
     // `turn` degrees at every point (a traverse that winds back).
     const long long angle = 180 * 3600 + bend(random) + static_cast<long long>(turn * 3600);
     azimuth = ((azimuth + angle - 180 * 3600) % (360 * 3600) + 360 * 3600) % (360 * 3600);
-    FieldBookStation s{"P" + std::to_string(k), Dms(angle), ""};
+    FieldBookStation s{"P" + std::to_string(k), Dms(right ? 360 * 3600 - angle : angle), ""};
     if (k == 0) s.name = "A";
     if (k == n) s.name = "B";
     if (k < n) {
@@ -222,6 +230,7 @@ FieldBook RandomBook(std::size_t n, std::mt19937& random, double turn) {
     }
     book.stations.push_back(s);
   }
+  if (right) book.angle_kind = AngleKind::kRight;
   book.tb = Dms(((azimuth + noise(random)) % (360 * 3600) + 360 * 3600) % (360 * 3600));
   book.xb = Metres(x + offset(random));
   book.yb = Metres(y + offset(random));
@@ -266,6 +275,54 @@ TEST(PrintedSums, FortySidesAndRandomTraverses) {
     const SheetTable table = Table(RandomBook(n, random, turn));
     CheckPrintedArithmetic(table, TextSheet(table), "random " + std::to_string(i) + ", N = " + std::to_string(n));
   }
+}
+
+// A checker compares the sheet with the 记录簿 line by line: a book of right
+// angles shows its right angles, their corrections and the corrected right
+// angles, and the columns still add up.
+TEST(PrintedSums, RightAngleBooksPrintTheAnglesAsObserved) {
+  std::mt19937 random(360);
+  for (int i = 0; i < 10; ++i) {
+    const std::size_t n = 1 + static_cast<std::size_t>(random() % 30);
+    const FieldBook book = RandomBook(n, random, i % 2 == 0 ? 360.0 / static_cast<double>(n + 1) : 0, true);
+    const SheetTable table = Table(book);
+    const std::string text = TextSheet(table);
+    CheckPrintedArithmetic(table, text, "right angles " + std::to_string(i) + ", N = " + std::to_string(n));
+    // A's row starts with the right angle as the book has it.
+    const std::string typed = book.stations[0].angle;
+    const std::string shown = typed.substr(0, typed.find('.')) + "°" + typed.substr(typed.find('.') + 1, 2) + "′" +
+                              typed.substr(typed.find('.') + 3, 2) + ".0″";
+    EXPECT_NE(text.find("\nA " + std::string(4, ' ')), std::string::npos);
+    EXPECT_NE(text.find(shown), std::string::npos) << shown << "\n" << text;
+  }
+}
+
+// One rounding of every printed number: the binary noise removed, then an
+// exact half to the even digit (四舍六入五成双), which the footnote names.
+TEST(PrintedSums, ExactTiesRoundToEvenAfterTheNoiseIsRemoved) {
+  const struct {
+    double value, per_unit;
+    long long count;
+  } cases[] = {
+      {(150 * 3600 + 52.75) / 3600.0, 36000, (150 * 3600 + 52) * 10LL + 8},  // 52.75″ → 52.8
+      {(150 * 3600 + 57.25) / 3600.0, 36000, (150 * 3600 + 57) * 10LL + 2},  // 57.25″ → 57.2
+      {57.35 / 3600, 36000, 574},
+      {-57.25 / 3600, 36000, -572},
+      {0.05 / 3600, 36000, 0},
+      {0.15 / 3600, 36000, 2},
+      {0.1 + 0.2, 10, 3},                 // 0.30000000000000004
+      {1000.0005, 1000, 1000000},         // mm: …0.5 to the even 0
+      {1000.0015, 1000, 1000002},
+      {2.0025 - 1e-12, 1000, 2002},       // noise below a millionth still a tie
+      {2.00251, 1000, 2003},              // a true excess is no tie
+  };
+  for (const auto& c : cases) EXPECT_EQ(RoundedCount(c.value, c.per_unit), c.count) << c.value;
+  EXPECT_EQ(DmsText(57.25 / 3600), "0°00′57.2″");
+  EXPECT_EQ(DmsText(52.75 / 3600), "0°00′52.8″");
+  EXPECT_EQ(CoordinateText(0.0005), "0.000");
+  EXPECT_EQ(CoordinateText(-0.0015), "-0.002");
+  std::istringstream in(ReadFile(DataPath("station-example.csv")));
+  EXPECT_NE(TextSheet(Table(ReadFieldBook(in, "station-example.csv"))).find("四舍六入五成双"), std::string::npos);
 }
 
 // Coordinates beyond what whole millimetres sum to exactly: each value is

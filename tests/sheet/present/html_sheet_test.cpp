@@ -58,7 +58,7 @@ std::set<std::string> TagNames(const std::string& html) {
 }
 
 const std::set<std::string> kOurTags = {
-    "!DOCTYPE", "html", "head", "meta", "title", "style", "body", "h1", "h2", "p", "section",
+    "!DOCTYPE", "html", "head", "meta", "title", "style", "body", "h1", "h2", "h3", "p", "section",
     "table", "thead", "tbody", "tr", "th", "td", "span", "svg", "rect", "text", "line",
     "polyline", "polygon", "circle", "ellipse", "g", "bdi", "ul", "li"};
 
@@ -116,7 +116,7 @@ TEST(HtmlSheet, OneSelfContainedPageWithTheWholeForm) {
   // angle to measure again and what correcting it would give.
   const std::size_t blunders = html.find("<section class=\"blunders\">\n<h2>粗差检查</h2>");
   ASSERT_NE(blunders, std::string::npos);
-  EXPECT_LT(blunders, html.find("<section class=\"sketch\">"));
+  EXPECT_LT(blunders, html.find("<section class=\"sketch"));
   EXPECT_NE(html.find("若 导1 角改正 +1′23″", blunders), std::string::npos);
   // The sketch rings that station, and draws no side in red.
   EXPECT_EQ(Count(html, "class=\"suspect-station\""), 1u);
@@ -239,7 +239,7 @@ TEST(HtmlSheet, RigorousBlockBesideTheClassicalOrWhyItIsMissing) {
   table.points[1].name = "<b>导1</b>";
   table.rigorous = RigorousFor(table);
   std::string html = Html(table);
-  const std::size_t block = html.find("<section class=\"rigorous\">");
+  const std::size_t block = html.find("<section class=\"rigorous");
   ASSERT_NE(block, std::string::npos);
   const std::string rigorous = html.substr(block);
   EXPECT_EQ(Count(rigorous, "<tr class=\"point\">"), table.points.size());

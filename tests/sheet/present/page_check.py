@@ -123,7 +123,7 @@ def sketch(path):
 def dom(path):
     text = open(path, encoding="utf-8").read()
     tags = set(t.lower() for t in re.findall(r"<([A-Za-z][A-Za-z0-9]*)", text))
-    ours = {"html", "head", "meta", "title", "style", "body", "h1", "h2", "p", "section", "table",
+    ours = {"html", "head", "meta", "title", "style", "body", "h1", "h2", "h3", "p", "section", "table",
             "thead", "tbody", "tr", "th", "td", "span", "svg", "rect", "text", "line", "polyline",
             "polygon", "circle", "ellipse", "g"}
     if tags - ours:

@@ -46,6 +46,20 @@ for line in 说明 外业记录簿的编码：GB18030 观测角：右角 右角P
   [[ "$notes_text" == *"$line"* ]] || fail "the notes' '$line' cannot be found in the PDF"
 done
 
+# A name of 10,000 characters: the meta line cut with a mark, whole on the
+# page with B's name and N after it; the table's cell cut at the page, marked.
+python3 -c "
+import sys
+open(sys.argv[1], 'w', encoding='utf-8').write('start,1000,2000,45.3000\nend,258.486,1644.722,186.4530\nstation,' + '长' * 10000 + ',150.2000,300\nstation,P1,200.1015,250.5\nstation,P2,170.4530,280.25\nstation,B,160.0010\n')
+" "$work/longname.csv"
+"$sheet" "$work/longname.csv" -o "$work/longname.pdf"
+meta=$(pdftotext -enc UTF-8 -f 1 -l 1 "$work/longname.pdf" - | tr -d ' \n')
+for part in 起始点长长长长 长… 闭合点B 导线边数N=3; do
+  [[ "$meta" == *"$part"* ]] || fail "the meta line of a 10,000-character name lacks '$part' on its page"
+done
+cells=$(pdftotext -enc UTF-8 "$work/longname.pdf" - | tr -d ' \n' | grep -o '长…' | wc -l)
+[ "$cells" -ge 2 ] || fail "the table's cell of a 10,000-character name is not cut with a mark"
+
 # A table over several pages: its heading on each with rows, a page number on
 # every page, the sketch after the table.
 python3 "$here/page_check.py" straight "$work/long.csv" 120 100
