@@ -1,5 +1,7 @@
 #include "sheet/xlsx_sheet.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <cstdlib>
@@ -324,6 +326,28 @@ class WorkbookWriter {
   lxw_col_t columns_ = 3;
 };
 
+// While the library works, its own notes ("[ERROR] workbook_close(): Zip
+// ZIP_ERRNO error…", in English) go nowhere: what failed reaches the user as
+// the Chinese message of the error it returns.
+class QuietLibrary {
+ public:
+  QuietLibrary() : saved_(dup(STDERR_FILENO)) {
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~QuietLibrary() {
+    if (saved_ < 0) return;
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietLibrary(const QuietLibrary&) = delete;
+  QuietLibrary& operator=(const QuietLibrary&) = delete;
+
+ private:
+  int saved_;
+};
+
 }  // namespace
 
 void WriteXlsxSheet(const SheetTable& table, const std::string& path) {
@@ -339,6 +363,7 @@ void WriteXlsxSheet(const SheetTable& table, const std::string& path) {
   std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   lxw_workbook_options options{};
   options.tmpdir = directory.data();
+  const QuietLibrary quiet;
   lxw_workbook* book = workbook_new_opt(path.c_str(), &options);
   if (!book) throw std::runtime_error("无法建立文件");
   try {

@@ -23,6 +23,7 @@
 #include "sheet/cell_text.h"
 #include "sheet/csv_sheet.h"
 #include "sheet/html_sheet.h"
+#include "sheet/output_formats.h"
 #include "sheet/sheet_document.h"
 #include "sheet/json_sheet.h"
 #include "sheet/text_sheet.h"
@@ -382,6 +383,24 @@ TEST(SheetDocument, EveryOutputShowsTheSectionsInOneOrder) {
     EXPECT_LT(inHtml, at) << heading;
     inHtml = at;
   }
+}
+
+// The format table is what a save dialog offers (the window's list once
+// lacked .xlsx) and what each printed form takes.
+TEST(SheetFormats, DialogListAndCapacitiesFromTheTable) {
+  const std::string filters = DialogFilters();
+  for (const FormatRow& f : FormatTable()) {
+    EXPECT_NE(filters.find(std::string(f.dialog) + " (*" + f.extension), std::string::npos) << f.extension;
+    EXPECT_EQ(FormatOfPath(std::string("dir.x/计算表") + f.extension), f.format) << f.extension;
+    EXPECT_EQ(f.max_sides == SIZE_MAX, f.writer == WriterKind::kStream) << f.extension;
+  }
+  EXPECT_NE(filters.find("网页计算表 (*.html *.htm)"), std::string::npos) << filters;
+  EXPECT_EQ(FormatOfPath("a.XLSX"), OutputFormat::kXlsx);
+  EXPECT_EQ(FormatOfPath("a.xlsx/b"), std::nullopt);
+  EXPECT_EQ(CapacityMessage(OutputFormat::kXlsx, kXlsxMaxSides, 50001),
+            ".xlsx 计算表最多容纳 50000 条边，这本外业记录簿有 50001 条；请改用 .csv 或 .txt。");
+  EXPECT_EQ(CapacityMessage(OutputFormat::kPdf, 2, 3),
+            "PDF 计算表最多容纳 2 条边，这本外业记录簿有 3 条；请改用 .html、.csv 或 .txt。");
 }
 
 // A name holding controls shows them nowhere: not in the text table, not in

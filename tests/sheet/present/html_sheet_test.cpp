@@ -146,6 +146,9 @@ TEST(HtmlSheet, NotesAndIsolatedNames) {
   EXPECT_NE(html.find("<section class=\"notes\">\n<h2>说明</h2>"), std::string::npos);
   EXPECT_NE(html.find("<li>备注 A：后视K0</li>"), std::string::npos);
   EXPECT_NE(html.find("<li>右角 A：270.0000</li>"), std::string::npos);
+  // The table shows the right angles as observed, under their own heading.
+  EXPECT_NE(html.find("<th rowspan=\"2\">观测角(右角)</th>"), std::string::npos);
+  EXPECT_NE(html.find("<td>270°00′00.0″</td>"), std::string::npos);
   EXPECT_LT(html.find("辅助计算"), html.find("说明"));
   // A plain book has no 说明.
   EXPECT_EQ(Html(TableOf(ReadFile(DataPath("sheet-small.csv")))).find("说明"), std::string::npos);

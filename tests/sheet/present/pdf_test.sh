@@ -42,7 +42,7 @@ printf 'angle,right\nstart,1000,2000,45.3000\nend,258.486,1644.722,186.4530\nsta
   iconv -f UTF-8 -t GB18030 >"$work/notes.csv"
 "$sheet" "$work/notes.csv" -o "$work/notes.pdf" 2>/dev/null
 notes_text=$(pdftotext -enc UTF-8 "$work/notes.pdf" - | tr -d ' ')
-for line in 说明 外业记录簿的编码：GB18030 观测角：右角 右角P1：159.4945 备注A：后视K0 '边长“0”为零'; do
+for line in '观测角(右角)' 159°49′45.0″ 说明 外业记录簿的编码：GB18030 观测角：右角 右角P1：159.4945 备注A：后视K0 '边长“0”为零'; do
   [[ "$notes_text" == *"$line"* ]] || fail "the notes' '$line' cannot be found in the PDF"
 done
 
