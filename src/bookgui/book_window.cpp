@@ -127,10 +127,11 @@ void FillLines(QTableWidget& table, const std::vector<SheetLine>& lines) {
   table.setRowCount(static_cast<int>(lines.size()));
   for (int r = 0; r < static_cast<int>(lines.size()); ++r) {
     const SheetLine& l = lines[static_cast<std::size_t>(r)];
-    const bool ok = l.verdict == "合格" || l.verdict == "通过";
+    const bool ok = IsGood(l.verdict);
     table.setItem(r, 0, Item(Q(l.label)));
     table.setItem(r, 1, Item(Q(l.value)));
-    table.setItem(r, 2, Item(Q(l.verdict), l.verdict.empty() ? QColor() : ok ? kPassColour : kFailColour));
+    table.setItem(r, 2, Item(QString::fromUtf8(LineVerdictText(l.verdict)),
+                             l.verdict == LineVerdict::kNone ? QColor() : ok ? kPassColour : kFailColour));
   }
   table.resizeColumnsToContents();
 }
@@ -950,7 +951,7 @@ void BookWindow::Show(std::shared_ptr<const ComputedBook> computed) {
   std::vector<SheetLine> auxiliary = AuxiliaryLines(table);
   if (table.blunders.shown) {
     // As the text sheet shows it: a heading, then the block's lines.
-    auxiliary.push_back({"粗差检查", "", ""});
+    auxiliary.push_back({"粗差检查", ""});
     for (SheetLine& line : BlunderLines(table)) auxiliary.push_back(std::move(line));
   }
   FillLines(*auxiliary_, auxiliary);
