@@ -147,6 +147,19 @@ std::vector<OptionRow> MakeOptionTable() {
       {{"--blunders"}, "", false,
        "闭合差在限差之内时也给出粗差检查（粗差定位、数据探测）",
        [](CommandLine& line, const std::string&) { line.options.blunders = true; }},
+      {{"--encoding"}, "编码", false,
+       "外业记录簿（没有字节顺序标记时）的编码：utf-8 或 gb18030；\n默认由全文判定，两种都读得通时按其中的文字定，并给出警告",
+       [](CommandLine& line, const std::string& value) {
+         std::string v = value;
+         for (char& c : v) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+         if (v == "utf-8" || v == "utf8") {
+           line.encoding = "UTF-8";
+         } else if (v == "gb18030" || v == "gbk" || v == "gb2312") {
+           line.encoding = "GB18030";
+         } else {
+           throw UsageError("--encoding 的值应为 utf-8 或 gb18030，却是" + Quoted(value));
+         }
+       }},
       {{"-h", "--help"}, "", false, "显示本说明",
        [](CommandLine& line, const std::string&) { line.help = true; }},
   };
