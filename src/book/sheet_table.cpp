@@ -203,7 +203,7 @@ SheetTable ComputeSheet(FieldBook&& book, const SheetOptions& options) {
   r.PointName[n] = std::move(book.stations[n].name);
   r.TurnAngleTyped[n] = std::move(book.stations[n].angle);
   r.TurnAngle[n] = ToDecimalDegrees(r.TurnAngleTyped[n], TurnAngleName(r, n));
-  book.stations = {};
+  std::vector<FieldBookStation>().swap(book.stations);  // `= {}` keeps the capacity, touched
 
   // CorrectAngles overwrites the observed angles.
   std::vector<double> observed = r.TurnAngle;
@@ -219,7 +219,7 @@ SheetTable ComputeSheet(FieldBook&& book, const SheetOptions& options) {
     table.notes.warnings.push_back(PlacedWarning(located, w));
   }
   r = TraverseRecord();
-  observed = {};
+  std::vector<double>().swap(observed);
 
   if (options.grade) {
     const GradeLimits& limits = LimitsOf(*options.grade);
