@@ -328,10 +328,19 @@ std::string TempPattern(const OutputTarget& o) {
 
 // The data on the disk, not only in the cache: a full disk or a failing
 // device is reported now, not after the old file is gone.
-void Sync(int fd, const std::string& path) {
-  if (fsync(fd) != 0 && errno != EINVAL) {  // EINVAL: a file system without
-    throw OutputError("写入输出文件 " + path + " 失败：" + Reason(errno));
+void Sync(int fd, const std::string& temp, const std::string& path) {
+  // A writer that made its file anew under the name: that file is synced.
+  struct stat held {}, named {};
+  int target = fd;
+  if (fstat(fd, &held) == 0 && stat(temp.c_str(), &named) == 0 &&
+      (held.st_dev != named.st_dev || held.st_ino != named.st_ino)) {
+    target = open(temp.c_str(), O_WRONLY | O_CLOEXEC);
+    if (target < 0) throw OutputError("写入输出文件 " + path + " 失败：" + Reason(errno));
   }
+  const bool synced = fsync(target) == 0 || errno == EINVAL;  // EINVAL: a file system without
+  const int error = errno;
+  if (target != fd) close(target);
+  if (!synced) throw OutputError("写入输出文件 " + path + " 失败：" + Reason(error));
 }
 
 void WriteOne(const SheetTable& table, const Output& output, const std::string& temp, int fd,
@@ -365,7 +374,7 @@ void WriteOne(const SheetTable& table, const Output& output, const std::string& 
     out.close();
     if (!out) throw OutputError("写入输出文件 " + path + " 失败：" + Reason(errno));
   }
-  Sync(fd, path);
+  Sync(fd, temp, path);
 }
 
 enum class Replaced { kNot, kSwapped, kCreated, kOverwritten };
