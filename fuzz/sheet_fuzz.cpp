@@ -158,7 +158,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const RunFailure&) {
     return 0;
   }
-  // A workbook takes milliseconds; every fourth input keeps the rest fast.
+  // A workbook takes some 2 ms under the sanitizers, twice the rest: one
+  // input in four keeps the target's pace.
   if (size % 4 == 1 && table.points.size() - 1 <= kXlsxMaxSides) RequireWorkbook(table);
   const bool bookSaysNanOrInf = Lower(bytes).find("nan") != std::string::npos ||
                                 Lower(bytes).find("inf") != std::string::npos;

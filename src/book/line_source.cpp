@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "base/number_text.h"
 #include "base/utf8.h"
@@ -13,7 +14,7 @@
 namespace traverse {
 namespace {
 
-constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+constexpr std::size_t kChunkBytes = std::size_t{1} << 16;
 // A UTF-16 line takes up to two bytes for each byte of its UTF-8; the exact
 // cap is checked on the line as UTF-8.
 constexpr std::size_t kMaxRawLineBytes = 2 * kMaxLineBytes + 2;
@@ -172,12 +173,14 @@ void LineSource::Fail(std::size_t line, const std::string& what) const {
 void LineSource::ReadAll() {
   std::size_t lineBytes = 0, lf = 0, cr = 0;
   const auto lineNow = [&] { return (lf > 0 ? lf : cr) + 1; };
+  // Only the bytes read are appended: a megabyte made ready for a book of a
+  // few hundred bytes costs more than reading it.
+  std::vector<char> chunk(kChunkBytes);
   for (;;) {
     const std::size_t kept = text_.size();
-    text_.resize(kept + kChunkBytes);
-    in_.read(text_.data() + kept, static_cast<std::streamsize>(kChunkBytes));
+    in_.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
     const std::size_t got = static_cast<std::size_t>(in_.gcount());
-    text_.resize(kept + got);
+    text_.append(chunk.data(), got);
     if (in_.bad()) Fail(0, "读取失败");
     // Endless input (/dev/zero, a line without end) stops here, not at the cap.
     for (std::size_t i = kept; i < text_.size(); ++i) {
