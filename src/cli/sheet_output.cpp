@@ -315,8 +315,8 @@ class DirectoryLocks {
 
 // ---- Writing and replacing ---------------------------------------------------
 
-// A name (a mkstemp pattern) beside the target; a shorter one when the target's name leaves no
-// room for the suffix.
+// A name (a mkstemp pattern) beside the target; a shorter one when the
+// target's name leaves no room for the suffix.
 std::string TempPattern(const OutputTarget& o) {
   long nameMax = pathconf(o.directory.c_str(), _PC_NAME_MAX);
   if (nameMax <= 0) nameMax = NAME_MAX;
