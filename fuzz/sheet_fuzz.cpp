@@ -1,8 +1,10 @@
 // Arbitrary bytes as a field book, end to end as traverse-sheet takes it: the
 // reader, the table and the least squares, then every stream writer into
-// memory. Only the reader's and the run's failures may escape; the JSON
-// parses, every CSV record has the header's number of cells, every text is
-// UTF-8 and none shows a number as nan or inf.
+// memory and the .xlsx writer into a scratch directory. Only the reader's and
+// the run's failures may escape; the JSON parses, every CSV record has the
+// header's number of cells, every text is UTF-8 and none shows a number as
+// nan or inf; the workbook is a zip archive, or its failure a Chinese
+// sentence. The PDF needs Qt, which the fuzz build has not.
 
 #include <algorithm>
 #include <cstddef>
@@ -13,12 +15,15 @@
 #include <string>
 #include <string_view>
 
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 #include "base/run_failure.h"
 #include "book/field_book.h"
 #include "book/sheet_table.h"
 #include "cli/sheet_output.h"
+#include "sheet/xlsx_sheet.h"
 
 namespace {
 
@@ -101,6 +106,40 @@ void RequireNoNonFinite(const std::string& text, const char* format) {
   }
 }
 
+// One scratch directory for the whole run, removed at exit.
+const std::string& ScratchWorkbook() {
+  static const std::string path = [] {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz-sheet-XXXXXX";
+    if (!mkdtemp(pattern.data())) Fail("no scratch directory", pattern);
+    static std::string directory = pattern;
+    std::atexit([] { rmdir(directory.c_str()); });
+    return pattern + "/sheet.xlsx";
+  }();
+  return path;
+}
+
+void RequireWorkbook(const SheetTable& table) {
+  const std::string& path = ScratchWorkbook();
+  try {
+    WriteXlsxSheet(table, path);
+  } catch (const std::runtime_error& e) {
+    const std::string_view message = e.what();
+    const bool chinese = std::any_of(message.begin(), message.end(), [](char c) { return (c & 0x80) != 0; });
+    if (!IsValidUtf8(message) || !chinese) Fail("the workbook's failure is not a Chinese sentence", message);
+    std::remove(path.c_str());
+    return;
+  }
+  char magic[4] = {};
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  const std::size_t got = f ? std::fread(magic, 1, sizeof magic, f) : 0;
+  if (f) std::fclose(f);
+  std::remove(path.c_str());
+  if (got != 4 || std::string_view(magic, 4) != std::string_view("PK\x03\x04", 4)) {
+    Fail("the workbook is not a zip archive", path);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -119,6 +158,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const RunFailure&) {
     return 0;
   }
+  // A workbook takes some 2 ms under the sanitizers, twice the rest: one
+  // input in four keeps the target's pace.
+  if (size % 4 == 1 && table.points.size() - 1 <= kXlsxMaxSides) RequireWorkbook(table);
   const bool bookSaysNanOrInf = Lower(bytes).find("nan") != std::string::npos ||
                                 Lower(bytes).find("inf") != std::string::npos;
   for (const FormatRow& row : FormatTable()) {

@@ -1,6 +1,8 @@
 #include "book/cell_splitter.h"
 
 #include <algorithm>
+#include <charconv>
+#include <string>
 
 namespace traverse {
 namespace {
@@ -75,6 +77,29 @@ const char* OtherSeparatorIn(std::string_view cell, Separator separator) {
     }
   }
   return nullptr;
+}
+
+std::string ControlCharacterName(char32_t c) {
+  const char* name = "控制字符";
+  const char* hint = "";
+  switch (c) {
+    case 0x00: name = "空字符 NUL"; hint = "；UTF-16 文本或二进制文件？"; break;
+    case 0x08: name = "退格符 BS"; break;
+    case 0x09: name = "制表符 TAB"; break;
+    case 0x0A: name = "换行符 LF"; break;
+    case 0x0B: name = "垂直制表符 VT"; hint = "；从 Word 等处粘贴来的单元格内换行？"; break;
+    case 0x0C: name = "换页符 FF"; break;
+    case 0x0D: name = "回车符 CR"; hint = "；单元格内的换行？"; break;
+    case 0x1A: name = "文件结束符 SUB"; hint = "；DOS 文件末尾的 Ctrl+Z？"; break;
+    case 0x1B: name = "转义符 ESC"; hint = "；从终端复制来的颜色代码？"; break;
+    case 0x7F: name = "删除符 DEL"; break;
+    default:
+      if (c >= 0x80 && c <= 0x9F) name = "C1 控制字符";
+      break;
+  }
+  char code[16];
+  const auto end = std::to_chars(code, code + sizeof code, static_cast<unsigned long>(c)).ptr;
+  return std::string(name) + "（代码 " + std::string(code, end) + hint + "）";
 }
 
 void SplitCells(std::string_view line, Separator separator, std::vector<Cell>& cells) {

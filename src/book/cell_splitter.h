@@ -42,4 +42,9 @@ void SplitCells(std::string_view line, Separator separator, std::vector<Cell>& c
 // SeparatorName gives it.
 const char* OtherSeparatorIn(std::string_view cell, Separator separator);
 
+// A control character (below U+0020, U+007F, U+0080…U+009F) as the message
+// that refuses it names it: what it is and where it likely came from, e.g.
+// "回车符 CR（代码 13；单元格内的换行？）".
+std::string ControlCharacterName(char32_t c);
+
 }  // namespace traverse

@@ -58,9 +58,9 @@ bool PlainDecimal(std::string_view t) {
 class Reader {
  public:
   Reader(std::istream& in, std::string_view file_name, const ReadProgress& progress,
-         std::size_t size_bytes)
+         std::size_t size_bytes, std::string_view encoding)
       : source_(file_name == "-" ? std::string("标准输入") : "文件 " + std::string(file_name)),
-        lines_(in, source_),
+        lines_(in, source_, encoding),
         progress_(progress) {
     // The shortest station row, "station,P,1,1", takes 14 bytes; address
     // space reserved beyond the rows read is never touched.
@@ -94,6 +94,7 @@ class Reader {
     }
     book_.source = source_;
     book_.encoding = std::string(lines_.Encoding());
+    book_.encoding_note = lines_.EncodingNote();
     return std::move(book_);
   }
 
@@ -109,7 +110,7 @@ class Reader {
       for (std::size_t i = 0; i < text.size();) {
         const Utf8Char u = DecodeUtf8(text, i);
         if ((u.code_point < 0x20 && u.code_point != '\t') || u.code_point == 0x7F) {
-          throw Error(lineNumber_, c + 1, "含有控制字符（代码 " + Count(u.code_point) + "）");
+          throw Error(lineNumber_, c + 1, "含有" + ControlCharacterName(u.code_point));
         }
         if (IsNoncharacter(u.code_point)) {
           throw Error(lineNumber_, c + 1, "含有非字符 " + CodePointName(u.code_point));
@@ -390,8 +391,8 @@ FieldBookError FieldBookErrorAt(std::string_view source, std::size_t line, std::
 }
 
 FieldBook ReadFieldBook(std::istream& in, std::string_view file_name, const ReadProgress& progress,
-                        std::size_t size_bytes) {
-  auto reader = std::make_unique<Reader>(in, file_name, progress, size_bytes);
+                        std::size_t size_bytes, std::string_view encoding) {
+  auto reader = std::make_unique<Reader>(in, file_name, progress, size_bytes, encoding);
   return reader->Read();
 }
 

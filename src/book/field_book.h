@@ -40,6 +40,7 @@ struct FieldBook {
   // 0 for a book not read from a file.
   std::string source{};    // "文件 book.csv" or "标准输入"
   std::string encoding{};  // "UTF-8", "GB18030", "UTF-16LE", "UTF-16BE"
+  std::string encoding_note{};  // why, for a file that reads both as UTF-8 and GB18030
   std::size_t start_line = 0, end_line = 0;
   // The settings rows (`grade,一级`, `等级,一级`) and traverse-book's setting
   // comments (`# 等级：一级`) above the first station, in the book's order;
@@ -70,9 +71,12 @@ using ReadProgress = std::function<void(std::size_t bytes, std::size_t stations)
 
 // Reads a whole field book. `file_name` names the input in messages ("-" is
 // shown as 标准输入). `size_bytes`, when known, lets the rows be reserved at
-// once instead of moved as they grow. Throws FieldBookError.
+// once instead of moved as they grow. `encoding` "UTF-8" or "GB18030" reads
+// a file without a byte-order mark so, else it is found (book/line_source.h).
+// Throws FieldBookError.
 FieldBook ReadFieldBook(std::istream& in, std::string_view file_name,
-                        const ReadProgress& progress = nullptr, std::size_t size_bytes = 0);
+                        const ReadProgress& progress = nullptr, std::size_t size_bytes = 0,
+                        std::string_view encoding = {});
 
 // The reader's check of one value, named `what` ("边长"), without its place:
 // empty when the text reads, else what is wrong with it. The book window

@@ -170,7 +170,7 @@ void ComputeClassical(SheetBuild& b) {
     r.TurnAngleTyped[k] = std::move(station.angle);
     if (k > 0) r.SideLength[k] = std::move(book.stations[k - 1].side);
   }
-  book.stations = {};
+  std::vector<FieldBookStation>().swap(book.stations);  // `= {}` keeps the capacity, touched
   FieldCapture fields;
   std::vector<double> observed;
   ComputeTypedRecord(r, fields, &observed);

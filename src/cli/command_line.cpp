@@ -63,6 +63,19 @@ std::vector<OptionRow> MakeOptionTable() {
          }
          line.outputs.push_back({value, *format});
        }},
+      {{"--encoding"}, "编码", false,
+       "外业记录簿（没有字节顺序标记时）的编码：utf-8 或 gb18030；\n默认由全文判定，两种都读得通时按其中的文字定，并给出警告",
+       [](CommandLine& line, const std::string& value) {
+         std::string v = value;
+         for (char& c : v) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+         if (v == "utf-8" || v == "utf8") {
+           line.encoding = "UTF-8";
+         } else if (v == "gb18030" || v == "gbk" || v == "gb2312") {
+           line.encoding = "GB18030";
+         } else {
+           throw UsageError("--encoding 的值应为 utf-8 或 gb18030，却是" + Quoted(value));
+         }
+       }},
   };
   for (const Setting& setting : Settings()) rows.push_back(OptionOf(setting));
   rows.push_back({{"-h", "--help"}, "", false, "显示本说明",
@@ -186,10 +199,10 @@ std::string HelpText() {
          "严密平差（最小二乘）的结果：坐标、与近似平差之差、点位中误差、误差椭圆和残差。\n"
          "\n"
          "输入文件（外业记录簿）\n"
-         "  UTF-8（可带 BOM）、带 BOM 的 UTF-16 或 GB18030 文本，LF 或 CRLF 换行；逗号、\n"
-         "  制表符、分号、全角逗号或空格分隔（由第一行数据定下）。含分隔符或引号的点号用\n"
-         "  双引号括起，引号内的引号写两次；第一格以 # 开头的行是注释，空行跳过。- 表示\n"
-         "  标准输入。各行为：\n"
+         "  UTF-8（可带 BOM）、UTF-16 或 GB18030 文本（由全文判定，见 --encoding），LF、CRLF\n"
+         "  或 CR 换行；逗号、制表符、分号、全角逗号或空格分隔（由第一行数据定下）。含分隔符\n"
+         "  或引号的点号用双引号括起，引号内的引号写两次；第一格以 # 开头的行是注释，空行\n"
+         "  跳过。- 表示标准输入。各行为：\n"
          "    start,XA,YA,TA          起始点 A 的纵、横坐标（米）和外方位角 Ta（DDD.MMSS）\n"
          "    end,XB,YB,TB            闭合点 B 的纵、横坐标和外方位角 Tb\n"
          "    station,点号,左角,边长  从 A 到 B 每个测站一行：点号、左角（DDD.MMSS）、\n"

@@ -21,6 +21,7 @@ struct CommandLine {
   bool help = false;
   std::string input;            // "-" is standard input
   std::vector<Output> outputs;  // none: the text table on standard output
+  std::string encoding;         // "UTF-8" or "GB18030"; empty: found from the whole file
   SheetOptions options;
 };
 

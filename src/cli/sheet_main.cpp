@@ -1,10 +1,12 @@
 #include "cli/sheet_main.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <fstream>
+#include <iostream>
 #include <new>
 
 #include "base/number_text.h"
@@ -80,7 +82,7 @@ FieldBook Read(const CommandLine& line, std::istream& in, ProgressLine& progress
     progress.Show("读取外业记录簿：已读 " + GeneralText(static_cast<double>(stations)) +
                   " 个测站（" + GeneralText(static_cast<double>(bytes >> 20)) + " MB）");
   };
-  if (line.input == "-") return ReadFieldBook(in, line.input, report);
+  if (line.input == "-") return ReadFieldBook(in, line.input, report, 0, line.encoding);
   struct stat st {};
   if (stat(line.input.c_str(), &st) != 0) {
     throw FieldBookError("无法打开输入文件 " + line.input + "：" + OpenReason(errno) + "。");
@@ -88,7 +90,8 @@ FieldBook Read(const CommandLine& line, std::istream& in, ProgressLine& progress
   if (S_ISDIR(st.st_mode)) throw FieldBookError("输入文件 " + line.input + " 是一个目录。");
   std::ifstream file(line.input, std::ios::binary);
   if (!file) throw FieldBookError("无法打开输入文件 " + line.input + "：" + OpenReason(errno) + "。");
-  return ReadFieldBook(file, line.input, report, S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0);
+  return ReadFieldBook(file, line.input, report, S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0,
+                       line.encoding);
 }
 
 int Run(const CommandLine& line, std::istream& in, std::ostream& out, std::ostream& err,
@@ -103,7 +106,8 @@ int Run(const CommandLine& line, std::istream& in, std::ostream& out, std::ostre
   }
   // Before the field book is read: a refusal costs nothing and writes nothing.
   const std::vector<OutputTarget> targets =
-      ResolveOutputs(line.outputs, line.input == "-" ? std::string() : line.input);
+      ResolveOutputs(line.outputs, line.input == "-" ? std::string() : line.input,
+                     line.input == "-" && &in == &std::cin ? STDIN_FILENO : -1);
   FieldBook book = Read(line, in, progress);
   const std::size_t stations = book.stations.size();
   // Before the table is computed, let alone formatted for the other outputs.
@@ -116,7 +120,10 @@ int Run(const CommandLine& line, std::istream& in, std::ostream& out, std::ostre
     return kExitFailure;
   }
   if (stations > kProgressStations) progress.Show("计算中…");
-  const SheetTable table = ComputeSheet(std::move(book), line.options);
+  const std::string encodingNote = book.encoding_note;
+  SheetTable table = ComputeSheet(std::move(book), line.options);
+  // A guess between two encodings is said where the sheet's readers look.
+  if (!encodingNote.empty()) table.notes.warnings.insert(table.notes.warnings.begin(), encodingNote);
   if (!table.notes.warnings.empty()) progress.Clear();
   for (const std::string& warning : table.notes.warnings) err << kProgram << "警告：" << warning << "\n";
   if (!table.rigorous_failure.empty()) {

@@ -1,5 +1,6 @@
 #include "cli/sheet_output.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -55,8 +56,11 @@ std::string Reason(int error) {
 
 // A signal handler reaches only what is static: the names it removes are
 // fixed before it can see them and never move while it can. One set at a time.
+// Each name is removed in the directory it was made in, held open, so that
+// a directory renamed away meanwhile keeps nothing behind.
 struct PendingTemps {
-  std::atomic<std::atomic<const char*>*> names{nullptr};
+  std::atomic<std::atomic<const char*>*> names{nullptr};  // within their directory
+  std::atomic<std::atomic<int>*> directories{nullptr};
   std::atomic<std::size_t> count{0};
   // While outputs are renamed a signal waits, so that the set is never half
   // replaced; it is raised again when the renames are done or undone.
@@ -69,9 +73,10 @@ constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 void RemovePendingTemps() {
   std::atomic<const char*>* names = g_pending.names.load();
+  std::atomic<int>* directories = g_pending.directories.load();
   const std::size_t count = g_pending.count.load();
-  for (std::size_t i = 0; names && i < count; ++i) {
-    if (const char* name = names[i].load()) unlink(name);
+  for (std::size_t i = 0; names && directories && i < count; ++i) {
+    if (const char* name = names[i].load()) unlinkat(directories[i].load(), name, 0);
   }
 }
 
@@ -86,14 +91,21 @@ extern "C" void EndBySignal(int signal_number) {
   ::raise(signal_number);
 }
 
-// The temporary files of one WriteOutputs, removed on every way out.
+// The temporary files of one WriteOutputs, removed on every way out. Each is
+// locked (flock) while it is this run's, so that a later run tells the
+// leftovers of a killed one (SIGKILL, a power cut) from a live run's files.
 class TempFiles {
  public:
   explicit TempFiles(std::size_t capacity)
-      : paths_(capacity), names_(new std::atomic<const char*>[capacity]) {
-    for (std::size_t i = 0; i < capacity; ++i) names_[i].store(nullptr);
+      : paths_(capacity), nameAt_(capacity, 0), locks_(capacity, -1),
+        names_(new std::atomic<const char*>[capacity]), directories_(new std::atomic<int>[capacity]) {
+    for (std::size_t i = 0; i < capacity; ++i) {
+      names_[i].store(nullptr);
+      directories_[i].store(-1);
+    }
     g_pending.count.store(0);
     g_pending.deferred.store(0);
+    g_pending.directories.store(directories_.get());
     g_pending.names.store(names_.get());
     struct sigaction action {};
     action.sa_handler = EndBySignal;
@@ -119,43 +131,143 @@ class TempFiles {
     }
     sigaction(SIGXFSZ, &oldXfsz_, nullptr);
     g_pending.names.store(nullptr);
+    g_pending.directories.store(nullptr);
     g_pending.count.store(0);
+    for (const int fd : locks_) {
+      if (fd >= 0) close(fd);
+    }
+    for (std::size_t i = 0; i < paths_.size(); ++i) {
+      if (directories_[i].load() >= 0) close(directories_[i].load());
+    }
   }
 
   TempFiles(const TempFiles&) = delete;
   TempFiles& operator=(const TempFiles&) = delete;
 
-  // Makes the temporary file for slot i from a mkstemp pattern; returns its
-  // descriptor, or -1 with errno.
-  int Make(std::size_t i, std::string pattern) {
-    paths_[i] = std::move(pattern);
-    // Known to the handler before the file exists: mkstemp fills the name in
-    // place, so a signal right after it made the file still removes it.
-    names_[i].store(paths_[i].c_str());
-    if (g_pending.count.load() < i + 1) g_pending.count.store(i + 1);
-    const int fd = mkostemp(paths_[i].data(), O_CLOEXEC);
-    if (fd < 0) names_[i].store(nullptr);  // the name tried may be another's file
-    return fd;
+  // Makes and locks the temporary file for slot i, named from a mkstemp
+  // pattern in `directory`; its descriptor stays open for Lock(i). False with
+  // errno when it cannot be made.
+  bool Make(std::size_t i, const std::string& directory, const std::string& pattern) {
+    const int dir = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return false;
+    directories_[i].store(dir);
+    nameAt_[i] = directory.size() + 1;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      paths_[i] = directory + "/" + pattern;
+      // Known to the handler before the file exists: mkstemp fills the name in
+      // place, so a signal right after it made the file still removes it.
+      names_[i].store(paths_[i].c_str() + nameAt_[i]);
+      if (g_pending.count.load() < i + 1) g_pending.count.store(i + 1);
+      const int fd = mkostemp(paths_[i].data(), O_CLOEXEC);
+      if (fd < 0) {
+        names_[i].store(nullptr);  // the name tried may be another's file
+        return false;
+      }
+      // Another run's sweep may have taken the file between mkstemp and the
+      // lock: then it is gone, and a new one is made.
+      struct stat mine {}, there {};
+      if (flock(fd, LOCK_EX) == 0 && fstat(fd, &mine) == 0 &&
+          fstatat(dir, paths_[i].c_str() + nameAt_[i], &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+          mine.st_dev == there.st_dev && mine.st_ino == there.st_ino) {
+        locks_[i] = fd;
+        return true;
+      }
+      close(fd);
+    }
+    names_[i].store(nullptr);
+    errno = EAGAIN;
+    return false;
   }
 
   const std::string& Path(std::size_t i) const { return paths_[i]; }
+  int Descriptor(std::size_t i) const { return locks_[i]; }
 
   // The file at slot i is no longer ours (renamed into place).
   void Forget(std::size_t i) { names_[i].store(nullptr); }
 
   void RemoveAll() {
     for (std::size_t i = 0; i < paths_.size(); ++i) {
-      if (names_[i].load()) unlink(paths_[i].c_str());
+      if (const char* name = names_[i].load()) unlinkat(directories_[i].load(), name, 0);
       names_[i].store(nullptr);
     }
   }
 
  private:
   std::vector<std::string> paths_;
+  std::vector<std::size_t> nameAt_;  // where the name starts in paths_[i]
+  std::vector<int> locks_;
   std::unique_ptr<std::atomic<const char*>[]> names_;
+  std::unique_ptr<std::atomic<int>[]> directories_;
   struct sigaction old_[std::size(kEndingSignals)] {};
   struct sigaction oldXfsz_ {};
 };
+
+// The temporary names an output may have had: ".NAME.tmp-XXXXXX", or the
+// short ".traverse-sheet.tmp-XXXXXX".
+bool TempNameOf(const std::string& entry, const std::string& name) {
+  constexpr std::size_t kRandom = 6;
+  for (const std::string& prefix : {"." + name + ".tmp-", std::string(".traverse-sheet.tmp-")}) {
+    if (entry.size() == prefix.size() + kRandom && entry.compare(0, prefix.size(), prefix) == 0) return true;
+  }
+  return false;
+}
+
+// Temporary files beside the outputs that no run holds locked are a killed
+// run's leftovers (up to the size of its outputs): removed. Only this user's
+// regular files by the names this program gives them; a directory another
+// run is renaming in is left for the next time.
+void RemoveStaleTemps(const std::vector<OutputTarget>& outputs) {
+  for (std::size_t k = 0; k < outputs.size(); ++k) {
+    bool seen = false;
+    for (std::size_t j = 0; j < k; ++j) {
+      seen |= outputs[j].dir_device == outputs[k].dir_device && outputs[j].dir_inode == outputs[k].dir_inode;
+    }
+    if (seen) continue;
+    const int dir = open(outputs[k].directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) continue;
+    // Only with the directory's lock, never waiting for it: a run renaming
+    // there holds an old file under a temporary name, unlocked, to swap back.
+    if (flock(dir, LOCK_EX | LOCK_NB) != 0) {
+      close(dir);
+      continue;
+    }
+    DIR* entries = fdopendir(dir);
+    if (!entries) {
+      close(dir);
+      continue;
+    }
+    while (const dirent* e = readdir(entries)) {
+      const std::string entry = e->d_name;
+      if (entry.empty() || entry[0] != '.') continue;
+      bool ours = false;
+      for (const OutputTarget& o : outputs) {
+        ours |= o.dir_device == outputs[k].dir_device && o.dir_inode == outputs[k].dir_inode &&
+                TempNameOf(entry, o.name);
+      }
+      if (!ours) continue;
+      const int fd = openat(dir, entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) continue;
+      struct stat st {}, there {};
+      if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+          flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+          fstatat(dir, entry.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && st.st_ino == there.st_ino &&
+          st.st_dev == there.st_dev) {
+        unlinkat(dir, entry.c_str(), 0);
+      }
+      close(fd);
+    }
+    closedir(entries);
+  }
+}
+
+// A directory renamed or removed while its output was written: said as such,
+// instead of the path's "does not exist".
+void RequireDirectoryStays(const OutputTarget& o) {
+  struct stat dir {};
+  if (stat(o.directory.c_str(), &dir) == 0 && dir.st_dev == o.dir_device && dir.st_ino == o.dir_inode) return;
+  throw OutputError("输出文件 " + o.output.path + " 所在的目录 " + o.directory +
+                    " 在写出时被移走、改名或删除了：没有写出任何文件");
+}
 
 // ---- The lock of the output directories -------------------------------------
 
@@ -195,30 +307,35 @@ class DirectoryLocks {
 
 // ---- Writing and replacing ---------------------------------------------------
 
-// A name beside the target; a shorter one when the target's name leaves no
-// room for the suffix.
+// A name (a mkstemp pattern) beside the target; a shorter one when the
+// target's name leaves no room for the suffix.
 std::string TempPattern(const OutputTarget& o) {
   long nameMax = pathconf(o.directory.c_str(), _PC_NAME_MAX);
   if (nameMax <= 0) nameMax = NAME_MAX;
   const std::string suffix = ".tmp-XXXXXX";
   std::string name = "." + o.name + suffix;
   if (name.size() > static_cast<std::size_t>(nameMax)) name = ".traverse-sheet" + suffix;
-  return o.directory + "/" + name;
+  return name;
 }
 
 // The data on the disk, not only in the cache: a full disk or a failing
 // device is reported now, not after the old file is gone.
-void Sync(const std::string& temp, const std::string& path) {
-  const int fd = open(temp.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) throw OutputError("写入输出文件 " + path + " 失败：" + Reason(errno));
-  const bool synced = fsync(fd) == 0 || errno == EINVAL;  // EINVAL: a file system without
-  const int error = errno;
-  if (close(fd) != 0 || !synced) {
-    throw OutputError("写入输出文件 " + path + " 失败：" + Reason(synced ? errno : error));
+void Sync(int fd, const std::string& temp, const std::string& path) {
+  // A writer that made its file anew under the name: that file is synced.
+  struct stat held {}, named {};
+  int target = fd;
+  if (fstat(fd, &held) == 0 && stat(temp.c_str(), &named) == 0 &&
+      (held.st_dev != named.st_dev || held.st_ino != named.st_ino)) {
+    target = open(temp.c_str(), O_WRONLY | O_CLOEXEC);
+    if (target < 0) throw OutputError("写入输出文件 " + path + " 失败：" + Reason(errno));
   }
+  const bool synced = fsync(target) == 0 || errno == EINVAL;  // EINVAL: a file system without
+  const int error = errno;
+  if (target != fd) close(target);
+  if (!synced) throw OutputError("写入输出文件 " + path + " 失败：" + Reason(error));
 }
 
-void WriteOne(const SheetTable& table, const Output& output, const std::string& temp,
+void WriteOne(const SheetTable& table, const Output& output, const std::string& temp, int fd,
               const PdfWriter& pdf, const WriteProgress& progress) {
   const std::string& path = output.path;
   if (output.format == OutputFormat::kXlsx) {
@@ -249,7 +366,7 @@ void WriteOne(const SheetTable& table, const Output& output, const std::string& 
     out.close();
     if (!out) throw OutputError("写入输出文件 " + path + " 失败：" + Reason(errno));
   }
-  Sync(temp, path);
+  Sync(fd, temp, path);
 }
 
 enum class Replaced { kNot, kSwapped, kCreated, kOverwritten };
@@ -263,6 +380,7 @@ void RenameAll(const std::vector<OutputTarget>& outputs, TempFiles& temps) {
     if (lstat(o.target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
       throw OutputError("输出文件 " + o.output.path + " 是一个目录");
     }
+    RequireDirectoryStays(o);
     if (access(o.directory.c_str(), W_OK | X_OK) != 0) {
       throw OutputError("无法把临时文件改名为输出文件 " + o.output.path + "：" + Reason(errno));
     }
@@ -300,6 +418,21 @@ void RenameAll(const std::vector<OutputTarget>& outputs, TempFiles& temps) {
   }
 }
 
+// Another user's link in a shared sticky directory may point at a file of
+// the user's that its planter wants replaced; the kernel refuses to follow
+// such a link in open(), but this program resolves links itself.
+void RefusePlantedLink(const std::string& path, const struct stat& link, const std::string& output) {
+  const std::size_t slash = path.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  struct stat dir {};
+  if (stat(directory.c_str(), &dir) != 0) return;  // reported when the directory is resolved
+  const bool shared = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
+  if (!shared || link.st_uid == geteuid() || link.st_uid == dir.st_uid) return;
+  throw OutputError("输出文件 " + output + " 是另一个用户（uid " + GeneralText(link.st_uid) +
+                    "）放在公共目录 " + directory +
+                    " 中的符号链接：不跟随它写出，以免替换它所指的文件；请换一个输出文件名");
+}
+
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -321,9 +454,12 @@ void WriteFormat(const SheetTable& table, OutputFormat format, std::ostream& out
 }
 
 std::vector<OutputTarget> ResolveOutputs(const std::vector<Output>& outputs,
-                                         const std::string& input) {
+                                         const std::string& input, int input_descriptor) {
   struct stat in {};
-  const bool haveInput = !input.empty() && stat(input.c_str(), &in) == 0;
+  const bool haveInput = input.empty() ? input_descriptor >= 0 && fstat(input_descriptor, &in) == 0 &&
+                                             S_ISREG(in.st_mode)
+                                       : stat(input.c_str(), &in) == 0;
+  const std::string inputName = input.empty() ? std::string("标准输入") : "输入文件 " + input;
   std::vector<OutputTarget> targets;
   for (const Output& output : outputs) {
     OutputTarget t;
@@ -333,6 +469,7 @@ std::vector<OutputTarget> ResolveOutputs(const std::vector<Output>& outputs,
     for (int hop = 0;; ++hop) {
       struct stat link {};
       if (lstat(t.target.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) break;
+      RefusePlantedLink(t.target, link, output.path);
       std::string to(PATH_MAX, '\0');
       const ssize_t n = hop < 40 ? readlink(t.target.c_str(), to.data(), to.size()) : -1;
       if (n < 0 || static_cast<std::size_t>(n) >= to.size()) {
@@ -362,7 +499,7 @@ std::vector<OutputTarget> ResolveOutputs(const std::vector<Output>& outputs,
         throw OutputError("输出文件 " + output.path + " 不是普通文件（设备、管道或套接字），不能替换");
       }
       if (haveInput && SameFile(st, in)) {
-        throw OutputError("输出文件 " + output.path + " 就是输入文件 " + input +
+        throw OutputError("输出文件 " + output.path + " 就是" + inputName +
                           "（同一个文件）：写出会覆盖外业记录簿");
       }
       t.exists = true;
@@ -399,24 +536,31 @@ void WriteOutputs(const SheetTable& table, const std::vector<OutputTarget>& outp
                   const OutputWaiting& waiting) {
   const mode_t mask = umask(0);
   umask(mask);
+  RemoveStaleTemps(outputs);
   TempFiles temps(outputs.size());
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     const OutputTarget& o = outputs[i];
     if (o.output.format == OutputFormat::kPdf && !pdf) {
       throw OutputError("这个版本的 traverse-sheet 构建时没有 Qt，不能写出 PDF：" + o.output.path);
     }
-    const int fd = temps.Make(i, TempPattern(o));
-    if (fd < 0) {
-      throw OutputError("无法在输出文件 " + o.output.path + " 旁建立临时文件：" + Reason(errno));
+    if (!temps.Make(i, o.directory, TempPattern(o))) {
+      const int error = errno;
+      RequireDirectoryStays(o);
+      throw OutputError("无法在输出文件 " + o.output.path + " 旁建立临时文件：" + Reason(error));
     }
+    const int fd = temps.Descriptor(i);
     // mkstemp makes it private; the output keeps the old file's owner and
     // mode, or gets what a new file would.
     if (o.exists && fchown(fd, o.uid, o.gid) != 0) {
       // Only the owner or root may give a file away; the file stays ours.
     }
     fchmod(fd, o.exists ? static_cast<mode_t>(o.mode) : 0666 & ~mask);
-    close(fd);
-    WriteOne(table, o.output, temps.Path(i), pdf, progress ? progress(o.output.path) : WriteProgress());
+    try {
+      WriteOne(table, o.output, temps.Path(i), fd, pdf, progress ? progress(o.output.path) : WriteProgress());
+    } catch (const OutputError&) {
+      RequireDirectoryStays(o);
+      throw;
+    }
   }
   {
     DirectoryLocks locks(outputs, waiting);

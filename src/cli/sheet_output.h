@@ -76,10 +76,14 @@ struct OutputTarget {
 // Resolves every output and refuses, before anything is written, an output
 // that is the input (the same file by device and inode, also through a link),
 // two outputs that are one file (`t.csv` and `./t.csv`), a directory or a
-// device at an output path. `input` is empty for standard input. Throws
-// OutputError.
+// device at an output path. `input` is empty for standard input;
+// `input_descriptor`, when not -1, is the descriptor the input is read from
+// (standard input redirected from a file), compared the same way. A symbolic
+// link is followed only as the kernel's protected_symlinks would: in a
+// sticky, world-writable directory (/tmp) only a link of the user or of the
+// directory's owner. Throws OutputError.
 std::vector<OutputTarget> ResolveOutputs(const std::vector<Output>& outputs,
-                                         const std::string& input);
+                                         const std::string& input, int input_descriptor = -1);
 
 // Writes every output or none: each to a temporary file beside its target,
 // then, with the output directories locked against another run doing the

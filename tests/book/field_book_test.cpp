@@ -232,13 +232,13 @@ TEST(FieldBook, ErrorsNameLineColumnAndWhatWasExpected) {
       {h + "station,\xC3\x28,150.2000,300\n",
        "文件 book.csv 第 3 行：既不是有效的 UTF-8 文本，也不是有效的 GB18030 文本（试过的编码：UTF-8、GB18030；"
        "UTF-16 的文件应以字节顺序标记开头）。"},
-      // The bytes after the first line beyond ASCII decide its encoding...
+      // The whole file decides its encoding: the line that breaks it is named.
       {h + "station,测,150.2000,300\nstation,\xB2\xE2,150.2000,300\n",
-       "文件 book.csv 第 3 行：既不是有效的 UTF-8 文本，也不是有效的 GB18030 文本（试过的编码：UTF-8、GB18030；"
-       "UTF-16 的文件应以字节顺序标记开头）。"},
-      // ... as far as they have been read: a broken line far behind is named as such.
+       "文件 book.csv 第 4 行：不是有效的 UTF-8 文本（第 3 行不是 GB18030，这个文件只能是 UTF-8，这一行却不是；"
+       "一个文件只能有一种编码）。"},
       {h + "station,测,150.2000,300\n#" + std::string(70000, '-') + "\nstation,\xB2\xE2,150.2000,300\n",
-       "文件 book.csv 第 5 行：不是有效的 UTF-8 文本（前面的行是 UTF-8，这一行却不是；一个文件只能有一种编码）。"},
+       "文件 book.csv 第 5 行：不是有效的 UTF-8 文本（第 3 行不是 GB18030，这个文件只能是 UTF-8，这一行却不是；"
+       "一个文件只能有一种编码）。"},
       {"\xEF\xBB\xBF" + h + "station,\xB2\xE2,150.2000,300\n",
        "文件 book.csv 第 3 行：不是有效的 UTF-8 文本（文件以 UTF-8 的字节顺序标记开头）。"},
       {std::string("\xFF\xFE#\0\n\0\0\xD8", 8),

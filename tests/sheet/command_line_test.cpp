@@ -31,6 +31,7 @@ namespace traverse::test {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::ThrowsMessage;
 
 struct Outcome {
@@ -526,6 +527,156 @@ TEST(SheetProgram, FullDiskKeepsTheOldFile) {
     EXPECT_EQ(dir.Files(), (std::set<std::string>{"book.csv", name})) << name;
     std::remove((dir / name).c_str());
   }
+}
+
+
+// ---- Attacks on the outputs and the reader -----------------------------------
+
+// As StartSheet, with standard input read from `in_path`.
+pid_t StartSheetReading(const std::vector<std::string>& args, const std::string& in_path,
+                        const std::string& err_path) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  const int in = open(in_path.c_str(), O_RDONLY);
+  const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int null = open("/dev/null", O_RDWR);
+  dup2(in, 0);
+  dup2(null, 1);
+  dup2(err, 2);
+  std::vector<char*> argv{const_cast<char*>(TRAVERSE_SHEET_PROGRAM)};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(argv[0], argv.data());
+  _exit(127);
+}
+
+int Finished(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// `traverse-sheet - -o book.csv < book.csv`: the book is the standard input's
+// file, by device and inode, and is never replaced by its own sheet.
+TEST(SheetProgram, OutputThatIsTheStandardInputsFileRefused) {
+  TempDir dir, logs;
+  const std::string book = StraightBook(3);
+  Write(dir / "book.csv", book);
+  link((dir / "book.csv").c_str(), (dir / "hard.csv").c_str());
+  for (const char* output : {"book.csv", "hard.csv"}) {
+    EXPECT_EQ(Finished(StartSheetReading({"-", "-o", dir / output}, dir / "book.csv", logs / "err")),
+              kExitFailure)
+        << output;
+    EXPECT_THAT(ReadFile(logs / "err"), HasSubstr("就是标准输入（同一个文件）：写出会覆盖外业记录簿"));
+    EXPECT_EQ(ReadFile(dir / "book.csv"), book);
+  }
+  // Another output from the same standard input is written.
+  EXPECT_EQ(Finished(StartSheetReading({"-", "-o", dir / "s.csv"}, dir / "book.csv", logs / "err")), kExitOk)
+      << ReadFile(logs / "err");
+  EXPECT_EQ(TemporaryFiles(dir), std::set<std::string>{});
+}
+
+// Temporary files of a run killed by SIGKILL (no handler runs) are removed by
+// the next run writing there; a live run's, held locked, are left alone.
+TEST(SheetProgram, KilledRunsTemporaryFilesRemovedByTheNextRun) {
+  TempDir dir, logs;
+  Write(dir / "big.csv", StraightBook(300000));
+  Write(dir / "small.csv", StraightBook(3));
+  const pid_t pid = StartSheet({dir / "big.csv", "-o", dir / "s.csv", "-o", dir / "s.json"}, logs / "err");
+  bool seen = false;
+  for (int i = 0; i < 60000 && !seen; ++i) {
+    seen = !TemporaryFiles(dir).empty();
+    if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(seen) << "no temporary file appeared";
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  ASSERT_FALSE(TemporaryFiles(dir).empty());
+  // A live run's temporary file: locked through a description of its own.
+  Write(dir / ".s.json.tmp-Live01", "live");
+  const int live = open((dir / ".s.json.tmp-Live01").c_str(), O_RDONLY);
+  ASSERT_EQ(flock(live, LOCK_EX), 0);
+  // Not this program's name: left alone though unlocked.
+  Write(dir / ".s.csv.tmp-other-tool", "x");
+  const Outcome o = RunSheet({dir / "small.csv", "-o", dir / "s.csv", "-o", dir / "s.json"});
+  EXPECT_EQ(o.status, kExitOk) << o.err;
+  EXPECT_EQ(TemporaryFiles(dir), (std::set<std::string>{".s.json.tmp-Live01", ".s.csv.tmp-other-tool"}));
+  close(live);
+}
+
+// A directory renamed away while its output is written: the message says so
+// and the renamed directory keeps no temporary file.
+TEST(SheetFiles, DirectoryMovedWhileWritingLeavesNothing) {
+  TempDir dir;
+  Write(dir / "book.csv", StraightBook(3));
+  std::filesystem::create_directory(dir / "out");
+  const PdfWriter moving = [&](const SheetTable&, const std::string& path) {
+    Write(path, "%PDF-");
+    std::filesystem::rename(dir / "out", dir / "moved");
+  };
+  const Outcome o = RunSheet({dir / "book.csv", "-o", dir / "out/s.pdf"}, "", moving);
+  EXPECT_EQ(o.status, kExitFailure);
+  EXPECT_THAT(o.err, HasSubstr("所在的目录 " + dir / "out" + " 在写出时被移走、改名或删除了"));
+  EXPECT_EQ(dir.Files("moved"), std::set<std::string>{});
+}
+
+// A link in a sticky, world-writable directory is followed only when it is
+// the user's or the directory owner's, as the kernel's protected_symlinks
+// rule has it; another user's link may aim at any file of ours.
+TEST(SheetFiles, LinkPlantedInASharedDirectoryByAnotherUserNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+  TempDir shared, home;
+  Write(home / "book.csv", StraightBook(3));
+  ASSERT_EQ(chmod(shared.path().c_str(), 01777), 0);
+  const struct {
+    const char* what;
+    uid_t link_owner;
+    uid_t directory_owner;
+    bool followed;
+  } cases[] = {
+      {"another user's link", 4242, 0, false},
+      {"the user's own link", 0, 0, true},
+      {"the directory owner's link", 4343, 4343, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write(home / "victim.csv", "mine");
+    std::remove((shared / "out.csv").c_str());
+    ASSERT_EQ(symlink((home / "victim.csv").c_str(), (shared / "out.csv").c_str()), 0);
+    ASSERT_EQ(lchown((shared / "out.csv").c_str(), c.link_owner, c.link_owner), 0);
+    ASSERT_EQ(chown(shared.path().c_str(), c.directory_owner, c.directory_owner), 0);
+    const Outcome o = RunSheet({home / "book.csv", "-o", shared / "out.csv"});
+    if (c.followed) {
+      EXPECT_EQ(o.status, kExitOk) << o.err;
+      EXPECT_NE(ReadFile(home / "victim.csv"), "mine");
+    } else {
+      EXPECT_EQ(o.status, kExitFailure);
+      EXPECT_THAT(o.err, HasSubstr("是另一个用户（uid 4242）放在公共目录"));
+      EXPECT_EQ(ReadFile(home / "victim.csv"), "mine");
+    }
+  }
+  chown(shared.path().c_str(), 0, 0);
+}
+
+// GB18030 names that are valid UTF-8 too: read as hanzi, said on standard
+// error and in the sheet's notes; --encoding reads it the other way.
+TEST(SheetCommandLine, EncodingOfABookReadBothWaysSaidAndChosen) {
+  const std::string book = std::string("start,1000,2000,45.3000\nend,258.486,1644.722,186.4530\n") +
+                           "station,\xC6\xBD\xCC\xA8,150.2000,300\nstation,\xCB\xAE,200.1015,250.5\n"
+                           "station,\xCA\xAF,160.0010\n";
+  const Outcome guessed = RunSheet({"-"}, book);
+  EXPECT_EQ(guessed.status, kExitOk) << guessed.err;
+  EXPECT_THAT(guessed.out, HasSubstr("平台"));
+  EXPECT_THAT(guessed.err, HasSubstr("警告：外业记录簿既是有效的 GB18030 文本，也是有效的 UTF-8 文本；按其中的文字读作 GB18030"));
+  EXPECT_THAT(guessed.out, HasSubstr("外业记录簿的编码：GB18030"));
+  EXPECT_THAT(guessed.out, HasSubstr("--encoding utf-8"));
+  const Outcome told = RunSheet({"-", "--encoding", "utf-8"}, book);
+  EXPECT_EQ(told.status, kExitOk) << told.err;
+  EXPECT_THAT(told.out, HasSubstr("ƽ̨"));
+  EXPECT_THAT(told.err, Not(HasSubstr("编码")));
+  const Outcome wrong = RunSheet({"-", "--encoding=latin1"}, book);
+  EXPECT_EQ(wrong.status, kExitUsage);
+  EXPECT_THAT(wrong.err, HasSubstr("--encoding 的值应为 utf-8 或 gb18030，却是“latin1”"));
 }
 
 }  // namespace
