@@ -11,6 +11,7 @@ packages=(
   fonts-arphic-uming fonts-dejavu-core  # the PDF's Chinese face; its digits and ′ ″ marks
   libxlsxwriter-dev libreoffice-calc-nogui  # the .xlsx sheet; read back by the test
   chromium poppler-utils python3  # the sheet's HTML and PDF checked
+  python3-ezdxf  # the job's DXF read back by an independent reader
   xvfb xauth x11-utils xdotool
   locales qt6-translations-l10n
   dpkg-dev file time desktop-file-utils lintian appstream
