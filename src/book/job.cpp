@@ -25,7 +25,7 @@ class Points {
     if (const KnownPoint* k = known_.Find(name)) return {k->x, k->y};
     const auto c = computed_.find(name);
     if (c != computed_.end()) {
-      t.notes.push_back("点" + name + "取自" + c->second.second + "的计算成果");
+      t.notes.push_back("点“" + name + "”取自" + c->second.second + "的计算成果");
       return c->second.first;
     }
     throw FieldBookErrorAt(book_.source, line, column,

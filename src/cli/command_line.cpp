@@ -119,7 +119,8 @@ std::vector<OptionRow> MakeOptionTable() {
            }
            throw UsageError("不认识输出文件 " + Quoted(value) + " 的扩展名：应为 " + extensions);
          }
-         line.outputs.push_back({value, *format});
+         line.outputs.push_back(
+             {value, *format == OutputFormat::kCassDat && line.cass_utf8 ? OutputFormat::kCassDatUtf8 : *format});
        }},
       {{"--grade"}, "等级", false, GradeHelp(),
        [](CommandLine& line, const std::string& value) {
@@ -143,6 +144,19 @@ std::vector<OptionRow> MakeOptionTable() {
       {{"--scale"}, "比例尺分母", false, ScaleHelp(),
        [](CommandLine& line, const std::string& value) {
          line.options.map_scale = MapScale(value);
+       }},
+      {{"--encoding"}, "编码", false, "CASS 坐标文件（.dat）的编码：gb18030（默认，CASS 在中文 Windows 上读它）或 utf-8",
+       [](CommandLine& line, const std::string& value) {
+         if (value == "utf-8" || value == "UTF-8" || value == "utf8") {
+           line.cass_utf8 = true;
+         } else if (value != "gb18030" && value != "GB18030") {
+           throw UsageError("--encoding 的值应为 gb18030 或 utf-8，却是 " + Quoted(value));
+         }
+         for (Output& o : line.outputs) {
+           if (o.format == OutputFormat::kCassDat || o.format == OutputFormat::kCassDatUtf8) {
+             o.format = line.cass_utf8 ? OutputFormat::kCassDatUtf8 : OutputFormat::kCassDat;
+           }
+         }
        }},
       {{"--blunders"}, "", false,
        "闭合差在限差之内时也给出粗差检查（粗差定位、数据探测）",

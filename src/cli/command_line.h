@@ -20,6 +20,7 @@ struct CommandLine {
   std::string input;            // "-" is standard input
   std::vector<Output> outputs;  // none: the text table on standard output
   SheetOptions options;
+  bool cass_utf8 = false;  // --encoding utf-8: the .dat outputs in UTF-8
 };
 
 // A command line that cannot be used: the message says what was wrong.

@@ -19,7 +19,10 @@
 
 #include "base/number_text.h"
 #include "base/run_failure.h"
+#include "book/control_table.h"
+#include "sheet/cass_dat.h"
 #include "sheet/csv_sheet.h"
+#include "sheet/dxf_sketch.h"
 #include "sheet/html_sheet.h"
 #include "sheet/json_sheet.h"
 #include "sheet/svg_sketch.h"
@@ -251,7 +254,13 @@ void WriteOne(const SheetTable& table, const Output& output, const std::string& 
   } else {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     if (!out) throw OutputError("无法写入输出文件 " + path + "：" + Reason(errno));
-    WriteFormat(table, output.format, out, progress);
+    try {
+      WriteFormat(table, output.format, out, progress);
+    } catch (const OutputError&) {
+      throw;
+    } catch (const std::runtime_error& e) {  // a name the CASS file cannot hold
+      throw OutputError("写出 " + path + " 失败：" + e.what());
+    }
     out.flush();
     if (!out) throw OutputError("写入输出文件 " + path + " 失败：" + Reason(errno));
     out.close();
@@ -314,8 +323,38 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 
 }  // namespace
 
-const std::array<FormatRow, 7>& FormatTable() {
-  static constexpr std::array<FormatRow, 7> kFormats = {{
+namespace {
+
+// A connecting traverse's points for the CASS file and the DXF: A and B
+// known, the rest computed.
+std::vector<ControlPointRow> CassRowsOf(const SheetTable& table) {
+  std::vector<ControlPointRow> rows;
+  const std::size_t n = table.points.size() - 1;
+  for (std::size_t k = 0; k <= n; ++k) {
+    const SheetPoint& p = table.points[k];
+    const bool known = k == 0 || k == n;
+    rows.push_back({p.name, p.x_m, p.y_m, std::nullopt, "", "", known ? kKnownPointRemark : ""});
+  }
+  return rows;
+}
+
+DxfSketch SketchOf(const SheetTable& table) {
+  DxfSketch sketch;
+  DxfTraverse line;
+  const std::size_t n = table.points.size() - 1;
+  for (std::size_t k = 0; k <= n; ++k) {
+    const SheetPoint& p = table.points[k];
+    line.points.push_back({p.name, p.x_m, p.y_m, k == 0 || k == n});
+  }
+  sketch.points = line.points;
+  sketch.traverses.push_back(std::move(line));
+  return sketch;
+}
+
+}  // namespace
+
+const std::array<FormatRow, 9>& FormatTable() {
+  static constexpr std::array<FormatRow, 9> kFormats = {{
       {OutputFormat::kText, ".txt", "", "对齐的文本计算表"},
       {OutputFormat::kCsv, ".csv", "", "每点一行（表头为英文列名，数取最短的精确写法）"},
       {OutputFormat::kJson, ".json", "", "全部结果"},
@@ -323,6 +362,8 @@ const std::array<FormatRow, 7>& FormatTable() {
       {OutputFormat::kHtml, ".html", ".htm", "可打印的网页"},
       {OutputFormat::kPdf, ".pdf", "", "A4 计算表"},
       {OutputFormat::kXlsx, ".xlsx", "", "电子表格：计算表、辅助计算、严密平差三个工作表"},
+      {OutputFormat::kCassDat, ".dat", "", "CASS 坐标文件：点名,编码,Y,X,H（GB18030，--encoding utf-8 时 UTF-8）"},
+      {OutputFormat::kDxf, ".dxf", "", "CAD 图：导线、点和点名（DXF R12）"},
   }};
   return kFormats;
 }
@@ -348,6 +389,9 @@ void WriteFormat(const SheetTable& table, OutputFormat format, std::ostream& out
     case OutputFormat::kJson: WriteJsonSheet(table, out, progress); return;
     case OutputFormat::kSvg: WriteSvgSketch(table, out); return;
     case OutputFormat::kHtml: WriteHtmlSheet(table, out); return;
+    case OutputFormat::kCassDat: WriteCassDat(CassRowsOf(table), out); return;
+    case OutputFormat::kCassDatUtf8: WriteCassDat(CassRowsOf(table), out, CassEncoding::kUtf8); return;
+    case OutputFormat::kDxf: WriteDxfSketch(SketchOf(table), out); return;
     case OutputFormat::kPdf:
     case OutputFormat::kXlsx: break;  // files of their own: WriteOutputs
   }
@@ -428,9 +472,12 @@ std::vector<OutputTarget> ResolveOutputs(const std::vector<Output>& outputs,
   return targets;
 }
 
-void WriteOutputs(const SheetTable& table, const std::vector<OutputTarget>& outputs,
-                  const PdfWriter& pdf, const OutputProgress& progress,
-                  const OutputWaiting& waiting) {
+namespace {
+
+using WriteOneOutput = std::function<void(const Output&, const std::string& temp)>;
+
+void WriteAll(const std::vector<OutputTarget>& outputs, const PdfWriter& pdf,
+              const WriteOneOutput& writeOne, const OutputWaiting& waiting) {
   const mode_t mask = umask(0);
   umask(mask);
   TempFiles temps(outputs.size());
@@ -450,7 +497,7 @@ void WriteOutputs(const SheetTable& table, const std::vector<OutputTarget>& outp
     }
     fchmod(fd, o.exists ? static_cast<mode_t>(o.mode) : 0666 & ~mask);
     close(fd);
-    WriteOne(table, o.output, temps.Path(i), pdf, progress ? progress(o.output.path) : WriteProgress());
+    writeOne(o.output, temps.Path(i));
   }
   {
     DirectoryLocks locks(outputs, waiting);
@@ -467,6 +514,35 @@ void WriteOutputs(const SheetTable& table, const std::vector<OutputTarget>& outp
   // What remains under the temporary names are the old files.
   temps.RemoveAll();
   if (const int signal_number = g_pending.deferred.exchange(0)) EndBySignal(signal_number);
+}
+
+}  // namespace
+
+void WriteOutputs(const SheetTable& table, const std::vector<OutputTarget>& outputs,
+                  const PdfWriter& pdf, const OutputProgress& progress,
+                  const OutputWaiting& waiting) {
+  WriteAll(outputs, pdf, [&](const Output& output, const std::string& temp) {
+    WriteOne(table, output, temp, pdf, progress ? progress(output.path) : WriteProgress());
+  }, waiting);
+}
+
+void WriteJobOutputs(const std::vector<OutputTarget>& outputs, const JobStreamWrite& write,
+                     const OutputWaiting& waiting) {
+  WriteAll(outputs, PdfWriter(), [&](const Output& output, const std::string& temp) {
+    const std::string& path = output.path;
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) throw OutputError("无法写入输出文件 " + path + "：" + Reason(errno));
+    try {
+      write(output.format, out);
+    } catch (const std::runtime_error& e) {
+      throw OutputError("写出 " + path + " 失败：" + e.what());
+    }
+    out.flush();
+    if (!out) throw OutputError("写入输出文件 " + path + " 失败：" + Reason(errno));
+    out.close();
+    if (!out) throw OutputError("写入输出文件 " + path + " 失败：" + Reason(errno));
+    Sync(temp, path);
+  }, waiting);
 }
 
 }  // namespace traverse

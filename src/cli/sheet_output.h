@@ -19,7 +19,8 @@
 
 namespace traverse {
 
-enum class OutputFormat { kText, kCsv, kJson, kSvg, kHtml, kPdf, kXlsx };
+enum class OutputFormat { kText, kCsv, kJson, kSvg, kHtml, kPdf, kXlsx, kCassDat, kDxf,
+                          kCassDatUtf8 /* .dat under --encoding utf-8 */ };
 
 // The formats by extension: the one list the option's check, its help and
 // the writers read.
@@ -29,7 +30,7 @@ struct FormatRow {
   const char* also;       // another extension of the same format, or ""
   const char* help;       // what the file holds, Chinese
 };
-const std::array<FormatRow, 7>& FormatTable();
+const std::array<FormatRow, 9>& FormatTable();
 
 // By the extension, any case.
 std::optional<OutputFormat> FormatOfPath(std::string_view path);
@@ -104,6 +105,12 @@ std::vector<OutputTarget> ResolveOutputs(const std::vector<Output>& outputs,
 void WriteOutputs(const SheetTable& table, const std::vector<OutputTarget>& outputs,
                   const PdfWriter& pdf, const OutputProgress& progress = nullptr,
                   const OutputWaiting& waiting = nullptr);
+
+// A job's outputs, all or none as above; the formats a job has (text, CSV,
+// JSON, .dat, .dxf), each by `write` into a stream. Throws OutputError.
+using JobStreamWrite = std::function<void(OutputFormat, std::ostream&)>;
+void WriteJobOutputs(const std::vector<OutputTarget>& outputs, const JobStreamWrite& write,
+                     const OutputWaiting& waiting = nullptr);
 
 // The writer for a stream format (not PDF) into `out`.
 void WriteFormat(const SheetTable& table, OutputFormat format, std::ostream& out,
