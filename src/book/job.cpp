@@ -101,6 +101,8 @@ Job ComputeJob(const FieldBook& book) {
     t.title = ft.title.empty() ? "导线 " + GeneralText(static_cast<double>(i + 1)) : ft.title;
     const bool oriented = ft.form != TraverseForm::kUnoriented;
     const EndData a = EndOf(book, ft.start, true, points, t, oriented);
+    if (oriented && ft.start.named) t.backsight = ft.start.sighted;
+    if (ft.form == TraverseForm::kConnecting && ft.end.named) t.foresight = ft.end.sighted;
     FormObservations& obs = t.observations;
     obs.form = ft.form;
     obs.xa = a.place.x;

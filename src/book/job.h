@@ -23,6 +23,9 @@ struct JobTraverse {
   TraverseForm form = TraverseForm::kConnecting;
   std::string title;                // the book's, or "导线 k"
   std::vector<std::string> names;   // points 0..N
+  // The orientation points, named on the first and last azimuth rows; "" if
+  // the book typed Ta or Tb or the form has none.
+  std::string backsight, foresight;
   std::vector<std::string> remarks;
   std::vector<std::string> angle_typed;  // the packed left angle as read; "" where none
   FormObservations observations;

@@ -72,6 +72,11 @@ void Traverse(const JobTraverse& t, std::ostream& out, const JobTextOptions& opt
   out << "导线：" << t.title << "（" << FormWords(t.form) << "，" << Count(n) << " 条边）\n";
   std::vector<Row> rows = {{"点名", "观测角", "改正数", "改正后角", "方位角", "边长(m)", "ΔX(m)",
                             "ΔY(m)", "改正后ΔX", "改正后ΔY", "X(m)", "Y(m)"}};
+  // The known azimuth rows: backsight → A above A, B → foresight below B.
+  const bool typedTa = t.backsight.empty() && t.form != TraverseForm::kUnoriented;
+  if (!t.backsight.empty() || typedTa) {
+    rows.push_back({t.backsight, "", "", "", DmsText(r.azimuth_deg[0]), "", "", "", "", "", "", ""});
+  }
   for (std::size_t k = 0; k <= n; ++k) {
     const bool angle = HasAngle(t.form, k, n);
     Row row = {t.names[k],
@@ -87,6 +92,9 @@ void Traverse(const JobTraverse& t, std::ostream& out, const JobTextOptions& opt
                CoordinateText(r.x[k]),
                CoordinateText(r.y[k])};
     rows.push_back(std::move(row));
+  }
+  if (t.form == TraverseForm::kConnecting) {
+    rows.push_back({t.foresight, "", "", "", DmsText(t.observations.tb_deg), "", "", "", "", "", "", ""});
   }
   Table(out, rows);
   out << "辅助计算：\n";
