@@ -7,6 +7,7 @@
 #include "adjust/angle_conversion.h"
 #include "book/field_book.h"
 #include "book/job.h"
+#include "edit/edit_book.h"
 
 namespace traverse {
 namespace {
@@ -165,6 +166,19 @@ TEST(JobBook, APointNeitherKnownNorComputedIsNamedAtItsRow) {
   const FieldBook book = Read("known,A,0,0\ntraverse,open\nstart,A,K\nstation,A,90,100\nstation,Z,,\n");
   EXPECT_THAT([&] { ComputeJob(book); },
               ::testing::ThrowsMessage<FieldBookError>(::testing::AllOf(HasSubstr("第 3 行第 3 列"), HasSubstr("“K”"))));
+}
+
+}  // namespace
+}  // namespace traverse
+
+namespace traverse {
+namespace {
+
+TEST(JobBook, TheBookWindowRefusesAJobRatherThanOpenItEmpty) {
+  std::istringstream in("known,A,0,0\nknown,K,100,0\ntraverse,open\nstart,A,K\nstation,A,90,100\nstation,Z,,\n");
+  std::string refused;
+  EXPECT_THAT([&] { ReadEditBook(in, "job.csv", &refused); },
+              ::testing::ThrowsMessage<FieldBookError>(HasSubstr("traverse-sheet")));
 }
 
 }  // namespace
