@@ -12,8 +12,11 @@
 #include "base/pi.h"
 #include "bench/per_side.h"
 #include "book/control_table.h"
+#include "book/field_book.h"
+#include "book/job.h"
 #include "book/traverse_forms.h"
 #include "sheet/cass_dat.h"
+#include "sheet/job_sheet.h"
 
 namespace traverse::bench {
 namespace {
@@ -91,6 +94,39 @@ void BM_Job(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_Job)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The whole way of a job book: 1,000 closed decagons of 100 m sides, each
+// from its own known point oriented on another, read, computed, and written
+// as the text sheets with the 控制点成果表 and the CASS file.
+std::string JobBookText(std::size_t traverses) {
+  std::string text;
+  for (std::size_t t = 0; t < traverses; ++t) {
+    const std::string id = std::to_string(t);
+    const std::string x = std::to_string(3456000 + 2000 * t);
+    text += "known,K" + id + "," + x + ",512000\nknown,B" + id + "," + x + ",511900\n";
+  }
+  for (std::size_t t = 0; t < traverses; ++t) {
+    const std::string id = std::to_string(t);
+    text += "traverse,closed\nstart,K" + id + ",B" + id + "\nstation,K" + id + ",90,100\n";
+    for (int p = 1; p < 10; ++p) text += "station,P" + id + "-" + std::to_string(p) + ",144.0003,100.002\n";
+    text += "station,K" + id + ",143.5958,\n";
+  }
+  return text;
+}
+
+void BM_JobBook(benchmark::State& state) {
+  const std::string text = JobBookText(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    std::istringstream in(text);
+    const Job job = ComputeJob(ReadFieldBook(in, "bench"));
+    std::ostringstream sheet, dat;
+    WriteJobText(job, sheet);
+    WriteCassDat(job.control, dat);
+    benchmark::DoNotOptimize(sheet.str().size() + dat.str().size());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_JobBook)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace traverse::bench

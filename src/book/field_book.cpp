@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "adjust/angle_conversion.h"
 #include "adjust/traverse_record.h"
@@ -392,10 +393,9 @@ class Reader {
     FieldBookKnown known;
     known.name = Value(2, "已知点的点名");
     CheckSeparators(2);
-    for (const FieldBookKnown& k : book_.known) {
-      if (k.name == known.name) {
-        throw Error(lineNumber_, 2, "已知点" + Quote(known.name) + "重复：已在第 " + Count(k.line) + " 行给出");
-      }
+    const auto earlier = knownLines_.emplace(known.name, lineNumber_);
+    if (!earlier.second) {
+      throw Error(lineNumber_, 2, "已知点" + Quote(known.name) + "重复：已在第 " + Count(earlier.first->second) + " 行给出");
     }
     CheckNumber(3, "已知点的纵座标 X");
     CheckNumber(4, "已知点的横座标 Y");
@@ -582,6 +582,7 @@ class Reader {
   bool jobRows_ = false;                   // a known or traverse row was seen
   FieldBookEnd topStart_, topEnd_;         // named rows before any traverse row
   std::size_t jobStations_ = 0;
+  std::unordered_map<std::string, std::size_t> knownLines_;  // name → line
 
   std::string source_;
   LineSource lines_;

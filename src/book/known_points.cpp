@@ -10,16 +10,14 @@
 namespace traverse {
 
 bool KnownPointTable::Add(KnownPoint point) {
-  if (Find(point.name) != nullptr) return false;
+  if (!index_.emplace(point.name, points_.size()).second) return false;
   points_.push_back(std::move(point));
   return true;
 }
 
 const KnownPoint* KnownPointTable::Find(std::string_view name) const {
-  for (const KnownPoint& p : points_) {
-    if (p.name == name) return &p;
-  }
-  return nullptr;
+  const auto it = index_.find(std::string(name));
+  return it == index_.end() ? nullptr : &points_[it->second];
 }
 
 double WindowDegToRad() {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace traverse {
@@ -28,6 +29,7 @@ class KnownPointTable {
 
  private:
   std::vector<KnownPoint> points_;
+  std::unordered_map<std::string, std::size_t> index_;  // name → position: a job may hold many
 };
 
 // 坐标反算 from one point toward another.
