@@ -86,6 +86,31 @@ EndData EndOf(const FieldBook& book, const FieldBookEnd& end, bool start, Points
   return d;
 }
 
+// Today's checks of one traverse's rows: minutes or seconds of 60, angles of
+// 360°, odd sides, a name used twice (but a closed traverse's return to A).
+std::vector<std::string> WarningsOf(const FieldBook& book, const FieldBookTraverse& t, const FormResult& r) {
+  FieldBook one;
+  one.source = book.source;
+  one.angle_kind = book.angle_kind;
+  one.stations = t.stations;
+  if (t.form == TraverseForm::kClosed) one.stations.back().name.clear();
+  if (!t.start.named) {
+    one.ta = t.start.azimuth;
+    one.start_line = t.start.line;
+  }
+  if (!t.end.named) {
+    one.tb = t.end.azimuth;
+    one.end_line = t.end.line;
+  }
+  std::vector<FieldBookWarning> found = CheckFieldBook(one);
+  if (t.form == TraverseForm::kConnecting) {
+    for (FieldBookWarning& w : CheckAngleClosure(r.f_beta_sec)) found.push_back(std::move(w));
+  }
+  std::vector<std::string> out;
+  for (const FieldBookWarning& w : found) out.push_back(PlacedWarning(one, w));
+  return out;
+}
+
 }  // namespace
 
 Job ComputeJob(const FieldBook& book) {
@@ -128,6 +153,7 @@ Job ComputeJob(const FieldBook& book) {
       if (k > 0) obs.side_m[k] = Number(ft.stations[k - 1].side, "到 " + s.name + " 的边长");
     }
     t.result = ComputeForm(obs);
+    t.warnings = WarningsOf(book, ft, t.result);
     if (ft.form == TraverseForm::kUnoriented) {
       t.inverses.push_back({t.names.front(), t.names.back(), *Inverse(obs.xa, obs.ya, obs.xb, obs.yb)});
     }

@@ -33,6 +33,9 @@ struct JobTraverse {
   std::vector<JobInverse> inverses;
   // Where A or B came from an earlier traverse rather than the known points.
   std::vector<std::string> notes;
+  // Plainly mistyped values with their place (as today's books get them);
+  // nothing was changed for them.
+  std::vector<std::string> warnings;
 };
 
 struct Job {

@@ -115,6 +115,9 @@ int RunJob(const CommandLine& line, const FieldBook& book, const std::vector<Out
     }
   }
   Job job = ComputeJob(book);
+  for (const JobTraverse& t : job.traverses) {
+    for (const std::string& warning : t.warnings) err << kProgram << "警告：" << warning << "\n";
+  }
   const JobTextOptions scale{line.options.grade, line.options.map_scale};
   if (line.options.grade) {
     for (ControlPointRow& row : job.control) {

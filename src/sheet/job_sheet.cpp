@@ -150,6 +150,7 @@ void Traverse(const JobTraverse& t, std::ostream& out, const JobTextOptions& opt
     out << "K 限 " << RelativeText(g.relative_closure) << " " << VerdictText(r.m >= g.relative_closure) << "\n";
   }
   for (const std::string& note : t.notes) out << "  说明：" << note << "\n";
+  for (const std::string& warning : t.warnings) out << "  说明：警告：" << warning << "\n";
   out << "\n";
 }
 
@@ -261,6 +262,7 @@ void WriteJobJson(const Job& job, std::ostream& out) {
     }
     jt["inverses"] = inverses;
     jt["notes"] = t.notes;
+    jt["warnings"] = t.warnings;
     traverses.push_back(jt);
   }
   doc["traverses"] = traverses;

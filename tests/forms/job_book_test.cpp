@@ -162,6 +162,15 @@ TEST(JobBook, AnotherFormsDataIsRefusedAtItsRow) {
   }
 }
 
+TEST(JobBook, MistypesAreWarnedOfAtTheirRowButAClosedTraversesReturnToAIsNone) {
+  std::string text = kJob;
+  text.replace(text.find("89.5950"), 7, "89.5970");  // seconds of 70
+  const Job job = ComputeJob(Read(text));
+  ASSERT_EQ(job.traverses[0].warnings.size(), 1u);
+  EXPECT_THAT(job.traverses[0].warnings[0], ::testing::AllOf(HasSubstr("第 9 行第 3 列"), HasSubstr("秒")));
+  EXPECT_TRUE(job.traverses[1].warnings.empty());
+}
+
 TEST(JobBook, APointNeitherKnownNorComputedIsNamedAtItsRow) {
   const FieldBook book = Read("known,A,0,0\ntraverse,open\nstart,A,K\nstation,A,90,100\nstation,Z,,\n");
   EXPECT_THAT([&] { ComputeJob(book); },
