@@ -166,6 +166,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const FormatRow& row : FormatTable()) {
     // The PDF and the workbook are files of their own, not streams.
     if (row.format == OutputFormat::kPdf || row.format == OutputFormat::kXlsx) continue;
+    // The CASS file and the DXF are in Chinese Windows' code page, not UTF-8;
+    // a name they cannot hold is refused, as the command line says.
+    if (row.format == OutputFormat::kCassDat || row.format == OutputFormat::kDxf) {
+      std::ostringstream other;
+      try {
+        WriteFormat(table, row.format, other);
+      } catch (const std::runtime_error&) {
+      }
+      continue;
+    }
     std::ostringstream out;
     WriteFormat(table, row.format, out);
     const std::string text = out.str();

@@ -4,12 +4,14 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "adjust/angle_conversion.h"
 #include "adjust/traverse_record.h"
 #include "base/number_text.h"
 #include "base/run_failure.h"
 #include "base/utf8.h"
+#include "book/angle_text.h"
 #include "book/cell_splitter.h"
 #include "book/large_arrays.h"
 #include "book/line_source.h"
@@ -17,7 +19,7 @@
 namespace traverse {
 namespace {
 
-enum class RowKind { kStart, kEnd, kStation, kAngle, kSetting };
+enum class RowKind { kStart, kEnd, kStation, kAngle, kSetting, kKnown, kTraverse, kHeader };
 
 std::string Count(std::size_t k) { return GeneralText(static_cast<double>(k)); }
 
@@ -55,6 +57,13 @@ bool PlainDecimal(std::string_view t) {
 }
 
 // The row grammar: one function per kind of row, fed line by line.
+const HeaderKey* HeaderKeyOf(std::string_view keyword) {
+  for (const HeaderKey& key : HeaderKeys()) {
+    if (keyword == key.keyword || keyword == key.label) return &key;
+  }
+  return nullptr;
+}
+
 class Reader {
  public:
   Reader(std::istream& in, std::string_view file_name, const ReadProgress& progress,
@@ -79,6 +88,7 @@ class Reader {
         progress_(reported_, book_.stations.size());
       }
     }
+    if (IsJobBook()) return FinishJob();
     if (!haveStart_) throw Error(0, 0, "没有 start（起始点）行：应为 start,XA,YA,TA");
     if (!haveEnd_) throw Error(0, 0, "没有 end（闭合点）行：应为 end,XB,YB,TB");
     if (book_.stations.size() < 2) {
@@ -150,6 +160,9 @@ class Reader {
       case RowKind::kAngle: AngleRow(); break;
       case RowKind::kStation: StationRow(); break;
       case RowKind::kSetting: SettingRow(); break;
+      case RowKind::kKnown: KnownRow(); break;
+      case RowKind::kTraverse: TraverseRow(); break;
+      case RowKind::kHeader: HeaderRow(); break;
     }
   }
 
@@ -160,6 +173,9 @@ class Reader {
     if (t == "station" || t == "测站") return RowKind::kStation;
     if (t == "angle" || t == "角") return RowKind::kAngle;
     if (FindSetting(t)) return RowKind::kSetting;
+    if (t == "known" || t == "已知点") return RowKind::kKnown;
+    if (t == "traverse" || t == "导线") return RowKind::kTraverse;
+    if (HeaderKeyOf(t) != nullptr) return RowKind::kHeader;
     if (!cell.quoted) CheckSeparators(1);
     throw Error(lineNumber_, 1,
                 "行的种类应为 start、end 或 station（起始点、闭合点、测站），却是" + Quote(t));
@@ -193,6 +209,8 @@ class Reader {
   }
 
   void CheckAngle(std::size_t column, const char* what) {
+    // 45°30′00″ and 45-30-00 are read as the packed 45.3000.
+    if (column <= cells_.size()) cells_[column - 1].text = PackedAngleText(cells_[column - 1].text);
     const std::string& text = Value(column, what);
     const std::string problem = AngleProblem(text, what);
     if (!problem.empty()) {
@@ -231,6 +249,7 @@ class Reader {
 
   // A book reads as the paper one: start and end before or after the stations.
   void StartRow() {
+    if (JobEndRow(true)) return;
     if (haveStart_) {
       throw Error(lineNumber_, 1, "第二个 start（起始点）行：起始点已在第 " + Count(book_.start_line) +
                                       " 行给出");
@@ -244,6 +263,7 @@ class Reader {
   }
 
   void EndRow() {
+    if (JobEndRow(false)) return;
     if (haveEnd_) {
       throw Error(lineNumber_, 1, "第二个 end（闭合点）行：闭合点已在第 " + Count(book_.end_line) +
                                       " 行给出");
@@ -316,6 +336,10 @@ class Reader {
   }
 
   void StationRow() {
+    if (traverse_ != nullptr) {
+      JobStationRow();
+      return;
+    }
     // A kind column filled down past B in a spreadsheet: the row is empty but
     // for its kind, and the fault is here, not at B.
     if (std::all_of(cells_.begin() + 1, cells_.end(), [](const Cell& c) { return c.text.empty() && !c.quoted; })) {
@@ -345,6 +369,264 @@ class Reader {
     station.line = lineNumber_;
     book_.stations.push_back(std::move(station));
   }
+
+  // ---- A job's rows: known points, traverses of any form, the header ------
+
+  bool IsJobBook() const { return jobRows_ || topStart_.named || topEnd_.named; }
+
+  // A start or end row of one or two cells names points; a name that reads
+  // as a number does so once the book has shown it is a job.
+  bool NamesPoints() const {
+    std::size_t filled = 0;
+    for (std::size_t c = 1; c < cells_.size(); ++c) {
+      if (!cells_[c].text.empty() || cells_[c].quoted) filled = c;
+    }
+    if (filled == 0 || filled > 2) return false;
+    return jobRows_ || ReadNumber(cells_[1].text).kind == TextKind::kNotANumber;
+  }
+
+  // Start and end rows of a job, or named ones before any traverse row.
+  bool JobEndRow(bool start) {
+    if (traverse_ == nullptr && !NamesPoints()) return false;
+    const char* kind = start ? "start（起始点）" : "end（闭合点）";
+    FieldBookEnd& end = traverse_ == nullptr ? (start ? topStart_ : topEnd_)
+                                             : (start ? traverse_->start : traverse_->end);
+    const bool legacyTaken = traverse_ == nullptr && (start ? haveStart_ : haveEnd_);
+    if (end.given || legacyTaken) {
+      throw Error(lineNumber_, 1, std::string("第二个 ") + kind + " 行：这条导线的这一行已在第 " +
+                                      Count(end.given ? end.line : (start ? book_.start_line : book_.end_line)) +
+                                      " 行给出");
+    }
+    end.given = true;
+    end.line = lineNumber_;
+    if (NamesPoints()) {
+      end.named = true;
+      end.name = Value(2, start ? "起始点的点名" : "闭合点的点名");
+      CheckSeparators(2);
+      if (cells_.size() >= 3) end.sighted = cells_[2].text;
+      NoMoreCells(3);
+    } else {
+      const std::string point = start ? "起始点 A" : "闭合点 B";
+      const std::string letter = start ? "A" : "B";
+      const std::string xName = point + " 的纵座标 X" + letter, yName = point + " 的横座标 Y" + letter;
+      const std::string tName = point + " 的外方位角 T" + letter;
+      CheckNumber(2, xName.c_str());
+      CheckNumber(3, yName.c_str());
+      const AngleKind kindOfAngles = book_.angle_kind;
+      book_.angle_kind = AngleKind::kLeft;  // an azimuth, never a right angle
+      CheckAngle(4, tName.c_str());
+      book_.angle_kind = kindOfAngles;
+      const bool hasH = cells_.size() >= 5 && !cells_[4].text.empty();
+      if (hasH) CheckNumber(5, (point + " 的高程 H").c_str());
+      NoMoreCells(5);
+      end.x = cells_[1].text;
+      end.y = cells_[2].text;
+      end.azimuth = cells_[3].text;
+      if (hasH) end.h = cells_[4].text;
+    }
+    if (traverse_ == nullptr) {
+      (start ? haveStart_ : haveEnd_) = true;
+      (start ? book_.start_line : book_.end_line) = lineNumber_;
+    }
+    return true;
+  }
+
+  // known,NAME,X,Y[,H] (已知点,…).
+  void KnownRow() {
+    jobRows_ = true;
+    FieldBookKnown known;
+    known.name = Value(2, "已知点的点名");
+    CheckSeparators(2);
+    const auto earlier = knownLines_.emplace(known.name, lineNumber_);
+    if (!earlier.second) {
+      throw Error(lineNumber_, 2, "已知点" + Quote(known.name) + "重复：已在第 " + Count(earlier.first->second) + " 行给出");
+    }
+    CheckNumber(3, "已知点的纵座标 X");
+    CheckNumber(4, "已知点的横座标 Y");
+    const bool hasH = cells_.size() >= 5 && !cells_[4].text.empty();
+    if (hasH) CheckNumber(5, "已知点的高程 H");
+    NoMoreCells(5);
+    known.x = cells_[2].text;
+    known.y = cells_[3].text;
+    if (hasH) known.h = cells_[4].text;
+    known.line = lineNumber_;
+    book_.known.push_back(std::move(known));
+  }
+
+  // traverse,FORM[,TITLE] (导线,形式[,名称]): the rows after it are its own.
+  void TraverseRow() {
+    if (book_.traverses.empty()) {
+      const std::size_t earlier = !book_.stations.empty() ? book_.stations.front().line
+                                  : haveStart_            ? book_.start_line
+                                  : haveEnd_              ? book_.end_line
+                                                          : 0;
+      if (earlier != 0) {
+        throw Error(lineNumber_, 1, "第 " + Count(earlier) +
+                                        " 行的起始点、闭合点或测站行写在了第一个 traverse（导线）行之前："
+                                        "有 traverse 行的记录簿，每条导线的行都写在它的 traverse 行之后");
+      }
+    }
+    jobRows_ = true;
+    const std::string& keyword = Value(2, "导线的形式");
+    const FormName* form = FormOfKeyword(keyword);
+    if (form == nullptr) {
+      throw Error(lineNumber_, 2, "导线的形式应为 connecting、closed、start-oriented、unoriented 或 open"
+                                  "（附合、闭合、单定向、无定向、支导线），却是" + Quote(keyword));
+    }
+    NoMoreCells(3);
+    FieldBookTraverse t;
+    t.form = form->form;
+    if (cells_.size() >= 3) t.title = cells_[2].text;
+    t.line = lineNumber_;
+    book_.traverses.push_back(std::move(t));
+    traverse_ = &book_.traverses.back();
+  }
+
+  void HeaderRow() {
+    const HeaderKey* key = HeaderKeyOf(cells_[0].text);
+    for (const FieldBookHeader& h : book_.header) {
+      if (h.label == key->label) {
+        throw Error(lineNumber_, 1, std::string("第二个") + key->label + "行：已在第 " + Count(h.line) + " 行给出");
+      }
+    }
+    const std::string& value = Value(2, key->label);
+    NoMoreCells(2);
+    book_.header.push_back({key->keyword, key->label, value, lineNumber_});
+  }
+
+  // A station of a job's traverse: as today's, but the angle cell may be
+  // empty (where the form has none: checked when the traverse is complete).
+  void JobStationRow() {
+    if (std::all_of(cells_.begin() + 1, cells_.end(), [](const Cell& c) { return c.text.empty() && !c.quoted; })) {
+      throw Error(lineNumber_, 2, "缺少点号：这一行只有种类" + Quote(cells_[0].text));
+    }
+    if (++jobStations_ > kMaxPointCount + 1) {
+      throw Error(lineNumber_, 1, "测站行超过 " + Count(kMaxPointCount + 1) + " 行");
+    }
+    std::vector<FieldBookStation>& stations = traverse_->stations;
+    if (!stations.empty() && stations.back().side.empty()) {
+      throw Error(stations.back().line, 4, "缺少边长：测站 " + Quote(stations.back().name) +
+                                               " 之后还有测站，应给出到下一测站的边长（米）");
+    }
+    Value(2, "点号");
+    CheckSeparators(2);
+    const bool hasAngle = cells_.size() >= 3 && !cells_[2].text.empty();
+    if (hasAngle) CheckAngle(3, book_.angle_kind == AngleKind::kRight ? "转角（右角）" : "转角");
+    const bool hasSide = cells_.size() >= 4 && !cells_[3].text.empty();
+    if (hasSide) CheckNumber(4, "边长");
+    NoMoreCells(5);
+    FieldBookStation station;
+    station.name = std::move(cells_[1].text);
+    if (hasAngle) station.angle = std::move(cells_[2].text);
+    if (hasSide) station.side = std::move(cells_[3].text);
+    if (cells_.size() >= 5) station.remark = std::move(cells_[4].text);
+    station.line = lineNumber_;
+    stations.push_back(std::move(station));
+  }
+
+  FieldBook FinishJob() {
+    if (book_.traverses.empty()) {
+      // Today's rows with named points: one connecting traverse.
+      FieldBookTraverse t;
+      t.start = topStart_.given ? topStart_ : Numeric(book_.xa, book_.ya, book_.ta, book_.start_line, haveStart_);
+      t.end = topEnd_.given ? topEnd_ : Numeric(book_.xb, book_.yb, book_.tb, book_.end_line, haveEnd_);
+      t.stations = std::move(book_.stations);
+      book_.stations.clear();
+      book_.traverses.push_back(std::move(t));
+    }
+    for (const FieldBookTraverse& t : book_.traverses) CheckTraverse(t);
+    book_.source = source_;
+    book_.encoding = std::string(lines_.Encoding());
+    return std::move(book_);
+  }
+
+  static FieldBookEnd Numeric(const std::string& x, const std::string& y, const std::string& t,
+                              std::size_t line, bool given) {
+    FieldBookEnd end;
+    end.given = given;
+    end.x = x;
+    end.y = y;
+    end.azimuth = t;
+    end.line = line;
+    return end;
+  }
+
+  // What a form needs, and nothing another form needs: a book that gives
+  // another form's data is refused at that row.
+  void CheckTraverse(const FieldBookTraverse& t) const {
+    const FormName& form = NameOf(t.form);
+    const std::string what = std::string(form.chinese) + "导线" + (t.title.empty() ? "" : Quote(t.title));
+    const std::size_t at = t.line;
+    if (!t.start.given) throw Error(at, 1, what + "缺少 start（起始点）行");
+    const bool oriented = t.form != TraverseForm::kUnoriented;
+    if (t.start.named && oriented && t.start.sighted.empty()) {
+      throw Error(t.start.line, 3, what + "的起始点要有后视点（start,点名,后视点名），由坐标反算 Ta");
+    }
+    if (t.start.named && !oriented && !t.start.sighted.empty()) {
+      throw Error(t.start.line, 3, "无定向导线的起点没有后视方向，这一格应为空");
+    }
+    if (!t.start.named && !oriented) throw Error(t.start.line, 2, "无定向导线的起点应写已知点的点名（start,点名）");
+    switch (t.form) {
+      case TraverseForm::kConnecting:
+        if (!t.end.given) throw Error(at, 1, what + "缺少 end（闭合点）行");
+        if (t.end.named && t.end.sighted.empty()) {
+          throw Error(t.end.line, 3, what + "的闭合点要有前视点（end,点名,前视点名）；没有前视方向的是单定向导线（traverse,start-oriented）");
+        }
+        break;
+      case TraverseForm::kClosed:
+        if (t.end.given && (!t.end.named || !t.start.named || t.end.name != t.start.name || !t.end.sighted.empty())) {
+          throw Error(t.end.line, 2, "闭合导线回到起始点，不要另给闭合点（end 行可以省去）");
+        }
+        break;
+      case TraverseForm::kStartOriented:
+      case TraverseForm::kUnoriented:
+        if (!t.end.given) throw Error(at, 1, what + "缺少 end（闭合点）行：应为 end,已知点名");
+        if (!t.end.named) throw Error(t.end.line, 2, what + "的闭合点应写已知点的点名（end,点名），不带方位角");
+        if (!t.end.sighted.empty()) {
+          throw Error(t.end.line, 3, what + "的闭合点没有前视方向，这一格应为空；有前视方向的是附合导线（traverse,connecting）");
+        }
+        break;
+      case TraverseForm::kOpen:
+        if (t.end.given) throw Error(t.end.line, 1, "支导线没有闭合点：最后一个测站就是终点，请删去 end 行");
+        break;
+    }
+    const std::size_t minimum = t.form == TraverseForm::kClosed ? 4 : 2;
+    if (t.stations.size() < minimum) {
+      throw Error(at, 1, what + "的测站行只有 " + Count(t.stations.size()) + " 行，至少要有 " + Count(minimum) + " 行");
+    }
+    const FieldBookStation& first = t.stations.front();
+    const FieldBookStation& last = t.stations.back();
+    if (!last.side.empty()) {
+      throw Error(last.line, 4, "最后一个测站" + Quote(last.name) + "之后没有边，边长应为空，却是" + Quote(last.side));
+    }
+    if (t.start.named && first.name != t.start.name) {
+      throw Error(first.line, 2, "第一个测站应是起始点" + Quote(t.start.name) + "，却是" + Quote(first.name));
+    }
+    if (t.form == TraverseForm::kClosed && last.name != first.name) {
+      throw Error(last.line, 2, "闭合导线应回到起始点" + Quote(first.name) + "：最后一个测站却是" + Quote(last.name));
+    }
+    if (t.end.named && t.form != TraverseForm::kClosed && last.name != t.end.name) {
+      throw Error(last.line, 2, "最后一个测站应是闭合点" + Quote(t.end.name) + "，却是" + Quote(last.name));
+    }
+    const std::size_t sides = t.stations.size() - 1;
+    for (std::size_t i = 0; i <= sides; ++i) {
+      const FieldBookStation& s = t.stations[i];
+      const bool needed = HasAngle(t.form, i, sides);
+      if (needed && s.angle.empty()) throw Error(s.line, 3, "缺少转角");
+      if (!needed && !s.angle.empty()) {
+        throw Error(s.line, 3, what + "在" + Quote(s.name) + "没有观测转角，这一格应为空" +
+                                   (t.form == TraverseForm::kStartOriented || t.form == TraverseForm::kOpen
+                                        ? std::string("（有闭合方向的是附合导线）")
+                                        : std::string()));
+      }
+    }
+  }
+
+  FieldBookTraverse* traverse_ = nullptr;  // the traverse the rows now go to
+  bool jobRows_ = false;                   // a known or traverse row was seen
+  FieldBookEnd topStart_, topEnd_;         // named rows before any traverse row
+  std::size_t jobStations_ = 0;
+  std::unordered_map<std::string, std::size_t> knownLines_;  // name → line
 
   std::string source_;
   LineSource lines_;
@@ -380,6 +662,15 @@ std::string AngleProblem(std::string_view text, const std::string& what) {
     return what + Quote(text) + "换算为度时超出了双精度数的范围（应为 DDD.MMSS 形式的角度）";
   }
   return {};
+}
+
+const std::vector<HeaderKey>& HeaderKeys() {
+  static const std::vector<HeaderKey> keys = {
+      {"project", "工程名称"}, {"date", "日期"},       {"instrument", "仪器"},
+      {"observer", "观测者"},  {"recorder", "记录者"}, {"calculator", "计算者"},
+      {"checker", "检查者"},
+  };
+  return keys;
 }
 
 FieldBookError FieldBookErrorAt(std::string_view source, std::size_t line, std::size_t column,

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "book/settings.h"
+#include "book/traverse_forms.h"
 
 namespace traverse {
 
@@ -30,6 +31,48 @@ struct FieldBookStation {
   std::string remark{};  // the cell after the side, as written
   std::size_t line = 0;  // of the file; 0 for a book not read from one
 };
+
+// ---- A job: known points, traverses of any form, the sheet's header ---------
+// A book with a `known` or a `traverse` row is a job; its traverses are in
+// `traverses` (a job without `traverse` rows has one connecting traverse made
+// from its start, end and station rows) and the fields above stay empty.
+
+struct FieldBookKnown {
+  std::string name, x, y, h;  // as written; h empty where the row has none
+  std::size_t line = 0;
+};
+
+// A start or end row: a named point (and the point it sights), or today's
+// three numbers with an optional height.
+struct FieldBookEnd {
+  bool given = false;
+  bool named = false;
+  std::string name, sighted;  // named: the point and its backsight/foresight ("" if none)
+  std::string x, y, azimuth, h;  // numbers as written
+  std::size_t line = 0;
+};
+
+struct FieldBookTraverse {
+  TraverseForm form = TraverseForm::kConnecting;
+  std::string title;
+  std::size_t line = 0;  // of its traverse row; 0 for the one a book without them has
+  FieldBookEnd start, end;
+  std::vector<FieldBookStation> stations;  // angle "" where the form has none
+};
+
+struct FieldBookHeader {
+  std::string key;    // "project", "date", … whichever language the row used
+  std::string label;  // "工程名称", "日期", …
+  std::string value;
+  std::size_t line = 0;
+};
+
+// The header rows a sheet prints (blank lines to sign when absent).
+struct HeaderKey {
+  const char* keyword;
+  const char* label;
+};
+const std::vector<HeaderKey>& HeaderKeys();
 
 struct FieldBook {
   std::string xa, ya, ta;  // start row
@@ -46,6 +89,11 @@ struct FieldBook {
   // comments (`# 等级：一级`) above the first station, in the book's order;
   // each value already read by ApplySetting.
   std::vector<BookSetting> settings{};
+  // A job (see below); all empty for a book of today's rows.
+  std::vector<FieldBookKnown> known{};
+  std::vector<FieldBookTraverse> traverses{};
+  std::vector<FieldBookHeader> header{};
+  bool IsJob() const { return !traverses.empty(); }
 };
 
 // A field book that cannot be read: the message names the file, the line and

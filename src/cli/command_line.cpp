@@ -61,10 +61,13 @@ std::vector<OptionRow> MakeOptionTable() {
            }
            throw UsageError("不认识输出文件 " + Quoted(value) + " 的扩展名：应为 " + extensions);
          }
-         line.outputs.push_back({value, *format});
+         line.outputs.push_back(
+             {value, *format == OutputFormat::kCassDat && line.cass_utf8 ? OutputFormat::kCassDatUtf8 : *format});
        }},
       {{"--encoding"}, "编码", false,
-       "外业记录簿（没有字节顺序标记时）的编码：utf-8 或 gb18030；\n默认由全文判定，两种都读得通时按其中的文字定，并给出警告",
+       "外业记录簿（没有字节顺序标记时）和 CASS 坐标文件（.dat）的编码：utf-8 或\n"
+       "gb18030；记录簿默认由全文判定，两种都读得通时按其中的文字定，并给出警告；\n"
+       ".dat 默认 gb18030（CASS 在中文 Windows 上读它）",
        [](CommandLine& line, const std::string& value) {
          std::string v = value;
          for (char& c : v) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
@@ -74,6 +77,12 @@ std::vector<OptionRow> MakeOptionTable() {
            line.encoding = "GB18030";
          } else {
            throw UsageError("--encoding 的值应为 utf-8 或 gb18030，却是" + Quoted(value));
+         }
+         line.cass_utf8 = line.encoding == "UTF-8";
+         for (Output& o : line.outputs) {
+           if (o.format == OutputFormat::kCassDat || o.format == OutputFormat::kCassDatUtf8) {
+             o.format = line.cass_utf8 ? OutputFormat::kCassDatUtf8 : OutputFormat::kCassDat;
+           }
          }
        }},
   };

@@ -23,6 +23,7 @@ struct CommandLine {
   std::vector<Output> outputs;  // none: the text table on standard output
   std::string encoding;         // "UTF-8" or "GB18030"; empty: found from the whole file
   SheetOptions options;
+  bool cass_utf8 = false;  // --encoding utf-8: the .dat outputs in UTF-8
 };
 
 // A command line that cannot be used: the message says what was wrong.

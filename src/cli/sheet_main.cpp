@@ -12,7 +12,12 @@
 #include "base/number_text.h"
 #include "base/run_failure.h"
 #include "book/field_book.h"
+#include "book/job.h"
 #include "cli/command_line.h"
+#include "sheet/cass_dat.h"
+#include "sheet/dxf_sketch.h"
+#include "sheet/job_sheet.h"
+#include "sheet/xlsx_sheet.h"
 
 namespace traverse {
 namespace {
@@ -94,6 +99,56 @@ FieldBook Read(const CommandLine& line, std::istream& in, ProgressLine& progress
                        line.encoding);
 }
 
+// A book of known points and traverses: each traverse's sheet and the
+// 控制点成果表, in the formats a job has so far.
+int RunJob(const CommandLine& line, const FieldBook& book, const std::vector<OutputTarget>& targets,
+           std::ostream& out, std::ostream& err) {
+  for (const OutputTarget& t : targets) {
+    switch (t.output.format) {
+      case OutputFormat::kText:
+      case OutputFormat::kCsv:
+      case OutputFormat::kJson:
+      case OutputFormat::kCassDat:
+      case OutputFormat::kCassDatUtf8:
+      case OutputFormat::kDxf: continue;
+      default:
+        err << kProgram << "有 known 或 traverse 行的记录簿（多条导线、各种导线形式）目前只能写出 "
+               ".txt、.csv、.json、.dat 和 .dxf，不能写出 " << t.output.path << "。\n";
+        return kExitFailure;
+    }
+  }
+  Job job = ComputeJob(book);
+  for (const JobTraverse& t : job.traverses) {
+    for (const std::string& warning : t.warnings) err << kProgram << "警告：" << warning << "\n";
+  }
+  const JobTextOptions scale{line.options.grade, line.options.map_scale};
+  if (line.options.grade) {
+    for (ControlPointRow& row : job.control) {
+      if (row.remark.empty()) row.grade = LimitsOf(*line.options.grade).name;
+    }
+  }
+  if (line.outputs.empty()) {
+    WriteJobText(job, out, scale);
+    out.flush();
+    if (!out) {
+      err << kProgram << "无法写出到标准输出。\n";
+      return kExitFailure;
+    }
+    return kExitOk;
+  }
+  WriteJobOutputs(targets, [&](OutputFormat format, std::ostream& stream) {
+    switch (format) {
+      case OutputFormat::kCsv: WriteJobCsv(job, stream); return;
+      case OutputFormat::kJson: WriteJobJson(job, stream); return;
+      case OutputFormat::kCassDat: WriteCassDat(job.control, stream); return;
+      case OutputFormat::kCassDatUtf8: WriteCassDat(job.control, stream, CassEncoding::kUtf8); return;
+      case OutputFormat::kDxf: WriteDxfSketch(JobSketch(job), stream); return;
+      default: WriteJobText(job, stream, scale); return;
+    }
+  }, [&](const std::string& message) { err << kProgram << message << "…\n" << std::flush; });
+  return kExitOk;
+}
+
 int Run(const CommandLine& line, std::istream& in, std::ostream& out, std::ostream& err,
         const PdfWriter& pdf, ProgressLine& progress) {
   for (const Output& output : line.outputs) {
@@ -109,6 +164,7 @@ int Run(const CommandLine& line, std::istream& in, std::ostream& out, std::ostre
       ResolveOutputs(line.outputs, line.input == "-" ? std::string() : line.input,
                      line.input == "-" && &in == &std::cin ? STDIN_FILENO : -1);
   FieldBook book = Read(line, in, progress);
+  if (book.IsJob()) return RunJob(line, book, targets, out, err);
   const std::size_t stations = book.stations.size();
   // Before the table is computed, let alone formatted for the other outputs.
   for (const Output& output : line.outputs) {

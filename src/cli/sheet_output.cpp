@@ -20,7 +20,10 @@
 
 #include "base/number_text.h"
 #include "base/run_failure.h"
+#include "book/control_table.h"
+#include "sheet/cass_dat.h"
 #include "sheet/csv_sheet.h"
+#include "sheet/dxf_sketch.h"
 #include "sheet/html_sheet.h"
 #include "sheet/json_sheet.h"
 #include "sheet/svg_sketch.h"
@@ -360,7 +363,13 @@ void WriteOne(const SheetTable& table, const Output& output, const std::string& 
   } else {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     if (!out) throw OutputError("无法写入输出文件 " + path + "：" + Reason(errno));
-    WriteFormat(table, output.format, out, progress);
+    try {
+      WriteFormat(table, output.format, out, progress);
+    } catch (const OutputError&) {
+      throw;
+    } catch (const std::runtime_error& e) {  // a name the CASS file cannot hold
+      throw OutputError("写出 " + path + " 失败：" + e.what());
+    }
     out.flush();
     if (!out) throw OutputError("写入输出文件 " + path + " 失败：" + Reason(errno));
     out.close();
@@ -439,6 +448,36 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 
 }  // namespace
 
+namespace {
+
+// A connecting traverse's points for the CASS file and the DXF: A and B
+// known, the rest computed.
+std::vector<ControlPointRow> CassRowsOf(const SheetTable& table) {
+  std::vector<ControlPointRow> rows;
+  const std::size_t n = table.points.size() - 1;
+  for (std::size_t k = 0; k <= n; ++k) {
+    const SheetPoint& p = table.points[k];
+    const bool known = k == 0 || k == n;
+    rows.push_back({p.name, p.x_m, p.y_m, std::nullopt, "", "", known ? kKnownPointRemark : ""});
+  }
+  return rows;
+}
+
+DxfSketch SketchOf(const SheetTable& table) {
+  DxfSketch sketch;
+  DxfTraverse line;
+  const std::size_t n = table.points.size() - 1;
+  for (std::size_t k = 0; k <= n; ++k) {
+    const SheetPoint& p = table.points[k];
+    line.points.push_back({p.name, p.x_m, p.y_m, k == 0 || k == n});
+  }
+  sketch.points = line.points;
+  sketch.traverses.push_back(std::move(line));
+  return sketch;
+}
+
+}  // namespace
+
 void WriteFormat(const SheetTable& table, OutputFormat format, std::ostream& out,
                  const WriteProgress& progress) {
   switch (format) {
@@ -447,6 +486,9 @@ void WriteFormat(const SheetTable& table, OutputFormat format, std::ostream& out
     case OutputFormat::kJson: WriteJsonSheet(table, out, progress); return;
     case OutputFormat::kSvg: WriteSvgSketch(table, out); return;
     case OutputFormat::kHtml: WriteHtmlSheet(table, out); return;
+    case OutputFormat::kCassDat: WriteCassDat(CassRowsOf(table), out); return;
+    case OutputFormat::kCassDatUtf8: WriteCassDat(CassRowsOf(table), out, CassEncoding::kUtf8); return;
+    case OutputFormat::kDxf: WriteDxfSketch(SketchOf(table), out); return;
     case OutputFormat::kPdf:
     case OutputFormat::kXlsx: break;  // files of their own: WriteOutputs
   }
@@ -531,9 +573,12 @@ std::vector<OutputTarget> ResolveOutputs(const std::vector<Output>& outputs,
   return targets;
 }
 
-void WriteOutputs(const SheetTable& table, const std::vector<OutputTarget>& outputs,
-                  const PdfWriter& pdf, const OutputProgress& progress,
-                  const OutputWaiting& waiting) {
+namespace {
+
+using WriteOneOutput = std::function<void(const Output&, const std::string& temp, int fd)>;
+
+void WriteAll(const std::vector<OutputTarget>& outputs, const PdfWriter& pdf,
+              const WriteOneOutput& writeOne, const OutputWaiting& waiting) {
   const mode_t mask = umask(0);
   umask(mask);
   RemoveStaleTemps(outputs);
@@ -556,7 +601,7 @@ void WriteOutputs(const SheetTable& table, const std::vector<OutputTarget>& outp
     }
     fchmod(fd, o.exists ? static_cast<mode_t>(o.mode) : 0666 & ~mask);
     try {
-      WriteOne(table, o.output, temps.Path(i), fd, pdf, progress ? progress(o.output.path) : WriteProgress());
+      writeOne(o.output, temps.Path(i), fd);
     } catch (const OutputError&) {
       RequireDirectoryStays(o);
       throw;
@@ -577,6 +622,35 @@ void WriteOutputs(const SheetTable& table, const std::vector<OutputTarget>& outp
   // What remains under the temporary names are the old files.
   temps.RemoveAll();
   if (const int signal_number = g_pending.deferred.exchange(0)) EndBySignal(signal_number);
+}
+
+}  // namespace
+
+void WriteOutputs(const SheetTable& table, const std::vector<OutputTarget>& outputs,
+                  const PdfWriter& pdf, const OutputProgress& progress,
+                  const OutputWaiting& waiting) {
+  WriteAll(outputs, pdf, [&](const Output& output, const std::string& temp, int fd) {
+    WriteOne(table, output, temp, fd, pdf, progress ? progress(output.path) : WriteProgress());
+  }, waiting);
+}
+
+void WriteJobOutputs(const std::vector<OutputTarget>& outputs, const JobStreamWrite& write,
+                     const OutputWaiting& waiting) {
+  WriteAll(outputs, PdfWriter(), [&](const Output& output, const std::string& temp, int fd) {
+    const std::string& path = output.path;
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) throw OutputError("无法写入输出文件 " + path + "：" + Reason(errno));
+    try {
+      write(output.format, out);
+    } catch (const std::runtime_error& e) {
+      throw OutputError("写出 " + path + " 失败：" + e.what());
+    }
+    out.flush();
+    if (!out) throw OutputError("写入输出文件 " + path + " 失败：" + Reason(errno));
+    out.close();
+    if (!out) throw OutputError("写入输出文件 " + path + " 失败：" + Reason(errno));
+    Sync(fd, temp, path);
+  }, waiting);
 }
 
 }  // namespace traverse

@@ -95,6 +95,12 @@ void WriteOutputs(const SheetTable& table, const std::vector<OutputTarget>& outp
                   const PdfWriter& pdf, const OutputProgress& progress = nullptr,
                   const OutputWaiting& waiting = nullptr);
 
+// A job's outputs, all or none as above; the formats a job has (text, CSV,
+// JSON, .dat, .dxf), each by `write` into a stream. Throws OutputError.
+using JobStreamWrite = std::function<void(OutputFormat, std::ostream&)>;
+void WriteJobOutputs(const std::vector<OutputTarget>& outputs, const JobStreamWrite& write,
+                     const OutputWaiting& waiting = nullptr);
+
 // The writer for a stream format (not PDF) into `out`.
 void WriteFormat(const SheetTable& table, OutputFormat format, std::ostream& out,
                  const WriteProgress& progress = nullptr);

@@ -390,6 +390,13 @@ EditBook ReadEditBook(std::istream& in, std::string_view file_name, std::string*
     return edit;
   }
 
+  // The grid holds one traverse of today's rows: a job opened here would come
+  // up empty and be lost on saving.
+  if (book.IsJob()) {
+    throw FieldBookErrorAt("文件 " + std::string(file_name), 0, 0,
+                           "这本记录簿有已知点（known）或导线（traverse）行，traverse-book 还不能编辑它；"
+                           "请用 traverse-sheet 计算");
+  }
   EditBook edit;
   edit.known = {book.xa, book.ya, book.ta, book.xb, book.yb, book.tb};
   edit.angle_kind = book.angle_kind;

@@ -4,8 +4,8 @@
 
 namespace traverse {
 
-const std::array<FormatRow, 7>& FormatTable() {
-  static constexpr std::array<FormatRow, 7> kFormats = {{
+const std::array<FormatRow, 9>& FormatTable() {
+  static constexpr std::array<FormatRow, 9> kFormats = {{
       {OutputFormat::kText, ".txt", "", "对齐的文本计算表", "文本计算表", WriterKind::kStream, SIZE_MAX, ""},
       {OutputFormat::kCsv, ".csv", "", "每点一行（表头为英文列名，数取最短的精确写法）", "CSV 计算表",
        WriterKind::kStream, SIZE_MAX, ""},
@@ -16,11 +16,16 @@ const std::array<FormatRow, 7>& FormatTable() {
        ".html、.csv 或 .txt"},
       {OutputFormat::kXlsx, ".xlsx", "", "电子表格：计算表、辅助计算、说明、粗差检查、严密平差各一个工作表",
        "Excel 计算表", WriterKind::kXlsxFile, kXlsxMaxSides, ".csv 或 .txt"},
+      {OutputFormat::kCassDat, ".dat", "", "CASS 坐标文件：点名,编码,Y,X,H（GB18030，--encoding utf-8 时 UTF-8）",
+       "CASS 坐标文件", WriterKind::kStream, SIZE_MAX, ""},
+      {OutputFormat::kDxf, ".dxf", "", "CAD 图：导线、点和点名（DXF R12）", "DXF 图", WriterKind::kStream, SIZE_MAX,
+       ""},
   }};
   return kFormats;
 }
 
 const FormatRow& RowOf(OutputFormat format) {
+  if (format == OutputFormat::kCassDat || format == OutputFormat::kCassDatUtf8) format = OutputFormat::kCassDat;
   for (const FormatRow& row : FormatTable()) {
     if (row.format == format) return row;
   }
@@ -55,7 +60,7 @@ std::string DialogFilters() {
   // The printed forms first: what a surveyor hands over.
   static constexpr OutputFormat kOrder[] = {OutputFormat::kPdf,  OutputFormat::kHtml, OutputFormat::kXlsx,
                                             OutputFormat::kCsv,  OutputFormat::kJson, OutputFormat::kText,
-                                            OutputFormat::kSvg};
+                                            OutputFormat::kSvg,  OutputFormat::kCassDat, OutputFormat::kDxf};
   std::string filters;
   for (const OutputFormat format : kOrder) {
     const FormatRow& row = RowOf(format);

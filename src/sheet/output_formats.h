@@ -12,7 +12,8 @@
 
 namespace traverse {
 
-enum class OutputFormat { kText, kCsv, kJson, kSvg, kHtml, kPdf, kXlsx };
+enum class OutputFormat { kText, kCsv, kJson, kSvg, kHtml, kPdf, kXlsx, kCassDat, kDxf,
+                          kCassDatUtf8 /* .dat under --encoding utf-8: the .dat row's */ };
 
 // How a format is written: into a stream (sheet/), into a file of its own by
 // libxlsxwriter, or into a file by Qt's painter (pdf/, above this layer).
@@ -34,7 +35,7 @@ struct FormatRow {
   std::size_t max_sides;  // SIZE_MAX: any
   const char* instead;    // the formats to suggest beyond max_sides
 };
-const std::array<FormatRow, 7>& FormatTable();
+const std::array<FormatRow, 9>& FormatTable();
 const FormatRow& RowOf(OutputFormat format);
 
 // By the extension, any case.

@@ -106,7 +106,7 @@ TEST(SheetCommandLine, UsageErrorsExit64WithTheReason) {
       // A switch takes no value; "=" never becomes part of a file name.
       {{"a.csv", "--blunders=yes"}, "选项 --blunders 不带值"},
       {{"a.csv", "-o="}, "输出文件名为空"},
-      {{"a.csv", "-o=x.doc"}, "不认识输出文件 “x.doc” 的扩展名：应为 .txt、.csv、.json、.svg、.html、.pdf 或 .xlsx"},
+      {{"a.csv", "-o=x.doc"}, "不认识输出文件 “x.doc” 的扩展名：应为 .txt、.csv、.json、.svg、.html、.pdf、.xlsx、.dat 或 .dxf"},
       {{"a.csv", "-x"}, "不认识的选项 “-x”"},
   };
   for (const auto& c : cases) {

@@ -1,0 +1,171 @@
+#include "book/job.h"
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <utility>
+
+#include "adjust/angle_conversion.h"
+#include "base/number_text.h"
+#include "base/run_failure.h"
+
+namespace traverse {
+namespace {
+
+struct Place {
+  double x = 0, y = 0;
+};
+
+class Points {
+ public:
+  Points(const FieldBook& book, const KnownPointTable& known) : book_(book), known_(known) {}
+
+  // A point by name: known, or computed by an earlier traverse (noted).
+  Place Find(const std::string& name, std::size_t line, std::size_t column, JobTraverse& t) const {
+    if (const KnownPoint* k = known_.Find(name)) return {k->x, k->y};
+    const auto c = computed_.find(name);
+    if (c != computed_.end()) {
+      t.notes.push_back("点“" + name + "”取自" + c->second.second + "的计算成果");
+      return c->second.first;
+    }
+    throw FieldBookErrorAt(book_.source, line, column,
+                           "点“" + name + "”既不是已知点（known 行），也不是前面的导线算出的点");
+  }
+
+  void Computed(const std::string& name, Place p, const std::string& title) {
+    if (known_.Find(name) == nullptr) computed_.emplace(name, std::make_pair(p, title));
+  }
+
+ private:
+  const FieldBook& book_;
+  const KnownPointTable& known_;
+  std::map<std::string, std::pair<Place, std::string>> computed_;
+};
+
+double Number(const std::string& text, const std::string& what) { return NumberOfText(text, what); }
+
+KnownPointTable KnownOf(const FieldBook& book) {
+  KnownPointTable table;
+  for (const FieldBookKnown& k : book.known) {
+    KnownPoint p;
+    p.name = k.name;
+    p.x = Number(k.x, "已知点 " + k.name + " 的纵座标 X");
+    p.y = Number(k.y, "已知点 " + k.name + " 的横座标 Y");
+    if (!k.h.empty()) p.h = Number(k.h, "已知点 " + k.name + " 的高程 H");
+    p.line = k.line;
+    table.Add(std::move(p));  // names were checked unique when read
+  }
+  return table;
+}
+
+// A's or B's place and the azimuth toward the sighted point.
+struct EndData {
+  Place place;
+  double azimuth = 0;
+};
+
+EndData EndOf(const FieldBook& book, const FieldBookEnd& end, bool start, Points& points,
+              JobTraverse& t, bool oriented) {
+  EndData d;
+  if (!end.named) {
+    d.place = {Number(end.x, start ? "起始点 A 的纵座标 XA" : "闭合点 B 的纵座标 XB"),
+               Number(end.y, start ? "起始点 A 的横座标 YA" : "闭合点 B 的横座标 YB")};
+    if (!end.azimuth.empty()) d.azimuth = ToDecimalDegrees(end.azimuth, start ? "外方位角 TA" : "外方位角 TB");
+    return d;
+  }
+  d.place = points.Find(end.name, end.line, 2, t);
+  if (!oriented || end.sighted.empty()) return d;
+  const Place sighted = points.Find(end.sighted, end.line, 3, t);
+  const auto inv = Inverse(d.place.x, d.place.y, sighted.x, sighted.y);
+  if (!inv) {
+    throw FieldBookErrorAt(book.source, end.line, 3,
+                           "点“" + end.name + "”与“" + end.sighted + "”的坐标相同，无法反算方位角");
+  }
+  t.inverses.push_back({end.name, end.sighted, *inv});
+  d.azimuth = inv->azimuth_deg;
+  return d;
+}
+
+// Today's checks of one traverse's rows: minutes or seconds of 60, angles of
+// 360°, odd sides, a name used twice (but a closed traverse's return to A).
+std::vector<std::string> WarningsOf(const FieldBook& book, const FieldBookTraverse& t, const FormResult& r) {
+  FieldBook one;
+  one.source = book.source;
+  one.angle_kind = book.angle_kind;
+  one.stations = t.stations;
+  if (t.form == TraverseForm::kClosed) one.stations.back().name.clear();
+  if (!t.start.named) {
+    one.ta = t.start.azimuth;
+    one.start_line = t.start.line;
+  }
+  if (!t.end.named) {
+    one.tb = t.end.azimuth;
+    one.end_line = t.end.line;
+  }
+  std::vector<FieldBookWarning> found = CheckFieldBook(one);
+  if (t.form == TraverseForm::kConnecting) {
+    for (FieldBookWarning& w : CheckAngleClosure(r.f_beta_sec)) found.push_back(std::move(w));
+  }
+  std::vector<std::string> out;
+  for (const FieldBookWarning& w : found) out.push_back(PlacedWarning(one, w));
+  return out;
+}
+
+}  // namespace
+
+Job ComputeJob(const FieldBook& book) {
+  Job job;
+  job.header = book.header;
+  job.known = KnownOf(book);
+  Points points(book, job.known);
+  std::vector<ComputedPoints> computed;
+  for (std::size_t i = 0; i < book.traverses.size(); ++i) {
+    const FieldBookTraverse& ft = book.traverses[i];
+    JobTraverse t;
+    t.form = ft.form;
+    t.title = ft.title.empty() ? "导线 " + GeneralText(static_cast<double>(i + 1)) : ft.title;
+    const bool oriented = ft.form != TraverseForm::kUnoriented;
+    const EndData a = EndOf(book, ft.start, true, points, t, oriented);
+    if (oriented && ft.start.named) t.backsight = ft.start.sighted;
+    if (ft.form == TraverseForm::kConnecting && ft.end.named) t.foresight = ft.end.sighted;
+    FormObservations& obs = t.observations;
+    obs.form = ft.form;
+    obs.xa = a.place.x;
+    obs.ya = a.place.y;
+    obs.ta_deg = a.azimuth;
+    if (ft.end.given) {
+      const EndData b = EndOf(book, ft.end, false, points, t, ft.form == TraverseForm::kConnecting);
+      obs.xb = b.place.x;
+      obs.yb = b.place.y;
+      obs.tb_deg = b.azimuth;
+    }
+    const std::size_t n = ft.stations.size() - 1;
+    obs.angle_deg.assign(n + 1, 0.0);
+    obs.side_m.assign(n + 1, 0.0);
+    for (std::size_t k = 0; k <= n; ++k) {
+      const FieldBookStation& s = ft.stations[k];
+      t.names.push_back(s.name);
+      t.remarks.push_back(s.remark);
+      std::string angle = s.angle;
+      if (!angle.empty() && book.angle_kind == AngleKind::kRight) angle = LeftAngleOfRight(angle);
+      t.angle_typed.push_back(angle);
+      if (!angle.empty()) obs.angle_deg[k] = ToDecimalDegrees(angle, "测站 " + s.name + " 的转角");
+      if (k > 0) obs.side_m[k] = Number(ft.stations[k - 1].side, "到 " + s.name + " 的边长");
+    }
+    t.result = ComputeForm(obs);
+    t.warnings = WarningsOf(book, ft, t.result);
+    if (ft.form == TraverseForm::kUnoriented) {
+      t.inverses.push_back({t.names.front(), t.names.back(), *Inverse(obs.xa, obs.ya, obs.xb, obs.yb)});
+    }
+    // The known ends keep their known coordinates in the table.
+    for (std::size_t k = 0; k <= n; ++k) {
+      points.Computed(t.names[k], {t.result.x[k], t.result.y[k]}, t.title);
+    }
+    computed.push_back({t.title, "", t.names, t.result.x, t.result.y});
+    job.traverses.push_back(std::move(t));
+  }
+  job.control = BuildControlTable(job.known, computed);
+  return job;
+}
+
+}  // namespace traverse

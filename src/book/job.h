@@ -1,0 +1,53 @@
+#pragma once
+// A job's computation: each traverse of the field book in order, its ends
+// found among the known points (or the points an earlier traverse computed),
+// Ta and Tb by 坐标反算, then the 控制点成果表 over all of them.
+
+#include <string>
+#include <vector>
+
+#include "book/control_table.h"
+#include "book/field_book.h"
+#include "book/known_points.h"
+#include "book/traverse_forms.h"
+
+namespace traverse {
+
+// One 坐标反算 shown in 辅助计算 (A→A′, B→B′, the unoriented chord A→B).
+struct JobInverse {
+  std::string from, to;
+  InverseResult result;
+};
+
+struct JobTraverse {
+  TraverseForm form = TraverseForm::kConnecting;
+  std::string title;                // the book's, or "导线 k"
+  std::vector<std::string> names;   // points 0..N
+  // The orientation points, named on the first and last azimuth rows; "" if
+  // the book typed Ta or Tb or the form has none.
+  std::string backsight, foresight;
+  std::vector<std::string> remarks;
+  std::vector<std::string> angle_typed;  // the packed left angle as read; "" where none
+  FormObservations observations;
+  FormResult result;
+  std::vector<JobInverse> inverses;
+  // Where A or B came from an earlier traverse rather than the known points.
+  std::vector<std::string> notes;
+  // Plainly mistyped values with their place (as today's books get them);
+  // nothing was changed for them.
+  std::vector<std::string> warnings;
+};
+
+struct Job {
+  std::vector<FieldBookHeader> header;
+  KnownPointTable known;
+  std::vector<JobTraverse> traverses;
+  std::vector<ControlPointRow> control;  // the 控制点成果表
+};
+
+// Throws FieldBookError at the row that names a point neither known nor
+// computed before, or an end at a place without direction; RunFailure (the
+// window's words) where a traverse cannot be computed.
+Job ComputeJob(const FieldBook& book);
+
+}  // namespace traverse

@@ -1,0 +1,26 @@
+#pragma once
+// A job's sheets: per traverse its 计算表 (title by form, header to sign,
+// 辅助计算 with what the form can and cannot check), then the 控制点成果表;
+// as aligned text, CSV (the 成果表) and JSON (one schema: a `traverses` list
+// and `control_points`). Also the job's CASS rows and DXF drawing.
+
+#include <optional>
+#include <ostream>
+
+#include "book/job.h"
+#include "book/sheet_table.h"
+#include "sheet/dxf_sketch.h"
+
+namespace traverse {
+
+struct JobTextOptions {
+  std::optional<Grade> grade;       // the limits of fβ (n the angles the form checks) and K
+  std::optional<double> map_scale;  // the 图根支导线 rule for open traverses
+};
+void WriteJobText(const Job& job, std::ostream& out, const JobTextOptions& options = {});
+void WriteJobCsv(const Job& job, std::ostream& out);
+void WriteJobJson(const Job& job, std::ostream& out);
+
+DxfSketch JobSketch(const Job& job);
+
+}  // namespace traverse
