@@ -25,7 +25,8 @@ constexpr double kConcealedRelativeClosure = 1000;
 
 bool ScaleRelaxes(Grade grade, const std::optional<double>& scale) {
   const bool graded = grade == Grade::kClass1 || grade == Grade::kClass2 || grade == Grade::kClass3;
-  return graded && scale && *scale >= 1000;
+  // The note speaks of a survey whose largest map is 1:1000, no other.
+  return graded && scale && *scale == 1000;
 }
 
 }  // namespace

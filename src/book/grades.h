@@ -77,7 +77,7 @@ struct SheetVerdict {
   // not rounded.
   std::optional<double> side_count_limit;
   bool side_count_ok = true;
-  // 一、二、三级 with a map of 1:1000 or smaller: length and mean side × 2.
+  // 一、二、三级 when the largest map is 1:1000: length and mean side × 2.
   bool scale_relaxed = false;
   double alpha = 1;              // α the 图根 limits used
   bool alpha_ignored = false;    // α given but the map is not 1:500 or 1:1000

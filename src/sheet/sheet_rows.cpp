@@ -293,7 +293,7 @@ std::vector<SheetLine> AuxiliaryLines(const SheetTable& t) {
       limit += "（测图比例尺 1:" + GeneralText(*v.length_limit_m / v.alpha) + "，" + alpha +
                (v.alpha_ignored ? "：α 只在 1:500、1:1000 测图时可取 1 以外的值" : "") + "）";
     }
-    if (v.scale_relaxed) limit += "（1:1000 及更小比例尺测图，放长到 2 倍）";
+    if (v.scale_relaxed) limit += "（测图最大比例尺 1:1000，放长到 2 倍）";
     lines.push_back({"导线全长限值" + grade, limit, Mark(v.length_ok)});
   } else {
     lines.push_back({"导线全长限值" + grade, "α·M 米，随测图比例尺 1:M 而定；未给比例尺（--scale），此项未查"});

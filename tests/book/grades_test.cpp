@@ -38,11 +38,12 @@ TEST(Grades, SideCountLengthAndMeanSide) {
       // 4000 m ÷ 500 m: at most 8 sides, however short they are.
       {"一级, 12 sides of 157 m", Grade::kClass1, Traverse(12, 157, 20), false, true, true, false},
       {"一级, 8 sides of 157 m", Grade::kClass1, Traverse(8, 157, 20), true, true, true, true},
-      // 1:1000 and smaller: length and mean side up to twice the table's.
+      // A largest map of 1:1000: length and mean side up to twice the table's.
       {"一级 of 6 km, no scale", Grade::kClass1, Traverse(8, 750, 100), true, false, false, false},
       {"一级 of 6 km at 1:1000", Grade::kClass1, Traverse(8, 750, 100, 1000), true, true, true, true},
       {"一级 of 6 km at 1:500", Grade::kClass1, Traverse(8, 750, 100, 500), true, false, false, false},
-      {"三级 of 2 km at 1:2000", Grade::kClass3, Traverse(12, 180, 100, 2000), true, true, true, true},
+      {"三级 of 2 km at 1:1000", Grade::kClass3, Traverse(12, 180, 100, 1000), true, true, true, true},
+      {"三级 of 2 km at 1:2000", Grade::kClass3, Traverse(12, 180, 100, 2000), true, false, false, false},
       {"三等 is not relaxed at 1:1000", Grade::kThird, Traverse(4, 3600, 100, 1000), true, false, false, false},
   };
   for (const Case& c : cases) {
