@@ -165,8 +165,10 @@ done
 [ "$(cut -d, -f1 "$tmp/sheet.csv" | tr '\n' ' ')" = $'\xEF\xBB\xBFpoint A 导1 B ' ] ||
   fail "the installed traverse-sheet wrote another CSV: $(cat "$tmp/sheet.csv")"
 [ "$(head -c5 "$tmp/sheet.pdf")" = %PDF- ] || fail "the installed traverse-sheet wrote no PDF"
-# Qt only in the PDF program it starts for that run.
-ldd "$prefix/bin/traverse-sheet" | grep -q libQt6 && fail "the installed traverse-sheet links Qt"
+# Qt and the workbook library only in the program it starts for those runs.
+ldd "$prefix/bin/traverse-sheet" | grep -E 'Qt|xlsxwriter' >/dev/null && fail "the installed traverse-sheet links Qt or libxlsxwriter"
+"$prefix/bin/traverse-sheet" "$root/tests/data/sheet-small.csv" -o "$tmp/sheet.xlsx" ||
+  fail "the installed traverse-sheet wrote no .xlsx"
 
 # The installed program must start and wait for its commands. With the
 # benchmarks' quit-after-first-paint plugin it also has to paint and end

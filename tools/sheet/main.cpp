@@ -1,21 +1,34 @@
 // traverse-sheet: the computation table of a field book; see --help.
 //
-// Built twice from this file: traverse-sheet without Qt, and
-// traverse-sheet-pdf with the PDF writer. Only a run that asks for a PDF
-// needs Qt, so traverse-sheet hands such a run over whole to the other
-// program (exec, the same arguments and standard streams): every other run
-// starts without loading a Qt library, and the PDF run keeps the one
-// program's all-or-nothing outputs, exit status and signals.
+// Built twice from this file: traverse-sheet without Qt and without the
+// workbook library, and traverse-sheet-pdf with both. Only a run that asks
+// for a PDF or an .xlsx needs them (Qt; libxlsxwriter brings libcrypto, whose
+// relocations alone were two thirds of a start), so traverse-sheet hands such
+// a run over whole to the other program (exec, the same arguments and
+// standard streams): every other run starts without loading them, and the
+// handed-over run keeps the one program's all-or-nothing outputs, exit status
+// and signals.
 #include <limits.h>
 #include <unistd.h>
 
 #include <iostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "cli/command_line.h"
 #include "cli/sheet_main.h"
 #include "pdf/pdf_sheet.h"  // the page limit only; no Qt behind it here
+#include "sheet/xlsx_sheet.h"
+
+#ifdef TRAVERSE_SHEET_PDF_FROM_BIN
+// This program's workbook writer, in place of the library's: linked instead of
+// it, so that the workbook library is not loaded at every start. Reached only
+// when traverse-sheet-pdf could not be started.
+void traverse::WriteXlsxSheet(const SheetTable&, const std::string&) {
+  throw std::runtime_error("找不到写出 .xlsx 的程序 traverse-sheet-pdf（安装不完整）");
+}
+#endif
 
 namespace {
 
@@ -35,10 +48,12 @@ std::string PdfProgram() {
   return std::string();
 }
 
-bool AsksForPdf(const std::vector<std::string>& args) {
+bool AsksForPdfOrXlsx(const std::vector<std::string>& args) {
   try {
     for (const traverse::Output& o : traverse::ParseCommandLine(args).outputs) {
-      if (o.format == traverse::OutputFormat::kPdf) return true;
+      if (o.format == traverse::OutputFormat::kPdf || o.format == traverse::OutputFormat::kXlsx) {
+        return true;
+      }
     }
   } catch (const traverse::UsageError&) {
     // SheetMain says what is wrong.
@@ -60,7 +75,7 @@ int main(int argc, char** argv) {
       },
       traverse::kPdfMaxSides);
 #elif defined(TRAVERSE_SHEET_PDF_FROM_BIN)
-  if (AsksForPdf(args)) {
+  if (AsksForPdfOrXlsx(args)) {
     const std::string program = PdfProgram();
     if (!program.empty()) {
       argv[0] = const_cast<char*>(program.c_str());
