@@ -101,6 +101,9 @@ void WriteInBlocks(std::size_t total, const Format& format, Text& text, std::ost
     pending[b % window].get();
     const Text& t = texts[b % window];
     out.write(t.data(), static_cast<std::streamsize>(t.size()));
+    // A full disk: the caller reports the stream's failure; formatting the
+    // rest would only take time.
+    if (!out) return;
     if (b + window < blocks) start(b + window);
     if (progress) progress(std::min(total, (b + 1) * kWriteBlock), total);
   }
