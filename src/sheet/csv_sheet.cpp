@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "sheet/block_writer.h"
 #include "sheet/cell_text.h"
@@ -14,27 +16,35 @@ namespace traverse {
 namespace {
 
 // Shortest round trip; a value beyond a double is no number and stays empty.
-void Number(std::string& row, double x) {
+void Number(BlockText& row, double x) {
   if (!std::isfinite(x)) return;
-  char buffer[32];
-  row.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, x).ptr);
+  constexpr std::size_t kLongest = 32;  // "-2.2250738585072014e-308" is 24
+  char* at = row.Room(kLongest);
+  row.Advance(std::to_chars(at, at + kLongest, x).ptr);
 }
 
-void Name(std::string& row, const std::string& text) {
+bool NeedsQuotes(std::string_view name) {
+  return name.find_first_of(",\"\r\n\t") != std::string_view::npos ||
+         (!name.empty() && (name.front() == ' ' || name.back() == ' '));
+}
+
+void Name(BlockText& row, std::string_view text) {
   // A name a spreadsheet would run as a formula is kept as text.
-  const std::string name = StartsLikeFormula(text) ? "'" + text : text;
-  const bool quote = name.find_first_of(",\"\r\n\t") != std::string::npos ||
-                     (!name.empty() && (name.front() == ' ' || name.back() == ' '));
-  if (!quote) {
-    row += name;
+  const bool formula = StartsLikeFormula(text);
+  if (!NeedsQuotes(text)) {
+    if (formula) row.Append('\'');
+    row.Append(text);
     return;
   }
-  row += '"';
-  for (const char c : name) {
-    if (c == '"') row += '"';
-    row += c;
+  char* at = row.Room(2 * text.size() + 3);
+  *at++ = '"';
+  if (formula) *at++ = '\'';
+  for (const char c : text) {
+    if (c == '"') *at++ = '"';
+    *at++ = c;
   }
-  row += '"';
+  *at++ = '"';
+  row.Advance(at);
 }
 
 }  // namespace
@@ -44,22 +54,35 @@ void WriteCsvSheet(const SheetTable& table, std::ostream& out, const WriteProgre
   columns.erase(std::remove_if(columns.begin(), columns.end(),
                                [](const PointColumn& c) { return c.json_only; }),
                 columns.end());
-  std::string text = CsvHeader(columns) + "\n";
-  const auto format = [&](std::size_t begin, std::size_t end, std::string& row) {
+  BlockText text;
+  text.Append(kCsvBom);
+  text.Append(CsvHeader(columns));
+  text.Append('\n');
+  const RigorousPoint* rigorous = table.rigorous ? table.rigorous->result.Points.data() : nullptr;
+  const auto format = [&](std::size_t begin, std::size_t end, BlockText& rows) {
     for (std::size_t k = begin; k < end; ++k) {
+      const SheetPoint& p = table.points[k];
       for (std::size_t c = 0; c < columns.size(); ++c) {
-        if (c > 0) row += ',';
-        if (columns[c].text) {
-          Name(row, PointText(table, columns[c], k));
-        } else if (const std::optional<double> value = PointValue(table, columns[c], k)) {
-          Number(row, *value);
+        const PointColumn& column = columns[c];
+        if (c > 0) rows.Append(',');
+        if (column.text) {
+          const std::string& name = p.*column.text;
+          if (column.text == &SheetPoint::right_angle_typed || !HoldsBidiControl(name)) {
+            Name(rows, name);
+          } else {
+            Name(rows, IsolatedName(name));
+          }
+        } else if (column.on_side && !p.has_side) {
+        } else if (column.classical) {
+          Number(rows, p.*column.classical);
+        } else if (column.rigorous && rigorous) {
+          Number(rows, rigorous[k].*column.rigorous);
         }
       }
-      row += "\n";
+      rows.Append('\n');
     }
   };
   WriteInBlocks(table.points.size(), format, text, out, progress);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
   if (progress) progress(table.points.size(), table.points.size());
 }
 

@@ -3,11 +3,14 @@
 #include <algorithm>
 
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "base/utf8.h"
 #include "sheet/block_writer.h"
 #include "sheet/cell_text.h"
 #include "sheet/point_schema.h"
@@ -186,6 +189,40 @@ Json Summary(const SheetTable& table) {
   return j;
 }
 
+// A number as nlohmann-json writes one (the same digits, "1.0" for a whole
+// number, null beyond a double), without a json value per cell.
+void Number(BlockText& text, double x) {
+  if (!std::isfinite(x)) {
+    text.Append("null");
+    return;
+  }
+  constexpr std::size_t kLongest = 64;
+  char* at = text.Room(kLongest);
+  text.Advance(nlohmann::detail::to_chars(at, at + kLongest, x));
+}
+
+// A string as nlohmann-json writes one; a text of plain characters is copied
+// as it is, anything to escape or replace goes through the library.
+void String(BlockText& text, std::string_view s) {
+  bool plain = true;
+  bool ascii = true;
+  for (const char c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || c == '"' || c == '\\') plain = false;
+    if (u >= 0x80) ascii = false;
+  }
+  if (plain && (ascii || ValidUtf8(s))) {
+    char* at = text.Room(s.size() + 2);
+    *at++ = '"';
+    if (!s.empty()) std::memcpy(at, s.data(), s.size());
+    at += s.size();
+    *at++ = '"';
+    text.Advance(at);
+    return;
+  }
+  text.Append(Dump(Json(std::string(s))));
+}
+
 // What the sheet says of its field book; every key always there.
 Json Notes(const SheetTable& table) {
   Json j;
@@ -198,33 +235,47 @@ Json Notes(const SheetTable& table) {
 }  // namespace
 
 void WriteJsonSheet(const SheetTable& table, std::ostream& out, const WriteProgress& progress) {
-  std::string text = "{\"summary\":" + Dump(Summary(table)) + ",\n" + Dump(Notes(table)).substr(1);
-  text.pop_back();
-  text += ",\n\"points\":[";
+  BlockText text;
+  text.Append("{\"summary\":" + Dump(Summary(table)) + ",\n");
+  const std::string notes = Dump(Notes(table));
+  text.Append(std::string_view(notes).substr(1, notes.size() - 2));
+  text.Append(",\n\"points\":[");
   const std::vector<PointColumn> columns = PointColumnsOf(table);
-  const auto format = [&](std::size_t begin, std::size_t end, std::string& points) {
-    // One object per block whose values are replaced point by point through
-    // pointers to them: a key is looked up once, not a million times.
-    Json point = Json::object();
-    for (const PointColumn& column : columns) point[column.key] = nullptr;
-    std::vector<Json*> slots;
-    for (auto& [key, value] : point.items()) slots.push_back(&value);
+  // Each key's text with its quotes, colon and the comma before it.
+  std::vector<std::string> keys;
+  for (const PointColumn& column : columns) {
+    keys.push_back((keys.empty() ? "{" : ",") + Dump(Json(column.key)) + ":");
+  }
+  const RigorousPoint* rigorous = table.rigorous ? table.rigorous->result.Points.data() : nullptr;
+  const auto format = [&](std::size_t begin, std::size_t end, BlockText& points) {
     for (std::size_t k = begin; k < end; ++k) {
+      const SheetPoint& p = table.points[k];
+      points.Append(k == 0 ? "\n" : ",\n");
       for (std::size_t i = 0; i < columns.size(); ++i) {
-        if (columns[i].text) {
-          *slots[i] = PointText(table, columns[i], k);
+        const PointColumn& column = columns[i];
+        points.Append(keys[i]);
+        if (column.text) {
+          const std::string& name = p.*column.text;
+          if (column.text == &SheetPoint::right_angle_typed || !HoldsBidiControl(name)) {
+            String(points, name);
+          } else {
+            String(points, IsolatedName(name));
+          }
+        } else if (column.on_side && !p.has_side) {
+          points.Append("null");
+        } else if (column.classical) {
+          Number(points, p.*column.classical);
+        } else if (column.rigorous && rigorous) {
+          Number(points, rigorous[k].*column.rigorous);
         } else {
-          const std::optional<double> value = PointValue(table, columns[i], k);
-          *slots[i] = value ? NumberOrNull(*value) : Json(nullptr);
+          points.Append("null");
         }
       }
-      points += k == 0 ? "\n" : ",\n";
-      points += Dump(point);
+      points.Append('}');
     }
   };
   WriteInBlocks(table.points.size(), format, text, out, progress);
-  text += "\n]}\n";
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.write("\n]}\n", 4);
   if (progress) progress(table.points.size(), table.points.size());
 }
 

@@ -45,6 +45,7 @@ expected_files() {  # relative to the prefix
     for s in "${sizes[@]}"; do echo "share/icons/hicolor/${s}x${s}/apps/$p.png"; done
     echo "share/icons/hicolor/scalable/apps/$p.svg"
   done
+  echo libexec/traverse-adjust/traverse-sheet-pdf
   echo share/doc/traverse-adjust/changelog.gz
   echo share/doc/traverse-adjust/copyright
 }
@@ -161,9 +162,13 @@ done
 "$prefix/bin/traverse-sheet" "$root/tests/data/sheet-small.csv" -o "$tmp/sheet.csv" -o "$tmp/sheet.pdf" ||
   fail "the installed traverse-sheet failed on tests/data/sheet-small.csv"
 # The sheet's own tests check the contents; here, one row per point of the book.
-[ "$(cut -d, -f1 "$tmp/sheet.csv" | tr '\n' ' ')" = "point A 导1 B " ] ||
+[ "$(cut -d, -f1 "$tmp/sheet.csv" | tr '\n' ' ')" = $'\xEF\xBB\xBFpoint A 导1 B ' ] ||
   fail "the installed traverse-sheet wrote another CSV: $(cat "$tmp/sheet.csv")"
 [ "$(head -c5 "$tmp/sheet.pdf")" = %PDF- ] || fail "the installed traverse-sheet wrote no PDF"
+# Qt and the workbook library only in the program it starts for those runs.
+ldd "$prefix/bin/traverse-sheet" | grep -E 'Qt|xlsxwriter' >/dev/null && fail "the installed traverse-sheet links Qt or libxlsxwriter"
+"$prefix/bin/traverse-sheet" "$root/tests/data/sheet-small.csv" -o "$tmp/sheet.xlsx" ||
+  fail "the installed traverse-sheet wrote no .xlsx"
 
 # The installed program must start and wait for its commands. With the
 # benchmarks' quit-after-first-paint plugin it also has to paint and end
@@ -218,7 +223,7 @@ files=$(awk '$1 ~ /^-/ { sub(/^\.\/usr\//, "", $6); print $6 }' <<<"$contents" |
 check_file_list "the .deb" "$files"
 while read -r mode owner _ _ _ path; do
   case "$path" in
-    ./usr/bin/*) want=-rwxr-xr-x ;;
+    ./usr/bin/* | ./usr/libexec/traverse-adjust/*) want=-rwxr-xr-x ;;
     *) want=-rw-r--r-- ;;
   esac
   [ "$mode" = "$want" ] && [ "$owner" = root/root ] || fail "$path in the .deb is $mode $owner, not $want root/root"

@@ -226,7 +226,7 @@ TEST(SheetCommandLine, OutputsReplacedWholeByExtension) {
   const Outcome o =
       RunSheet({dir / "book.csv", "-o", dir / "out.csv", "-o", dir / "out.json", "-o", dir / "t.TXT"});
   ASSERT_EQ(o.status, kExitOk) << o.err;
-  EXPECT_EQ(ReadFile(dir / "out.csv").rfind("point,angle_observed_deg,", 0), 0u);
+  EXPECT_EQ(ReadFile(dir / "out.csv").rfind("\xEF\xBB\xBFpoint,angle_observed_deg,", 0), 0u);
   EXPECT_EQ(ReadFile(dir / "out.json").rfind("{\"summary\":", 0), 0u);
   EXPECT_EQ(ReadFile(dir / "t.TXT").rfind("附合导线坐标计算表", 0), 0u);
   EXPECT_EQ(dir.Files(), (std::set<std::string>{"book.csv", "out.csv", "out.json", "t.TXT"}));
@@ -356,7 +356,7 @@ TEST(SheetFiles, LinksWrittenThroughModesKeptLongNamesTaken) {
   struct stat st {};
   ASSERT_EQ(lstat((dir / "out.csv").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
-  EXPECT_EQ(ReadFile(dir / "real/target.csv").rfind("point,", 0), 0u);
+  EXPECT_EQ(ReadFile(dir / "real/target.csv").rfind("\xEF\xBB\xBFpoint,", 0), 0u);
   EXPECT_EQ(ModeOf(dir / "real/target.csv"), 0600u);
   EXPECT_EQ(ReadFile(dir / "real/new.json").rfind("{\"summary\":", 0), 0u);
   EXPECT_EQ(ModeOf(dir / "mode.txt"), 0640u);
@@ -451,7 +451,7 @@ TEST(SheetFiles, SecondRunWaitsForTheFirstsLock) {
   EXPECT_EQ(held, -1);
   EXPECT_NE(message.find("另一个 traverse-sheet 正在写出目录 " + dir.path()), std::string::npos)
       << message;
-  EXPECT_EQ(ReadFile(dir / "s.csv").rfind("point,", 0), 0u);
+  EXPECT_EQ(ReadFile(dir / "s.csv").rfind("\xEF\xBB\xBFpoint,", 0), 0u);
   EXPECT_EQ(dir.Files(), (std::set<std::string>{"s.csv", "s.json"}));
 }
 

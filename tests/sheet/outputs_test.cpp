@@ -26,6 +26,7 @@
 #include "sheet/output_formats.h"
 #include "sheet/sheet_document.h"
 #include "sheet/json_sheet.h"
+#include "sheet/point_schema.h"
 #include "sheet/text_sheet.h"
 #include "sheet/xlsx_sheet.h"
 #include "sheet_test_support.h"
@@ -92,7 +93,7 @@ TEST(SheetOutputs, CsvReadsBackTheExactDoubles) {
   const SheetTable table = TableOf(ReadFile(DataPath("station-example.csv")));
   const std::vector<std::string> lines = Lines(Written(table, WriteCsvSheet));
   ASSERT_EQ(lines.size(), table.points.size() + 1);
-  EXPECT_EQ(lines[0].rfind(kClassicalHeader, 0), 0u);
+  EXPECT_EQ(lines[0].rfind(std::string(kCsvBom) + kClassicalHeader, 0), 0u);
   for (std::size_t k = 0; k < table.points.size(); ++k) {
     const SheetPoint& p = table.points[k];
     const std::vector<std::string> c = Split(lines[k + 1]);
@@ -158,6 +159,48 @@ TEST(SheetOutputs, CsvQuotesNamesThatNeedIt) {
   const std::vector<std::string> lines = Lines(Written(table, WriteCsvSheet));
   EXPECT_EQ(lines[1].rfind("\"A,1\",", 0), 0u) << lines[1];
   EXPECT_EQ(lines[2].rfind("\"P \"\"2\"\"\",", 0), 0u) << lines[2];
+}
+
+// The JSON points are written without a json value per cell: each must still
+// be byte for byte what nlohmann-json writes for the same object, for names
+// it escapes or repairs and for numbers at the ends of its notations.
+TEST(SheetOutputs, JsonPointsAreTheLibrarysBytes) {
+  const char* names[] = {"A", "导1", "q\"uote", "back\\slash", "tab\there", "nl\nx", "\x01",
+                         "bad\xFF", "cut\xE5\xAF", "\u2068\u2069", "", "\x7F"};
+  const double values[] = {0.0, -0.0, 1.0, -1e21, 1e-7, 123456789012345680.0, 5e-324,
+                           1.7976931348623157e308, 0.1, 1e15, 1e16, HUGE_VAL};
+  SheetTable table;
+  for (std::size_t k = 0; k < std::size(names); ++k) {
+    SheetPoint p;
+    p.name = names[k];
+    p.remark = names[std::size(names) - 1 - k];
+    p.has_side = k > 0;
+    p.angle_observed_deg = values[k];
+    p.side_m = values[(k + 5) % std::size(values)];
+    p.x_m = -values[(k + 7) % std::size(values)];
+    table.points.push_back(p);
+  }
+  using Ordered = nlohmann::ordered_json;
+  const nlohmann::json written = nlohmann::json::parse(Written(table, WriteJsonSheet));
+  std::vector<std::string> lines = Lines(Written(table, WriteJsonSheet));
+  std::size_t first = 0;
+  while (lines[first] != "\"points\":[") ++first;
+  for (std::size_t k = 0; k < table.points.size(); ++k) {
+    Ordered point = Ordered::object();
+    for (const PointColumn& column : PointColumnsOf(table)) {
+      if (column.text) {
+        point[column.key] = PointText(table, column, k);
+      } else {
+        const std::optional<double> v = PointValue(table, column, k);
+        point[column.key] = v && std::isfinite(*v) ? Ordered(*v) : Ordered(nullptr);
+      }
+    }
+    const std::string line = lines[first + 1 + k];
+    EXPECT_EQ(line, point.dump(-1, ' ', false, Ordered::error_handler_t::replace) +
+                        (k + 1 < table.points.size() ? "," : ""))
+        << k;
+  }
+  EXPECT_EQ(written["points"].size(), table.points.size());
 }
 
 // A name that a spreadsheet would run (a link, a command) opens as text.
@@ -597,7 +640,7 @@ TEST(SheetRigorous, CsvAndJsonCarryTheBlockExactly) {
   const SheetTable table = TableOf(ReadFile(DataPath("station-example.csv")));
   ASSERT_TRUE(table.rigorous);
   const std::vector<std::string> lines = Lines(Written(table, WriteCsvSheet));
-  EXPECT_EQ(lines[0], std::string(kClassicalHeader) + "," + kRigorousHeader);
+  EXPECT_EQ(lines[0], std::string(kCsvBom) + kClassicalHeader + "," + kRigorousHeader);
   for (std::size_t k = 0; k < table.points.size(); ++k) {
     const std::vector<std::string> c = Split(lines[k + 1]);
     ASSERT_EQ(c.size(), 34u) << lines[k + 1];

@@ -1,14 +1,68 @@
 // traverse-sheet: the computation table of a field book; see --help.
+//
+// Built twice from this file: traverse-sheet without Qt and without the
+// workbook library, and traverse-sheet-pdf with both. Only a run that asks
+// for a PDF or an .xlsx needs them (Qt; libxlsxwriter brings libcrypto, whose
+// relocations alone were two thirds of a start), so traverse-sheet hands such
+// a run over whole to the other program (exec, the same arguments and
+// standard streams): every other run starts without loading them, and the
+// handed-over run keeps the one program's all-or-nothing outputs, exit status
+// and signals.
+#include <limits.h>
 #include <unistd.h>
 
 #include <iostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "cli/sheet_main.h"
-#ifdef TRAVERSE_SHEET_PDF
-#include "pdf/pdf_sheet.h"
+#include "pdf/pdf_sheet.h"  // the page limit only; no Qt behind it here
+#include "sheet/xlsx_sheet.h"
+
+#ifdef TRAVERSE_SHEET_PDF_FROM_BIN
+// This program's workbook writer, in place of the library's: linked instead of
+// it, so that the workbook library is not loaded at every start. Reached only
+// when traverse-sheet-pdf could not be started.
+void traverse::WriteXlsxSheet(const SheetTable&, const std::string&) {
+  throw std::runtime_error("找不到写出 .xlsx 的程序 traverse-sheet-pdf（安装不完整）");
+}
 #endif
+
+namespace {
+
+#ifdef TRAVERSE_SHEET_PDF_FROM_BIN
+// Beside this program in a build tree; in an installation, the private
+// program directory relative to the one of the programs.
+std::string PdfProgram() {
+  char self[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return std::string();
+  const std::string path(self, static_cast<std::size_t>(n));
+  const std::string dir = path.substr(0, path.rfind('/') + 1);
+  for (const std::string& candidate :
+       {dir + "traverse-sheet-pdf", dir + TRAVERSE_SHEET_PDF_FROM_BIN "/traverse-sheet-pdf"}) {
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return std::string();
+}
+
+bool AsksForPdfOrXlsx(const std::vector<std::string>& args) {
+  try {
+    for (const traverse::Output& o : traverse::ParseCommandLine(args).outputs) {
+      if (o.format == traverse::OutputFormat::kPdf || o.format == traverse::OutputFormat::kXlsx) {
+        return true;
+      }
+    }
+  } catch (const traverse::UsageError&) {
+    // SheetMain says what is wrong.
+  }
+  return false;
+}
+#endif
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
@@ -20,6 +74,22 @@ int main(int argc, char** argv) {
         traverse::WritePdfSheet(table, path);
       },
       traverse::kPdfMaxSides);
+#elif defined(TRAVERSE_SHEET_PDF_FROM_BIN)
+  if (AsksForPdfOrXlsx(args)) {
+    const std::string program = PdfProgram();
+    if (!program.empty()) {
+      argv[0] = const_cast<char*>(program.c_str());
+      execv(program.c_str(), argv);
+    }
+    // Not installed, or it cannot be started: the run fails at the PDF with
+    // exit 2 and leaves every old output as it was.
+    const std::string missing = program.empty() ? "traverse-sheet-pdf" : program;
+    pdf = traverse::PdfWriter(
+        [missing](const traverse::SheetTable&, const std::string&) {
+          throw traverse::OutputError("找不到写出 PDF 的程序 " + missing + "（安装不完整）");
+        },
+        traverse::kPdfMaxSides);
+  }
 #endif
   return traverse::SheetMain(args, std::cin, std::cout, std::cerr, pdf, isatty(2) == 1);
 }
