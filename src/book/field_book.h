@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "book/height_rows.h"
+
 namespace traverse {
 
 // Which turning angle the book records: the left angle (the window's) or the
@@ -39,6 +41,7 @@ struct FieldBook {
   std::string source{};    // "文件 book.csv" or "标准输入"
   std::string encoding{};  // "UTF-8", "GB18030", "UTF-16LE", "UTF-16BE"
   std::size_t start_line = 0, end_line = 0;
+  HeightRows heights{};  // the height rows (book/height_rows.h)
 };
 
 // A field book that cannot be read: the message names the file, the line and

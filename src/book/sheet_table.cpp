@@ -10,6 +10,7 @@
 #include "adjust/coordinates.h"
 #include "adjust/traverse_record.h"
 #include "base/number_text.h"
+#include "base/run_failure.h"
 #include "base/user_interface.h"
 #include "book/field_book.h"
 #include "book/blunder_check.h"
@@ -111,6 +112,22 @@ void FillTable(TraverseRecord& r, const std::vector<double>& observed, FieldCapt
   s.fy_after_text = fields.Take(kFyAfterField);
   s.total_length_text = fields.Take(kTotalLengthField);
   s.relative_text = fields.Take(kRelativeClosureField);
+}
+
+void AddHeights(SheetTable& table, const HeightRows& rows, const HeightSettings& settings) {
+  if (!rows.any()) return;
+  std::vector<std::string> names;
+  std::vector<double> sides;
+  names.reserve(table.points.size());
+  for (const SheetPoint& p : table.points) {
+    names.push_back(p.name);
+    if (p.has_side) sides.push_back(p.side_m);
+  }
+  try {
+    table.heights = ComputeHeightTable(rows, names, sides, settings);
+  } catch (const RunFailure& e) {
+    table.heights_failure = e.what();
+  }
 }
 
 }  // namespace
@@ -248,6 +265,7 @@ SheetTable ComputeSheet(FieldBook&& book, const SheetOptions& options) {
   }
   if (options.rigorous) AddRigorousBlock(table, options);
   AddBlunderCheck(table, options);
+  AddHeights(table, book.heights, options.heights);
   return table;
 }
 

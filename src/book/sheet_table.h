@@ -29,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "book/height_table.h"
 #include "rigorous/least_squares.h"
 #include "rigorous/observation_sigma.h"
 
@@ -69,6 +70,7 @@ struct SheetOptions {
   // --scale: the denominator N of the map scale 1:N, for the 图根 length check.
   std::optional<double> map_scale;
   bool blunders = false;  // --blunders: the 粗差检查 block even within the limits
+  HeightSettings heights;  // --refraction, --height-grade: over the book's rows
 };
 
 // ---- The table --------------------------------------------------------------
@@ -236,6 +238,10 @@ struct SheetTable {
   std::optional<RigorousBlock> rigorous;
   std::string rigorous_failure;
   BlunderCheck blunders;
+  // The 高程计算表 when the book has height rows; when they cannot be
+  // computed, heights_failure says why (Chinese) and the plane table stands.
+  std::optional<HeightTable> heights;
+  std::string heights_failure;
 };
 
 // The whole computation: the window's functions in the window's order, then

@@ -144,6 +144,28 @@ std::vector<OptionRow> MakeOptionTable() {
        [](CommandLine& line, const std::string& value) {
          line.options.map_scale = MapScale(value);
        }},
+      {{"--refraction"}, "K", false,
+       "三角高程的折光系数 k（-1 到 2，默认 0.14）；none 或 不改正：不加球气差改正；\n"
+       "优先于记录簿中的 refraction（折光系数）行",
+       [](CommandLine& line, const std::string& value) {
+         const std::optional<Refraction> r = RefractionOfText(value);
+         if (!r) {
+           throw UsageError("--refraction 的值应为 -1 到 2 之间的数，或 none（不改正），却是" +
+                            Quoted(value));
+         }
+         line.options.heights.refraction = *r;
+       }},
+      {{"--height-grade"}, "高程等级", false,
+       "按 GB 50026—2020 评定高程：fourth 四等、fifth 五等、mapping 图根（三角高程）、\n"
+       "mapping-levelling 图根水准；优先于记录簿中的 height-grade（高程等级）行",
+       [](CommandLine& line, const std::string& value) {
+         const HeightGradeInfo* grade = HeightGradeOfText(value);
+         if (!grade) {
+           throw UsageError("不认识的高程等级 " + Quoted(value) +
+                            "：应为 fourth、fifth、mapping、mapping-levelling，或 四等、五等、图根、图根水准");
+         }
+         line.options.heights.grade = grade->grade;
+       }},
       {{"--blunders"}, "", false,
        "闭合差在限差之内时也给出粗差检查（粗差定位、数据探测）",
        [](CommandLine& line, const std::string&) { line.options.blunders = true; }},

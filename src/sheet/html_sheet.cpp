@@ -2,6 +2,7 @@
 
 #include "base/number_text.h"
 #include "sheet/cell_text.h"
+#include "sheet/height_block.h"
 #include "sheet/markup_text.h"
 #include "sheet/sheet_rows.h"
 #include "sheet/svg_sketch.h"
@@ -180,6 +181,7 @@ void WriteHtmlSheet(const SheetTable& table, std::ostream& out) {
   if (table.verdict) out << "　等级：" << LimitsOf(table.verdict->grade).name << "导线";
   out << "</p>\n";
   ClassicalTable(out, table);
+  WriteHeightHtml(table, out);
   out << "<section class=\"auxiliary\">\n<h2>辅助计算</h2>\n";
   Lines(out, AuxiliaryLines(table));
   if (table.verdict) {

@@ -12,6 +12,7 @@
 #include "base/number_text.h"
 #include "sheet/block_writer.h"
 #include "sheet/cell_text.h"
+#include "sheet/height_block.h"
 #include "sheet/sheet_rows.h"
 
 namespace traverse {
@@ -249,6 +250,7 @@ void WriteTextSheetKeeping(const SheetTable& table, std::ostream& out, std::size
       },
       rows.size() - 1, kept_bytes, text, out, progress);
   if (rows.Printed()) text += std::string(kRoundingNote) + "\n";
+  for (const std::string& line : HeightTextLines(table)) text += (line == "高程计算表" ? "\n" : "") + line + "\n";
   text += "\n辅助计算\n";
   WriteLines(AuxiliaryLines(table), text);
   const std::string overall = OverallVerdict(table);
