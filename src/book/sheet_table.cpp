@@ -154,7 +154,45 @@ SheetTable ComputeSheet(const FieldBook& book, const SheetOptions& options) {
   return ComputeSheet(FieldBook(book), options);
 }
 
+namespace {
+
+// The first pass gives each side's ends and mean height; the sides as typed
+// are then replaced by the reduced ones. A metre of error in those changes a
+// correction by well under a micrometre, so one pass is enough.
+std::vector<ReducedSide> ReduceBookSides(FieldBook& book, const SheetOptions& options) {
+  SheetOptions first = options;
+  first.reductions = {};
+  first.rigorous = false;
+  first.blunders = false;
+  const SheetTable t = ComputeSheet(FieldBook(book), first);
+  if (options.reductions.to_ellipsoid && !t.heights) {
+    throw FailureOf({"边长归算到参考椭球面需要各边的高程：请在 start 行给出 HA，并给出各边的高差或三角高程观测",
+                     t.heights_failure.empty() ? "" : "（", t.heights_failure,
+                     t.heights_failure.empty() ? "" : "）"});
+  }
+  std::vector<ReducedSide> reduced;
+  reduced.reserve(t.points.size());
+  for (std::size_t k = 1; k < t.points.size(); ++k) {
+    const SheetPoint& a = t.points[k - 1];
+    const SheetPoint& b = t.points[k];
+    const double mean_height =
+        t.heights ? (t.heights->points[k - 1].h_m + t.heights->points[k].h_m) / 2 : 0;
+    const SideEnds ends{a.x_m, a.y_m, b.x_m, b.y_m};
+    reduced.push_back(ReduceSide(NumberOfText(book.stations[k - 1].side, "边长"), mean_height, ends,
+                                 options.reductions, "第 " + std::to_string(k) + " 条边的归算"));
+    book.stations[k - 1].side = GeneralText(reduced.back().used_m);
+  }
+  return reduced;
+}
+
+}  // namespace
+
 SheetTable ComputeSheet(FieldBook&& book, const SheetOptions& options) {
+  std::vector<ReducedSide> reduced;
+  if ((options.reductions.to_ellipsoid || options.reductions.to_gauss_plane) &&
+      book.stations.size() >= 2) {
+    reduced = ReduceBookSides(book, options);
+  }
   if (book.stations.size() < 2 || book.stations.size() > kMaxPointCount + 1) {
     throw FieldBookError("测站行数必须是 2 到 " + GeneralText(static_cast<double>(kMaxPointCount) + 1) +
                          "（N = 1 到 " + GeneralText(static_cast<double>(kMaxPointCount)) + "）。");
@@ -266,6 +304,8 @@ SheetTable ComputeSheet(FieldBook&& book, const SheetOptions& options) {
   if (options.rigorous) AddRigorousBlock(table, options);
   AddBlunderCheck(table, options);
   AddHeights(table, book.heights, options.heights);
+  table.reductions = std::move(reduced);
+  table.reduction_settings = options.reductions;
   return table;
 }
 

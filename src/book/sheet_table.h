@@ -29,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "book/distance_reduction.h"
 #include "book/height_table.h"
 #include "rigorous/least_squares.h"
 #include "rigorous/observation_sigma.h"
@@ -71,6 +72,10 @@ struct SheetOptions {
   std::optional<double> map_scale;
   bool blunders = false;  // --blunders: the 粗差检查 block even within the limits
   HeightSettings heights;  // --refraction, --height-grade: over the book's rows
+  // --reduce, --height-anomaly: the sides reduced to the ellipsoid and/or the
+  // Gauss plane before the computation (two passes: the first gives the
+  // coordinates and heights the corrections need).
+  ReductionSettings reductions;
 };
 
 // ---- The table --------------------------------------------------------------
@@ -242,6 +247,10 @@ struct SheetTable {
   // computed, heights_failure says why (Chinese) and the plane table stands.
   std::optional<HeightTable> heights;
   std::string heights_failure;
+  // With reductions: side k (1..N) at k-1, as measured, its two corrections
+  // and the side the table used.
+  std::vector<ReducedSide> reductions;
+  ReductionSettings reduction_settings;
 };
 
 // The whole computation: the window's functions in the window's order, then

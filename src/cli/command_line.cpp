@@ -166,6 +166,27 @@ std::vector<OptionRow> MakeOptionTable() {
          }
          line.options.heights.grade = grade->grade;
        }},
+      {{"--reduce"}, "归算", false,
+       "把边长先归算再计算：ellipsoid 椭球面（按各边平均高程与 --height-anomaly）、\n"
+       "gauss 高斯平面（按 Y 去掉带号和 500 km 后离中央子午线的距离）、both 两者",
+       [](CommandLine& line, const std::string& value) {
+         ReductionSettings& r = line.options.reductions;
+         if (value == "ellipsoid" || value == "椭球面") {
+           r.to_ellipsoid = true;
+         } else if (value == "gauss" || value == "高斯平面") {
+           r.to_gauss_plane = true;
+         } else if (value == "both" || value == "两者") {
+           r.to_ellipsoid = r.to_gauss_plane = true;
+         } else {
+           throw UsageError("--reduce 的值应为 ellipsoid、gauss 或 both（椭球面、高斯平面、两者），却是" +
+                            Quoted(value));
+         }
+       }},
+      {{"--height-anomaly"}, "米", false, "高程异常 ζ（米，-200 到 200），归算到椭球面时加在平均高程上",
+       [](CommandLine& line, const std::string& value) {
+         line.options.reductions.height_anomaly_m =
+             BoundedNumber(value, "--height-anomaly", -200, 200, "米数");
+       }},
       {{"--blunders"}, "", false,
        "闭合差在限差之内时也给出粗差检查（粗差定位、数据探测）",
        [](CommandLine& line, const std::string&) { line.options.blunders = true; }},

@@ -131,6 +131,46 @@ HeightRowKind HeightBlock::Fill(std::size_t r, HeightRow& row) const {
   return HeightRowKind::kSide;
 }
 
+std::vector<std::string> ReductionTextLines(const SheetTable& table) {
+  std::vector<std::string> out;
+  if (table.reductions.empty()) return out;
+  out.push_back("边长归算");
+  const std::array<const char*, 5> heading = {"边", "平距D(m)", "椭球面改正(mm)", "高斯改正(mm)", "采用边长(m)"};
+  std::vector<std::array<std::string, 5>> rows;
+  rows.reserve(table.reductions.size());
+  std::array<std::size_t, 5> width{};
+  for (std::size_t c = 0; c < 5; ++c) width[c] = DisplayWidth(heading[c]);
+  for (std::size_t k = 1; k <= table.reductions.size(); ++k) {
+    const ReducedSide& r = table.reductions[k - 1];
+    std::string side = table.points[k - 1].name + "—" + table.points[k].name;
+    std::replace(side.begin(), side.end(), '\t', ' ');
+    rows.push_back({side, FixedText(r.horizontal_m, 4), FixedText(r.ellipsoid_correction_m * 1000, 2),
+                    FixedText(r.gauss_correction_m * 1000, 2), FixedText(r.used_m, 4)});
+    for (std::size_t c = 0; c < 5; ++c) width[c] = std::max(width[c], DisplayWidth(rows.back()[c]));
+  }
+  const auto line = [&](const auto& cells) {
+    std::string text;
+    for (std::size_t c = 0; c < 5; ++c) {
+      const std::string cell = cells[c];
+      const std::string fill(width[c] - DisplayWidth(cell), ' ');
+      text += c == 0 ? cell + fill : "  " + fill + cell;
+    }
+    return text;
+  };
+  out.push_back(line(heading));
+  for (const auto& row : rows) out.push_back(line(row));
+  const ReductionSettings& r = table.reduction_settings;
+  std::string settings = "  边长已归算";
+  if (r.to_ellipsoid) {
+    settings += "到参考椭球面（各边平均高程加高程异常 ζ = " + GeneralText(r.height_anomaly_m) + " m）";
+  }
+  if (r.to_ellipsoid && r.to_gauss_plane) settings += "，再";
+  if (r.to_gauss_plane) settings += "到高斯平面（Y 去掉带号和 500 km 假东）";
+  settings += "；CGCS2000 椭球，纬度由 X 推得";
+  out.push_back(settings);
+  return out;
+}
+
 void WriteHeightHtml(const SheetTable& table, std::ostream& out) {
   const HeightBlock block(table);
   if (block.empty()) return;

@@ -41,6 +41,10 @@ class HeightBlock {
 // The block as an HTML section (a table and its lines); nothing when empty.
 void WriteHeightHtml(const SheetTable& table, std::ostream& out);
 
+// The 边长归算 lines (each side's D, its two corrections and the side used,
+// then the settings), its title first; none without reductions.
+std::vector<std::string> ReductionTextLines(const SheetTable& table);
+
 // The block as aligned text lines, its title first; none when empty.
 std::vector<std::string> HeightTextLines(const SheetTable& table);
 

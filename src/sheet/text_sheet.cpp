@@ -251,6 +251,7 @@ void WriteTextSheetKeeping(const SheetTable& table, std::ostream& out, std::size
       rows.size() - 1, kept_bytes, text, out, progress);
   if (rows.Printed()) text += std::string(kRoundingNote) + "\n";
   for (const std::string& line : HeightTextLines(table)) text += (line == "高程计算表" ? "\n" : "") + line + "\n";
+  for (const std::string& line : ReductionTextLines(table)) text += (line == "边长归算" ? "\n" : "") + line + "\n";
   text += "\n辅助计算\n";
   WriteLines(AuxiliaryLines(table), text);
   const std::string overall = OverallVerdict(table);

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 
+#include "base/run_failure.h"
 #include "book/field_book.h"
 #include "book/sheet_table.h"
 #include "sheet/csv_sheet.h"
@@ -191,6 +193,45 @@ TEST(HeightBook, LevelledDifferencesAndAReversedRow) {
   EXPECT_NEAR(*h.closure.limit_m, 0.040 * std::sqrt(0.15), 1e-12);
   EXPECT_TRUE(h.closure.passed);
   EXPECT_THAT(h.printed.height, ElementsAre(50000, 51233, 52330));
+}
+
+}  // namespace
+}  // namespace traverse
+
+namespace traverse {
+namespace {
+
+// A straight traverse 150 km east of its meridian: its two 1 km sides
+// stretch by some 0.28 m each on the Gauss plane, and B was placed where
+// the reduced sides lead, so the closure is there only without --reduce.
+TEST(HeightBook, GaussReductionReplacesTheSidesBeforeTheComputation) {
+  ReductionSettings gauss;
+  gauss.to_gauss_plane = true;
+  const double first = ReduceSide(1000, 0, {3320000, 38650000, 3321000, 38650000}, gauss, "").used_m;
+  const double second = ReduceSide(1000, 0, {3321000, 38650000, 3322000, 38650000}, gauss, "").used_m;
+  char end[96];
+  std::snprintf(end, sizeof end, "end,%.4f,38650000,0.0000\n", 3320000 + first + second);
+  const std::string book = std::string("start,3320000,38650000,180.0000\n") + end +
+                           "station,A,180.0000,1000\nstation,P1,180.0000,1000\nstation,B,180.0000\n";
+  SheetOptions options;
+  EXPECT_GT(Compute(book, options).summary.f_mm, 500);
+
+  options.reductions = gauss;
+  const SheetTable t = Compute(book, options);
+  EXPECT_LT(t.summary.f_mm, 0.1);
+  ASSERT_EQ(t.reductions.size(), 2u);
+  EXPECT_NEAR(t.reductions[0].gauss_correction_m, 0.277, 0.002);
+  EXPECT_EQ(t.reductions[0].ellipsoid_correction_m, 0);
+  EXPECT_NEAR(t.points[1].side_m, first, 1e-9);
+  std::ostringstream text;
+  WriteTextSheet(t, text);
+  EXPECT_THAT(text.str(), HasSubstr("边长归算"));
+  EXPECT_THAT(text.str(), HasSubstr("到高斯平面"));
+
+  // To the ellipsoid the sides need heights, which this book has not.
+  options.reductions.to_ellipsoid = true;
+  EXPECT_THAT([&] { Compute(book, options); },
+              ThrowsMessage<RunFailure>(HasSubstr("边长归算到参考椭球面需要各边的高程")));
 }
 
 }  // namespace
