@@ -1,5 +1,6 @@
 #include "book/height_table.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 #include <unordered_map>
@@ -57,7 +58,9 @@ std::optional<HeightTable> ComputeHeightTable(const HeightRows& rows,
   t.refraction = settings.refraction.value_or(
       rows.refraction.empty() ? Refraction{} : RefractionOfText(rows.refraction).value_or(Refraction{}));
   t.grade = settings.grade;
-  if (!t.grade && !rows.grade.empty()) t.grade = HeightGradeOfText(rows.grade)->grade;
+  if (!t.grade && !rows.grade.empty()) {
+    if (const HeightGradeInfo* info = HeightGradeOfText(rows.grade)) t.grade = info->grade;
+  }
   t.sides.resize(n);
   const SideIndex index(names);
 
@@ -166,6 +169,15 @@ std::optional<HeightTable> ComputeHeightTable(const HeightRows& rows,
                       "，地球半径 6371 km");
   } else {
     t.notes.push_back("三角高程未加球气差改正（折光系数：不改正）");
+  }
+  if (t.grade) {
+    // Where the limits come from, and what could not be checked.
+    t.notes.push_back(
+        *t.grade == HeightGrade::kFourth || *t.grade == HeightGrade::kFifth
+            ? "高程限差按 GB 50026《工程测量标准》电磁波测距三角高程测量的主要技术要求（表 4.3.2；"
+              "所据条文的版本未能与 2020 版逐条核对）"
+            : "高程限差按 GB 50026—2007 图根高程控制的要求（对向较差 80√D、闭合差 40√ΣD，"
+              "图根水准 40√L 或 12√n），未能与 2020 版核对");
   }
   for (std::size_t k : rows.sides_from_trig) {
     t.notes.push_back("第 " + std::to_string(k) + " 条边的边长取自三角高程观测的平距（两个方向的平均）");

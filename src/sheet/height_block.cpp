@@ -39,10 +39,12 @@ HeightBlock::HeightBlock(const SheetTable& table) : table_(table) {
   }
   const HeightTable& h = *table.heights;
   if (h.closed) {
-    std::string line = "高程闭合差 fh = " + Signed(Mm(h.closure.closure_m)) + " mm，路线长 ΣD = " +
+    // The printed closure, so that it is minus the printed corrections' sum.
+    std::string line = "高程闭合差 fh = " + Signed(GeneralText(static_cast<double>(h.printed.closure))) +
+                       " mm，路线长 ΣD = " +
                        FixedText(h.closure.length_m / 1000, 3) + " km";
     if (h.closure.limit_m) {
-      line += "，限差 ±" + GeneralText(std::floor(*h.closure.limit_m * 1000)) + " mm（" +
+      line += "，限差 ±" + GeneralText(RoundHalfEven(*h.closure.limit_m * 1000, 1)) + " mm（" +
               InfoOf(*h.grade).name + (h.closure.hilly ? "，12√n" : "") + "）" +
               (h.closure.passed ? "：合格" : "：超限");
     } else {
@@ -116,7 +118,7 @@ HeightRowKind HeightBlock::Fill(std::size_t r, HeightRow& row) const {
     if (s.trig.reciprocal) {
       row[4] = Mm(s.trig.reciprocal_difference_m);
       if (s.trig.reciprocal_limit_m) {
-        row[5] = "±" + GeneralText(std::floor(*s.trig.reciprocal_limit_m * 1000));
+        row[5] = "±" + GeneralText(RoundHalfEven(*s.trig.reciprocal_limit_m * 1000, 1));
       }
     }
   }
