@@ -117,13 +117,17 @@ PrintedHeights PrintHeights(const HeightRoute& route, const HeightClosure& closu
       }
       return a < b;
     };
-    std::sort(order.begin(), order.end(), before);
     const long long step = left > 0 ? 1 : -1;
-    for (long long j = 0; j != left; j += step) {
-      // Units go to the largest remainders; one taken back leaves the smallest.
-      const auto u = static_cast<std::size_t>(j * step) % n;
-      p.sides[order[left > 0 ? u : n - 1 - u]].correction += step;
+    // Units go to the largest remainders; one taken back leaves the
+    // smallest. Only which ones matters, so a partition does: O(N).
+    const std::size_t count = static_cast<std::size_t>(left * step) % n;
+    const std::size_t rounds = static_cast<std::size_t>(left * step) / n;
+    const auto pick = [&](std::size_t a, std::size_t b) { return left > 0 ? before(a, b) : before(b, a); };
+    if (count > 0) std::nth_element(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(count - 1), order.end(), pick);
+    for (std::size_t k = 0; k < n; ++k) {
+      p.sides[k].correction += step * static_cast<long long>(rounds);
     }
+    for (std::size_t j = 0; j < count; ++j) p.sides[order[j]].correction += step;
   }
   for (std::size_t k = 0; k < n; ++k) {
     PrintedHeightSide& s = p.sides[k];

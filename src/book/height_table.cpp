@@ -14,24 +14,39 @@ namespace {
 std::string LineText(std::size_t line) { return "第 " + std::to_string(line) + " 行"; }
 
 // The side joining two names, signed: +k when FROM is point k-1, −k when
-// reversed; 0 when the two are not neighbours on the traverse.
+// reversed; 0 when the two are not neighbours on the traverse. Books list
+// their height rows in the traverse's order, so the side after the last one
+// found is tried first; the index of all names is built on the first miss.
 class SideIndex {
  public:
-  explicit SideIndex(const std::vector<std::string>& names) : names_(names) {
-    for (std::size_t k = 0; k < names.size(); ++k) index_.emplace(names[k], k);
-  }
-  long long Of(const std::string& from, const std::string& to) const {
+  explicit SideIndex(const std::vector<std::string>& names) : names_(names) {}
+  long long Of(const std::string& from, const std::string& to) {
+    for (std::size_t k : {next_, next_ + 1}) {
+      if (k >= 1 && k < names_.size()) {
+        if (names_[k - 1] == from && names_[k] == to) return Found(k, 1);
+        if (names_[k] == from && names_[k - 1] == to) return Found(k, -1);
+      }
+    }
+    if (index_.empty()) {
+      index_.reserve(names_.size());
+      for (std::size_t k = 0; k < names_.size(); ++k) index_.emplace(names_[k], k);
+    }
     const auto range = index_.equal_range(from);
     for (auto it = range.first; it != range.second; ++it) {
       const std::size_t k = it->second;
-      if (k + 1 < names_.size() && names_[k + 1] == to) return static_cast<long long>(k + 1);
-      if (k > 0 && names_[k - 1] == to) return -static_cast<long long>(k);
+      if (k + 1 < names_.size() && names_[k + 1] == to) return Found(k + 1, 1);
+      if (k > 0 && names_[k - 1] == to) return Found(k, -1);
     }
     return 0;
   }
 
  private:
+  long long Found(std::size_t k, int sign) {
+    next_ = k;
+    return sign * static_cast<long long>(k);
+  }
   const std::vector<std::string>& names_;
+  std::size_t next_ = 1;
   std::unordered_multimap<std::string_view, std::size_t> index_;
 };
 
@@ -62,7 +77,7 @@ std::optional<HeightTable> ComputeHeightTable(const HeightRows& rows,
     if (const HeightGradeInfo* info = HeightGradeOfText(rows.grade)) t.grade = info->grade;
   }
   t.sides.resize(n);
-  const SideIndex index(names);
+  SideIndex index(names);
 
   std::vector<double> dh_sum(n + 1, 0);
   std::vector<std::size_t> dh_count(n + 1, 0);
