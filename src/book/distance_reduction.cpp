@@ -98,6 +98,8 @@ ReducedSide ReduceSide(double horizontal_m, double mean_height_m, const SideEnds
     r.gauss_correction_m = (horizontal_m + r.ellipsoid_correction_m) * k_minus_one;
   }
   r.used_m = horizontal_m + r.ellipsoid_correction_m + r.gauss_correction_m;
+  // Shown in millimetres: a side near a double's limit has no such digits.
+  if (!std::isfinite(r.used_m * 1000)) Fail(where, "归算后的边长超出数值范围", r.used_m);
   return r;
 }
 

@@ -157,6 +157,8 @@ std::optional<HeightTable> ComputeHeightTable(const HeightRows& rows,
     t.closure.height_m.push_back(h);
     for (const HeightSideInput& s : route.sides) {
       h += s.dh_m;
+      // The same bound as a closed route's heights, so that each prints.
+      if (!(std::abs(h) <= 1e9)) throw FailureOf({"由 A 推算的高程超出 ±10⁹ m 的范围，请检查起始点 A 的高程和各边高差"});
       t.closure.height_m.push_back(h);
       t.closure.length_m += s.length_m;
     }

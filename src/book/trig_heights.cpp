@@ -107,6 +107,7 @@ SideHeight CombineSide(const std::vector<TrigHeight>& forward,
     const std::vector<TrigHeight>& one = fw ? forward : backward;
     s.horizontal_m = Mean(one, &TrigHeight::horizontal_m);
     s.h_m = fw ? Mean(one, &TrigHeight::h_m) : -Mean(one, &TrigHeight::h_m);
+    RequireFinite(s.h_m, where, "平均高差");
     return s;
   }
   const double d_forward = Mean(forward, &TrigHeight::horizontal_m);
@@ -117,6 +118,8 @@ SideHeight CombineSide(const std::vector<TrigHeight>& forward,
   s.h_m = (h_forward - h_backward) / 2;
   s.reciprocal = true;
   s.reciprocal_difference_m = h_forward + h_backward;
+  RequireFinite(s.h_m, where, "平均高差");
+  RequireFinite(s.reciprocal_difference_m, where, "往返较差");
   if (grade) {
     s.reciprocal_limit_m = ReciprocalLimitM(*grade, s.horizontal_m);
     if (s.reciprocal_limit_m) {

@@ -178,6 +178,20 @@ TEST(HeightBook, MalformedHeightRowsAreNamedWithLineAndColumn) {
               ThrowsMessage<FieldBookError>(HasSubstr("第 10 行第 4 列：缺少边长")));
 }
 
+// Without HB nothing checks the heights: they are carried from A, unjudged,
+// and the sheet says so.
+TEST(HeightBook, WithoutAnEndHeightTheHeightsAreCarriedFromA) {
+  const SheetTable t = Compute(Replaced(kBook, ",52.330\n", "\n"));
+  ASSERT_TRUE(t.heights) << t.heights_failure;
+  EXPECT_FALSE(t.heights->closed);
+  EXPECT_NEAR(t.heights->points[2].h_m, 50 + 1.234072 + 1.096013, 2e-6);
+  EXPECT_THAT(t.heights->notes, testing::Contains(HasSubstr("闭合点 B 没有高程")));
+  std::ostringstream text;
+  WriteTextSheet(t, text);
+  EXPECT_THAT(text.str(), HasSubstr("52.330"));
+  EXPECT_THAT(text.str(), Not(HasSubstr("高程闭合差")));
+}
+
 TEST(HeightBook, LevelledDifferencesAndAReversedRow) {
   const SheetTable t = Compute(
       "start,1000,1000,0.0000,50.000\nend,950.010,1099.980,180.0010,52.330\n"
