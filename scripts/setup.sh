@@ -6,6 +6,7 @@ packages=(
   cmake g++ make pkg-config
   qt6-base-dev libgl-dev libxcb1-dev
   libgtest-dev libgmock-dev libbenchmark-dev libeigen3-dev
+  libgeographiclib-dev  # the heights tests' independent projection and geodesics
   nlohmann-json3-dev  # the sheet's JSON output
   clang-14 libclang-rt-14-dev  # one version: libFuzzer and the sanitizer runtimes of that clang
   fonts-arphic-uming fonts-dejavu-core  # the PDF's Chinese face; its digits and ′ ″ marks

@@ -19,7 +19,7 @@
 namespace traverse {
 namespace {
 
-enum class RowKind { kStart, kEnd, kStation, kAngle, kSetting, kKnown, kTraverse, kHeader };
+enum class RowKind { kStart, kEnd, kStation, kAngle, kSetting, kKnown, kTraverse, kHeader, kHeight };
 
 std::string Count(std::size_t k) { return GeneralText(static_cast<double>(k)); }
 
@@ -102,6 +102,7 @@ class Reader {
                   "最后一个测站（闭合点 B）" + Quote(last.name) + " 之后没有边，边长应为空，却是" +
                       Quote(last.side));
     }
+    SidesFromTrig();
     book_.source = source_;
     book_.encoding = std::string(lines_.Encoding());
     book_.encoding_note = lines_.EncodingNote();
@@ -163,6 +164,7 @@ class Reader {
       case RowKind::kKnown: KnownRow(); break;
       case RowKind::kTraverse: TraverseRow(); break;
       case RowKind::kHeader: HeaderRow(); break;
+      case RowKind::kHeight: HeightRow(); break;
     }
   }
 
@@ -176,6 +178,7 @@ class Reader {
     if (t == "known" || t == "已知点") return RowKind::kKnown;
     if (t == "traverse" || t == "导线") return RowKind::kTraverse;
     if (HeaderKeyOf(t) != nullptr) return RowKind::kHeader;
+    if (IsHeightRowKind(t)) return RowKind::kHeight;
     if (!cell.quoted) CheckSeparators(1);
     throw Error(lineNumber_, 1,
                 "行的种类应为 start、end 或 station（起始点、闭合点、测站），却是" + Quote(t));
@@ -234,14 +237,19 @@ class Reader {
 
   // The cells of a start or end row: X, Y and the outward azimuth.
   void TakeKnownPoint(const std::string& point, const std::string& letter, std::string& x,
-                      std::string& y, std::string& azimuth) {
+                      std::string& y, std::string& azimuth, std::string& height) {
     const std::string xName = point + " 的纵座标 X" + letter;
     const std::string yName = point + " 的横座标 Y" + letter;
     const std::string azimuthName = point + " 的外方位角 T" + letter;
     CheckNumber(2, xName.c_str());
     CheckNumber(3, yName.c_str());
     CheckAngle(4, azimuthName.c_str());
-    NoMoreCells(4);
+    // An optional fifth cell: the point's height.
+    const std::string heightName = point + " 的高程 H" + letter;
+    const bool hasHeight = cells_.size() >= 5 && !cells_[4].text.empty();
+    if (hasHeight) CheckNumber(5, heightName.c_str());
+    NoMoreCells(5);
+    if (hasHeight) height = std::move(cells_[4].text);
     x = std::move(cells_[1].text);
     y = std::move(cells_[2].text);
     azimuth = std::move(cells_[3].text);
@@ -256,7 +264,7 @@ class Reader {
     }
     const AngleKind kind = book_.angle_kind;
     book_.angle_kind = AngleKind::kLeft;  // TA is an azimuth, never a right angle
-    TakeKnownPoint("起始点 A", "A", book_.xa, book_.ya, book_.ta);
+    TakeKnownPoint("起始点 A", "A", book_.xa, book_.ya, book_.ta, book_.heights.start_height);
     book_.angle_kind = kind;
     haveStart_ = true;
     book_.start_line = lineNumber_;
@@ -270,7 +278,7 @@ class Reader {
     }
     const AngleKind kind = book_.angle_kind;
     book_.angle_kind = AngleKind::kLeft;
-    TakeKnownPoint("闭合点 B", "B", book_.xb, book_.yb, book_.tb);
+    TakeKnownPoint("闭合点 B", "B", book_.xb, book_.yb, book_.tb, book_.heights.end_height);
     book_.angle_kind = kind;
     haveEnd_ = true;
     book_.end_line = lineNumber_;
@@ -351,10 +359,9 @@ class Reader {
                                       " 行：N 为测站行数减一，最多 " + Count(kMaxPointCount));
     }
     // The previous station now leads somewhere: it needs its side.
+    // Unless trig rows give it: checked when the whole book is read.
     if (!book_.stations.empty() && book_.stations.back().side.empty()) {
-      throw Error(book_.stations.back().line, 4,
-                  "缺少边长：测站 " + Quote(book_.stations.back().name) +
-                      " 之后还有测站，应给出到下一测站的边长（米）");
+      book_.heights.sides_from_trig.push_back(book_.stations.size());
     }
     CheckSeparators(2);
     CheckAngle(3, book_.angle_kind == AngleKind::kRight ? "转角（右角）" : "转角");
@@ -627,6 +634,35 @@ class Reader {
   FieldBookEnd topStart_, topEnd_;         // named rows before any traverse row
   std::size_t jobStations_ = 0;
   std::unordered_map<std::string, std::size_t> knownLines_;  // name → line
+
+  // ---- Height rows (book/height_rows.h) ----
+
+  void HeightRow() {
+    if (std::optional<HeightRowProblem> p = TakeHeightRow(cells_, lineNumber_, book_.heights)) {
+      if (p->column > 1) CheckSeparators(p->column);
+      throw Error(lineNumber_, p->column, p->message);
+    }
+  }
+
+  // A station row with an empty SIDE takes the mean horizontal distance of
+  // the trig rows between its two points.
+  void SidesFromTrig() {
+    for (std::size_t k : book_.heights.sides_from_trig) {
+      FieldBookStation& from = book_.stations[k - 1];
+      std::optional<double> d;
+      try {
+        d = TrigHorizontalMean(book_.heights, from.name, book_.stations[k].name);
+      } catch (const RunFailure& e) {
+        throw Error(from.line, 4, std::string("边长取自三角高程观测，但") + e.what());
+      }
+      if (!d) {
+        throw Error(from.line, 4,
+                    "缺少边长：测站 " + Quote(from.name) +
+                        " 之后还有测站，应给出到下一测站的边长（米）");
+      }
+      from.side = GeneralText(*d);
+    }
+  }
 
   std::string source_;
   LineSource lines_;

@@ -17,6 +17,7 @@
 
 #include "book/settings.h"
 #include "book/traverse_forms.h"
+#include "book/height_rows.h"
 
 namespace traverse {
 
@@ -94,6 +95,7 @@ struct FieldBook {
   std::vector<FieldBookTraverse> traverses{};
   std::vector<FieldBookHeader> header{};
   bool IsJob() const { return !traverses.empty(); }
+  HeightRows heights{};  // the height rows (book/height_rows.h)
 };
 
 // A field book that cannot be read: the message names the file, the line and

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "book/distance_reduction.h"
+#include "book/height_table.h"
 #include "book/grades.h"
 #include "rigorous/observation_sigma.h"
 
@@ -25,6 +27,11 @@ struct SheetOptions {
   // --alpha: the 图根 rules' α; unset is α = 1.
   std::optional<double> alpha;
   bool concealed = false;  // --concealed: 图根 K relaxed to 1/(1000α) in 隐蔽地区
+  HeightSettings heights;  // --refraction, --height-grade: over the book's rows
+  // --reduce, --height-anomaly: the sides reduced to the ellipsoid and/or the
+  // Gauss plane before the computation (two passes: the first gives the
+  // coordinates and heights the corrections need).
+  ReductionSettings reductions;
 };
 
 enum class SettingKind { kChoice, kNumber, kDistanceSigma, kScale, kSwitch };

@@ -10,6 +10,7 @@
 #include "adjust/coordinates.h"
 #include "adjust/traverse_record.h"
 #include "base/number_text.h"
+#include "base/run_failure.h"
 #include "base/user_interface.h"
 #include "book/field_book.h"
 #include "book/large_arrays.h"
@@ -215,9 +216,59 @@ void CheckForBlunders(SheetBuild& b) {
                              t.rigorous ? &*t.rigorous : nullptr, b.options);
 }
 
+// The first pass gives each side's ends and mean height; the sides as typed
+// are then replaced by the reduced ones. A metre of error in those changes a
+// correction by well under a micrometre, so one pass is enough.
+void ReduceSides(SheetBuild& b) {
+  const SheetOptions& options = b.options;
+  b.table.reduction_settings = options.reductions;
+  if (!options.reductions.to_ellipsoid && !options.reductions.to_gauss_plane) return;
+  SheetOptions first = options;
+  first.reductions = {};
+  first.rigorous = false;
+  first.blunders = false;
+  const SheetTable t = ComputeSheet(b.book, first);
+  if (options.reductions.to_ellipsoid && !t.heights) {
+    throw FailureOf({"边长归算到参考椭球面需要各边的高程：请在 start 行给出 HA，并给出各边的高差或三角高程观测",
+                     t.heights_failure.empty() ? "" : "（", t.heights_failure,
+                     t.heights_failure.empty() ? "" : "）"});
+  }
+  std::vector<ReducedSide>& reduced = b.table.reductions;
+  reduced.reserve(t.points.size());
+  for (std::size_t k = 1; k < t.points.size(); ++k) {
+    const SheetPoint& a = t.points[k - 1];
+    const SheetPoint& p = t.points[k];
+    const double mean_height = t.heights ? (t.heights->points[k - 1].h_m + t.heights->points[k].h_m) / 2 : 0;
+    const SideEnds ends{a.x_m, a.y_m, p.x_m, p.y_m};
+    reduced.push_back(ReduceSide(NumberOfText(b.book.stations[k - 1].side, "边长"), mean_height, ends,
+                                 options.reductions, "第 " + std::to_string(k) + " 条边的归算"));
+    b.book.stations[k - 1].side = GeneralText(reduced.back().used_m);
+  }
+}
+
+// The 高程计算表 beside the plane table; a failure leaves the plane table whole.
+void ComputeHeights(SheetBuild& b) {
+  const HeightRows& rows = b.book.heights;
+  if (!rows.any()) return;
+  SheetTable& table = b.table;
+  std::vector<std::string> names;
+  std::vector<double> sides;
+  names.reserve(table.points.size());
+  for (const SheetPoint& p : table.points) {
+    names.push_back(p.name);
+    if (p.has_side) sides.push_back(p.side_m);
+  }
+  try {
+    table.heights = ComputeHeightTable(rows, names, sides, b.options.heights);
+  } catch (const RunFailure& e) {
+    table.heights_failure = e.what();
+  }
+}
+
 using Step = void (*)(SheetBuild&);
-constexpr Step kSteps[] = {CheckStationCount, TakeSettings,     NoteBook,         ComputeClassical,
-                           NoteAngleClosure,  Judge,            AdjustRigorously, CheckForBlunders};
+constexpr Step kSteps[] = {CheckStationCount, TakeSettings,     ReduceSides,      NoteBook,         ComputeClassical,
+                           NoteAngleClosure,  Judge,            AdjustRigorously, CheckForBlunders,
+                           ComputeHeights};
 
 }  // namespace
 

@@ -32,6 +32,8 @@
 #include "book/grades.h"
 #include "book/rigorous_block.h"
 #include "book/settings.h"
+#include "book/distance_reduction.h"
+#include "book/height_table.h"
 
 namespace traverse {
 
@@ -58,6 +60,14 @@ struct SheetTable {
   std::optional<RigorousBlock> rigorous;
   std::string rigorous_failure;
   BlunderCheck blunders;
+  // The 高程计算表 when the book has height rows; when they cannot be
+  // computed, heights_failure says why (Chinese) and the plane table stands.
+  std::optional<HeightTable> heights;
+  std::string heights_failure;
+  // With reductions: side k (1..N) at k-1, as measured, its two corrections
+  // and the side the table used.
+  std::vector<ReducedSide> reductions;
+  ReductionSettings reduction_settings;
 };
 
 // The whole computation: the book's settings under `options` (a value set

@@ -7,6 +7,9 @@
 #include "base/number_text.h"
 #include "base/run_failure.h"
 #include "book/settings.h"
+#include "book/height_table.h"
+#include "book/height_rows.h"
+#include "book/trig_heights.h"
 #include "cli/sheet_main.h"
 #include "sheet/text_sheet.h"
 
@@ -84,6 +87,49 @@ std::vector<OptionRow> MakeOptionTable() {
              o.format = line.cass_utf8 ? OutputFormat::kCassDatUtf8 : OutputFormat::kCassDat;
            }
          }
+       }},
+      {{"--refraction"}, "K", false,
+       "三角高程的折光系数 k（-1 到 2，默认 0.14）；none 或 不改正：不加球气差改正；\n"
+       "优先于记录簿中的 refraction（折光系数）行",
+       [](CommandLine& line, const std::string& value) {
+         const std::optional<Refraction> r = RefractionOfText(value);
+         if (!r) {
+           throw UsageError("--refraction 的值应为 -1 到 2 之间的数，或 none（不改正），却是" +
+                            Quoted(value));
+         }
+         line.options.heights.refraction = *r;
+       }},
+      {{"--height-grade"}, "高程等级", false,
+       "按 GB 50026—2020 评定高程：fourth 四等、fifth 五等、mapping 图根（三角高程）、\n"
+       "mapping-levelling 图根水准；优先于记录簿中的 height-grade（高程等级）行",
+       [](CommandLine& line, const std::string& value) {
+         const HeightGradeInfo* grade = HeightGradeOfText(value);
+         if (!grade) {
+           throw UsageError("不认识的高程等级 " + Quoted(value) +
+                            "：应为 fourth、fifth、mapping、mapping-levelling，或 四等、五等、图根、图根水准");
+         }
+         line.options.heights.grade = grade->grade;
+       }},
+      {{"--reduce"}, "归算", false,
+       "把边长先归算再计算：ellipsoid 椭球面（按各边平均高程与 --height-anomaly）、\n"
+       "gauss 高斯平面（按 Y 去掉带号和 500 km 后离中央子午线的距离）、both 两者",
+       [](CommandLine& line, const std::string& value) {
+         ReductionSettings& r = line.options.reductions;
+         if (value == "ellipsoid" || value == "椭球面") {
+           r.to_ellipsoid = true;
+         } else if (value == "gauss" || value == "高斯平面") {
+           r.to_gauss_plane = true;
+         } else if (value == "both" || value == "两者") {
+           r.to_ellipsoid = r.to_gauss_plane = true;
+         } else {
+           throw UsageError("--reduce 的值应为 ellipsoid、gauss 或 both（椭球面、高斯平面、两者），却是" +
+                            Quoted(value));
+         }
+       }},
+      {{"--height-anomaly"}, "米", false, "高程异常 ζ（米，-200 到 200），归算到椭球面时加在平均高程上",
+       [](CommandLine& line, const std::string& value) {
+         line.options.reductions.height_anomaly_m =
+             BoundedNumber(value, "--height-anomaly", -200, 200, "米数");
        }},
   };
   for (const Setting& setting : Settings()) rows.push_back(OptionOf(setting));
@@ -222,6 +268,16 @@ std::string HelpText() {
          "                            sigma-distance、scale、alpha、concealed、blunders\n"
          "                            （等级、测角中误差、测距中误差、比例尺、图根系数、\n"
          "                            隐蔽地区、粗差检查）；命令行给出的选项优先\n"
+         "  高程（可不写）：start、end 行第 5 格为 HA、HB（米）；\n"
+         "    dh,起点,终点,高差       一条边的实测高差（米，起点到终点）\n"
+         "    trig,起点,终点,竖直角,距离,仪器高,觇标高\n"
+         "                            一次三角高程观测；反方向的一行为对向观测；\n"
+         "                            测站行边长为空时取这条边三角高程的平距\n"
+         "    vertical,zenith|angle   其后各行记天顶距或竖直角（默认竖直角）\n"
+         "    distance,horizontal|slope  其后各行记平距或斜距（默认斜距）\n"
+         "    refraction,K|none       折光系数（默认 0.14；none 不加球气差改正）\n"
+         "    height-grade,等级       四等、五等、图根或图根水准\n"
+         "  依次也可写作 高差、三角高程、竖直角,天顶距|竖直角、距离,平距|斜距、折光系数、高程等级。\n"
          "  start、end、station、angle,right 也可写作 起始点、闭合点、测站、角,右角；start 和\n"
          "  end 可在测站行之前或之后。明显打错的值只给出警告，不改动。\n"
          "  导线点数 N 为测站行数减一，\n"

@@ -48,6 +48,27 @@ const PointColumn kRigorous[] = {
     {"side_estimated_error_mm", nullptr, &RigorousPoint::SideErrorMm, nullptr, true},
 };
 
+// Side values sit on the point the side leads to, as the plane's do.
+PointColumn HeightColumn(const char* key, double HeightTablePoint::*value) {
+  PointColumn c{key};
+  c.height = value;
+  return c;
+}
+PointColumn HeightSideColumn(const char* key, double HeightTableSide::*value) {
+  PointColumn c{key};
+  c.height_side = value;
+  c.on_side = true;
+  return c;
+}
+
+const PointColumn kHeights[] = {
+    HeightSideColumn("dh_m", &HeightTableSide::dh_m),
+    HeightSideColumn("dh_correction_m", &HeightTableSide::correction_m),
+    HeightSideColumn("dh_adjusted_m", &HeightTableSide::adjusted_m),
+    HeightColumn("h_m", &HeightTablePoint::h_m),
+    HeightColumn("h_sigma_mm", &HeightTablePoint::sigma_mm),
+};
+
 const PointColumn kRightAngle = {"right_angle_typed", nullptr, nullptr,
                                  &SheetPoint::right_angle_typed, false, true};
 const PointColumn kRemark = {"remark", nullptr, nullptr, &SheetPoint::remark};
@@ -58,6 +79,9 @@ std::vector<PointColumn> PointColumnsOf(const SheetTable& table) {
   std::vector<PointColumn> columns(std::begin(kClassical), std::end(kClassical));
   if (table.rigorous || !table.rigorous_failure.empty()) {
     columns.insert(columns.end(), std::begin(kRigorous), std::end(kRigorous));
+  }
+  if (table.heights || !table.heights_failure.empty()) {
+    columns.insert(columns.end(), std::begin(kHeights), std::end(kHeights));
   }
   if (table.notes.right_angles) columns.push_back(kRightAngle);
   if (std::any_of(table.points.begin(), table.points.end(),
@@ -83,6 +107,8 @@ std::optional<double> PointValue(const SheetTable& table, const PointColumn& col
   if (column.on_side && !p.has_side) return std::nullopt;
   if (column.classical) return p.*column.classical;
   if (column.rigorous && table.rigorous) return table.rigorous->result.Points[k].*column.rigorous;
+  if (column.height && table.heights) return table.heights->points[k].*column.height;
+  if (column.height_side && table.heights) return table.heights->sides[k - 1].*column.height_side;
   return std::nullopt;
 }
 

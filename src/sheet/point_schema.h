@@ -19,11 +19,14 @@ struct PointColumn {
   std::string SheetPoint::*text = nullptr;      // a text: the name, a remark
   bool on_side = false;                         // a side's value: none at A
   bool json_only = false;                       // not a CSV column
+  double HeightTablePoint::*height = nullptr;   // a value of the 高程计算表
+  double HeightTableSide::*height_side = nullptr;  // the same of a side
 };
 
 // The columns of this table's points in their order: the name and the
 // classical values; the least-squares ones when the table has the 严密平差
-// block or the reason it is missing; the typed right angle (JSON only) when
+// block or the reason it is missing; the heights when the book has height
+// rows; the typed right angle (JSON only) when
 // the book records right angles; the remark when any point has one.
 std::vector<PointColumn> PointColumnsOf(const SheetTable& table);
 

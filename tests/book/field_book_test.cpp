@@ -197,7 +197,9 @@ TEST(FieldBook, ErrorsNameLineColumnAndWhatWasExpected) {
       {"start,1,2,3\nstation,A,1,2\n", "文件 book.csv：没有 end（闭合点）行：应为 end,XB,YB,TB。"},
       {"start,1000,x2000,45.3000\n", "文件 book.csv 第 1 行第 3 列：起始点 A 的横座标 YA应为数，却是“x2000”。"},
       {"start,1000,2000\n", "文件 book.csv 第 1 行第 4 列：缺少起始点 A 的外方位角 TA。"},
-      {"start,1000,2000,45.3000,7\n", "文件 book.csv 第 1 行第 5 列：多余的一列 “7”：这一行只有 4 列。"},
+      // The fifth cell is A's height.
+      {"start,1000,2000,45.3000,7,8\n", "文件 book.csv 第 1 行第 6 列：多余的一列 “8”：这一行只有 5 列。"},
+      {"start,1000,2000,45.3000,seven\n", "文件 book.csv 第 1 行第 5 列：起始点 A 的高程 HA应为数，却是“seven”。"},
       {"start,1e400,2000,45.3000\n",
        "文件 book.csv 第 1 行第 2 列：起始点 A 的纵座标 XA“1e400”超出了双精度数的范围。"},
       {h + "station,A,150.2000\nstation,B,160.0010\n",

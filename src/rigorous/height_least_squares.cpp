@@ -1,0 +1,110 @@
+#include "rigorous/height_least_squares.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "rigorous/least_squares.h"
+#include "rigorous/rigorous_failure.h"
+
+namespace traverse {
+namespace {
+
+[[noreturn]] void Fail(const std::string& what) {
+  throw RigorousFailure("高程严密平差无法进行：" + what + "，请检查高程观测");
+}
+
+}  // namespace
+
+HeightAdjustmentResult AdjustHeights(const HeightAdjustmentInput& in) {
+  const std::size_t n = in.sides;
+  if (n == 0) Fail("路线没有边");
+  if (!std::isfinite(in.start_height_m) ||
+      (in.end == HeightRouteEnd::kKnown && !std::isfinite(in.end_height_m))) {
+    Fail("已知高程不是有限的数");
+  }
+  // Per side: Σp (1/mm²) and Σp·l (m/mm²).
+  std::vector<double> weight(n + 1, 0), weighted(n + 1, 0);
+  for (std::size_t i = 0; i < in.observations.size(); ++i) {
+    const HeightObservation& o = in.observations[i];
+    const std::string which = "第 " + std::to_string(i + 1) + " 个高差观测";
+    if (o.side < 1 || o.side > n) Fail(which + "的边号超出路线");
+    if (!std::isfinite(o.dh_m) || !std::isfinite(o.sigma_mm)) Fail(which + "不是有限的数");
+    if (!(o.sigma_mm > 0)) Fail(which + "的中误差应大于 0");
+    const double p = 1 / (o.sigma_mm * o.sigma_mm);
+    weight[o.side] += p;
+    weighted[o.side] += p * o.dh_m;
+  }
+  HeightAdjustmentResult r;
+  std::vector<double> q(n + 1, 0), mean(n + 1, 0);
+  double big_q = 0, sum_mean = 0;
+  for (std::size_t k = 1; k <= n; ++k) {
+    if (!(weight[k] > 0)) Fail("第 " + std::to_string(k) + " 条边没有高差观测");
+    q[k] = 1 / weight[k];
+    mean[k] = weighted[k] / weight[k];
+    big_q += q[k];
+    sum_mean += mean[k];
+  }
+  const bool closed = in.end != HeightRouteEnd::kFree;
+  double misclosure = 0;  // m
+  if (closed) {
+    const double end = in.end == HeightRouteEnd::kKnown ? in.end_height_m : in.start_height_m;
+    misclosure = sum_mean - (end - in.start_height_m);
+  }
+  if (!std::isfinite(misclosure) || !std::isfinite(big_q)) Fail("计算超出数值范围");
+
+  r.height_m.resize(n + 1);
+  r.sigma_mm.resize(n + 1);
+  r.height_m[0] = in.start_height_m;
+  std::vector<double> adjusted(n + 1, 0);
+  double s = 0, walked = 0;
+  for (std::size_t k = 1; k <= n; ++k) {
+    adjusted[k] = closed ? mean[k] - misclosure * q[k] / big_q : mean[k];
+    s += q[k];
+    walked += mean[k];
+    // From the cumulative sums, so that the last point meets its known
+    // height to rounding instead of carrying N rounded corrections.
+    r.height_m[k] = in.start_height_m + walked - (closed ? misclosure * s / big_q : 0);
+    const double var = closed ? s * (big_q - s) / big_q : s;
+    r.sigma_mm[k] = std::sqrt(std::max(var, 0.0));
+  }
+  if (in.end == HeightRouteEnd::kKnown) r.height_m[n] = in.end_height_m;
+  if (in.end == HeightRouteEnd::kLoop) r.height_m[n] = in.start_height_m;
+  if (closed) r.sigma_mm[n] = 0;
+
+  r.redundancy = in.observations.size() - n + (closed ? 1 : 0);
+  r.observations.resize(in.observations.size());
+  double largest = 0;
+  for (std::size_t i = 0; i < in.observations.size(); ++i) {
+    const HeightObservation& o = in.observations[i];
+    HeightAdjustedObservation& a = r.observations[i];
+    const std::size_t k = o.side;
+    a.residual_mm = (adjusted[k] - o.dh_m) * 1000;
+    const double p = 1 / (o.sigma_mm * o.sigma_mm);
+    r.vtpv += p * a.residual_mm * a.residual_mm;
+    const double q_hat = closed ? q[k] - q[k] * q[k] / big_q : q[k];
+    a.redundancy = std::max(0.0, 1 - p * q_hat);
+    if (a.redundancy < kUncontrolledRedundancy) {
+      a.error_mm = a.mdb_mm = std::numeric_limits<double>::infinity();
+      continue;
+    }
+    const double root = std::sqrt(a.redundancy);
+    a.w = a.residual_mm / (o.sigma_mm * root);
+    a.error_mm = -a.residual_mm / a.redundancy;
+    a.mdb_mm = kBaardaMdbFactor * o.sigma_mm / root;
+    largest = std::max(largest, std::abs(a.w));
+  }
+  if (r.redundancy > 0) r.sigma0 = std::sqrt(r.vtpv / static_cast<double>(r.redundancy));
+  for (std::size_t k = 1; k <= n; ++k) {
+    if (r.sigma_mm[k] > r.sigma_mm[r.weakest_point]) r.weakest_point = k;
+  }
+  if (largest > kBaardaCritical) {
+    for (std::size_t i = 0; i < r.observations.size(); ++i) {
+      if (std::abs(r.observations[i].w) >= largest * (1 - kSameWRelative)) r.suspects.push_back(i);
+    }
+  }
+  return r;
+}
+
+}  // namespace traverse

@@ -1,0 +1,252 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+#include "base/run_failure.h"
+#include "book/field_book.h"
+#include "book/sheet_table.h"
+#include "sheet/csv_sheet.h"
+#include "sheet/json_sheet.h"
+#include "sheet/text_sheet.h"
+
+namespace traverse {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::ThrowsMessage;
+
+// The two-side traverse A–导1–B with heights H_A 50.000, H_导1 51.234 and
+// H_B 52.330, its sights made from those heights (k = 0.14) and rounded to
+// whole seconds and 0.1 mm: side 1 by vertical angles over a horizontal
+// distance, side 2 by zenith distances over slope distances with its SIDE
+// left empty. Hand-computed: h̄ 1.234072 and 1.096013, f_h +0.08 mm.
+constexpr const char* kBook =
+    "start,1000,1000,0.0000,50.000\n"
+    "end,950.010,1099.980,180.0010,52.330\n"
+    "高程等级,图根\n"
+    "distance,horizontal\n"
+    "trig,A,导1,0.4550,100,1.500,1.600\n"
+    "trig,导1,A,-0.4410,100,1.550,1.500\n"
+    "距离,斜距\n"
+    "竖直角,天顶距\n"
+    "trig,导1,B,88.4114,50.0131,1.450,1.500\n"
+    "三角高程,B,导1,91.1359,50.0116,1.480,1.500\n"
+    "station,A,90.0000,100\n"
+    "station,导1,270.0000,\n"
+    "station,B,180.0000\n";
+
+SheetTable Compute(const std::string& book, SheetOptions options = {}) {
+  std::istringstream in(book);
+  return ComputeSheet(ReadFieldBook(in, "heights.csv"), options);
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  text.replace(text.find(from), from.size(), to);
+  return text;
+}
+
+TEST(HeightBook, TwoSideTraverseAgreesWithTheHandComputation) {
+  const SheetTable t = Compute(kBook);
+  ASSERT_TRUE(t.heights) << t.heights_failure;
+  const HeightTable& h = *t.heights;
+  // The empty SIDE is the mean horizontal distance of both directions.
+  EXPECT_NEAR(t.points[2].side_m, 50.0000, 1e-4);
+  EXPECT_NEAR(h.sides[0].dh_m, 1.234072, 1e-6);
+  EXPECT_NEAR(h.sides[1].dh_m, 1.096013, 1e-6);
+  EXPECT_TRUE(h.closed);
+  EXPECT_NEAR(h.closure.closure_m * 1000, 0.084, 1e-3);
+  ASSERT_TRUE(h.grade);
+  EXPECT_EQ(*h.grade, HeightGrade::kMappingTrig);
+  EXPECT_TRUE(h.ok());
+  EXPECT_THAT(h.printed.height, ElementsAre(50000, 51234, 52330));
+  EXPECT_NEAR(h.points[1].h_m, 51.23402, 1e-5);
+  ASSERT_TRUE(h.least_squares);
+  EXPECT_TRUE(h.suspect_sides.empty());
+  EXPECT_GT(h.points[1].sigma_mm, 0);
+  EXPECT_THAT(h.notes, testing::Contains(HasSubstr("第 2 条边的边长取自三角高程观测")));
+}
+
+// A target height misread by 0.1 m on one sight: the reciprocal difference
+// of that side exceeds 图根's 80√D, and the least squares name that side.
+TEST(HeightBook, PlantedTargetHeightBlunderIsNamed) {
+  const SheetTable t = Compute(Replaced(kBook, "0.4550,100,1.500,1.600", "0.4550,100,1.500,1.700"));
+  ASSERT_TRUE(t.heights) << t.heights_failure;
+  EXPECT_THAT(t.heights->reciprocal_exceeded, ElementsAre(1u));
+  EXPECT_THAT(t.heights->suspect_sides, ElementsAre(1u));
+  EXPECT_FALSE(t.heights->ok());
+  std::ostringstream text;
+  WriteTextSheet(t, text);
+  EXPECT_THAT(text.str(), HasSubstr("往返较差超限：A—导1"));
+  EXPECT_THAT(text.str(), HasSubstr("高程粗差：A—导1"));
+}
+
+// The command line's settings win over the book's rows.
+TEST(HeightBook, SettingsOverTheBooksRows) {
+  SheetOptions options;
+  options.heights.refraction = Refraction{false, 0};
+  options.heights.grade = HeightGrade::kFourth;
+  const SheetTable t = Compute(kBook, options);
+  ASSERT_TRUE(t.heights);
+  EXPECT_FALSE(t.heights->refraction.corrected);
+  EXPECT_EQ(t.heights->grade, HeightGrade::kFourth);
+  EXPECT_EQ(t.heights->sides[0].forward[0].correction_m, 0);
+  EXPECT_THAT(t.heights->notes, testing::Contains(HasSubstr("未加球气差改正")));
+}
+
+TEST(HeightBook, EveryFormatCarriesTheHeights) {
+  const SheetTable t = Compute(kBook);
+  std::ostringstream text, csv, json;
+  WriteTextSheet(t, text);
+  WriteCsvSheet(t, csv);
+  WriteJsonSheet(t, json);
+  EXPECT_THAT(text.str(), HasSubstr("高程计算表"));
+  EXPECT_THAT(text.str(), HasSubstr("51.234"));
+  const std::string header = csv.str().substr(0, csv.str().find('\n'));
+  EXPECT_THAT(header, HasSubstr(",h_m,"));
+  const nlohmann::json j = nlohmann::json::parse(json.str());
+  EXPECT_NEAR(j["points"][1]["h_m"].get<double>(), 51.23402, 1e-5);
+  EXPECT_EQ(j["points"][2]["h_m"].get<double>(), 52.330);
+
+  // A book without height rows has no block and no height columns.
+  const SheetTable plain = Compute(
+      "start,1000,1000,0.0000\nend,950.010,1099.980,180.0010\n"
+      "station,A,90.0000,100\nstation,导1,270.0000,50\nstation,B,180.0000\n");
+  std::ostringstream plain_text, plain_csv;
+  WriteTextSheet(plain, plain_text);
+  WriteCsvSheet(plain, plain_csv);
+  EXPECT_THAT(plain_text.str(), Not(HasSubstr("高程")));
+  EXPECT_THAT(plain_csv.str(), Not(HasSubstr("h_m")));
+}
+
+// What cannot be computed leaves the plane table whole and says why.
+TEST(HeightBook, HeightsThatCannotBeComputedLeaveThePlaneTable) {
+  struct Row {
+    std::string book;
+    const char* message;
+  };
+  const Row rows[] = {
+      {Replaced(kBook, ",50.000\n", "\n"), "起始点 A 没有高程"},
+      {Replaced(kBook, "trig,A,导1,", "trig,A,B,"), "不是导线上相邻的两点"},
+      {Replaced(Replaced(kBook, "trig,A,导1,0.4550,100,1.500,1.600\n", ""),
+                "trig,导1,A,-0.4410,100,1.550,1.500\n", ""),
+       "第 1 条边（“A” 至 “导1”）没有高差或三角高程观测"},
+  };
+  for (const Row& r : rows) {
+    const SheetTable t = Compute(r.book);
+    EXPECT_FALSE(t.heights);
+    EXPECT_THAT(t.heights_failure, HasSubstr(r.message));
+    EXPECT_EQ(t.points.size(), 3u);
+  }
+}
+
+TEST(HeightBook, MalformedHeightRowsAreNamedWithLineAndColumn) {
+  struct Row {
+    std::string line;  // replaces `from`, the first trig row (line 5) unless said
+    const char* message;
+    std::string from = "trig,A,导1,0.4550,100,1.500,1.600";
+  };
+  const Row rows[] = {
+      {"trig,A,导1,0.4550,100,1.500", "第 5 行第 7 列：缺少觇标高"},
+      {"trig,A,导1,abc,100,1.500,1.600", "第 5 行第 4 列：竖直角应为 DDD.MMSS 形式的角度"},
+      {"trig,A,导1,0.4550,1OO,1.500,1.600", "第 5 行第 5 列：平距应为数"},
+      {"trig,A,A,0.4550,100,1.500,1.600", "第 5 行第 3 列：起点与终点是同一点"},
+      {"trig,A,导1,0.4550,100,1.500,1.600,9", "第 5 行第 8 列：多余的一列"},
+      {"dh,A,导1,", "第 5 行第 4 列：缺少高差"},
+      {"vertical,sideways", "第 5 行第 2 列：竖直角的记法应为 angle 或 zenith"},
+      {"距离,远", "第 5 行第 2 列：距离的种类应为 slope 或 horizontal"},
+      {"refraction,3", "第 5 行第 2 列：折光系数应为 -1 到 2 之间的数"},
+      {"高程等级,三等", "第 3 行第 2 列：高程等级应为四等、五等、图根或图根水准", "高程等级,图根"},
+      {"高程等级,四等", "第 5 行第 1 列：第二个高程等级行：已在第 3 行给出"},
+  };
+  for (const Row& r : rows) {
+    const std::string book = Replaced(kBook, r.from, r.line);
+    std::istringstream in(book);
+    EXPECT_THAT([&] { ReadFieldBook(in, "heights.csv"); },
+                ThrowsMessage<FieldBookError>(HasSubstr(r.message)))
+        << r.line;
+  }
+  // An empty SIDE with no trig rows for it is still a missing side.
+  std::istringstream in(Replaced(Replaced(kBook, "trig,导1,B,88.4114,50.0131,1.450,1.500\n", ""),
+                                 "三角高程,B,导1,91.1359,50.0116,1.480,1.500\n", ""));
+  EXPECT_THAT([&] { ReadFieldBook(in, "heights.csv"); },
+              ThrowsMessage<FieldBookError>(HasSubstr("第 10 行第 4 列：缺少边长")));
+}
+
+// Without HB nothing checks the heights: they are carried from A, unjudged,
+// and the sheet says so.
+TEST(HeightBook, WithoutAnEndHeightTheHeightsAreCarriedFromA) {
+  const SheetTable t = Compute(Replaced(kBook, ",52.330\n", "\n"));
+  ASSERT_TRUE(t.heights) << t.heights_failure;
+  EXPECT_FALSE(t.heights->closed);
+  EXPECT_NEAR(t.heights->points[2].h_m, 50 + 1.234072 + 1.096013, 2e-6);
+  EXPECT_THAT(t.heights->notes, testing::Contains(HasSubstr("闭合点 B 没有高程")));
+  std::ostringstream text;
+  WriteTextSheet(t, text);
+  EXPECT_THAT(text.str(), HasSubstr("52.330"));
+  EXPECT_THAT(text.str(), Not(HasSubstr("高程闭合差")));
+}
+
+TEST(HeightBook, LevelledDifferencesAndAReversedRow) {
+  const SheetTable t = Compute(
+      "start,1000,1000,0.0000,50.000\nend,950.010,1099.980,180.0010,52.330\n"
+      "height-grade,mapping-levelling\n"
+      "dh,A,导1,1.240\n高差,B,导1,-1.100\n"
+      "station,A,90.0000,100\nstation,导1,270.0000,50\nstation,B,180.0000\n");
+  ASSERT_TRUE(t.heights) << t.heights_failure;
+  const HeightTable& h = *t.heights;
+  EXPECT_TRUE(h.sides[1].levelled);
+  EXPECT_DOUBLE_EQ(h.sides[1].dh_m, 1.100);
+  EXPECT_NEAR(h.closure.closure_m, 0.010, 1e-12);
+  // 图根水准 40√L on 0.15 km: 15.5 mm.
+  EXPECT_NEAR(*h.closure.limit_m, 0.040 * std::sqrt(0.15), 1e-12);
+  EXPECT_TRUE(h.closure.passed);
+  EXPECT_THAT(h.printed.height, ElementsAre(50000, 51233, 52330));
+}
+
+}  // namespace
+}  // namespace traverse
+
+namespace traverse {
+namespace {
+
+// A straight traverse 150 km east of its meridian: its two 1 km sides
+// stretch by some 0.28 m each on the Gauss plane, and B was placed where
+// the reduced sides lead, so the closure is there only without --reduce.
+TEST(HeightBook, GaussReductionReplacesTheSidesBeforeTheComputation) {
+  ReductionSettings gauss;
+  gauss.to_gauss_plane = true;
+  const double first = ReduceSide(1000, 0, {3320000, 38650000, 3321000, 38650000}, gauss, "").used_m;
+  const double second = ReduceSide(1000, 0, {3321000, 38650000, 3322000, 38650000}, gauss, "").used_m;
+  char end[96];
+  std::snprintf(end, sizeof end, "end,%.4f,38650000,0.0000\n", 3320000 + first + second);
+  const std::string book = std::string("start,3320000,38650000,180.0000\n") + end +
+                           "station,A,180.0000,1000\nstation,P1,180.0000,1000\nstation,B,180.0000\n";
+  SheetOptions options;
+  EXPECT_GT(Compute(book, options).summary.f_mm, 500);
+
+  options.reductions = gauss;
+  const SheetTable t = Compute(book, options);
+  EXPECT_LT(t.summary.f_mm, 0.1);
+  ASSERT_EQ(t.reductions.size(), 2u);
+  EXPECT_NEAR(t.reductions[0].gauss_correction_m, 0.277, 0.002);
+  EXPECT_EQ(t.reductions[0].ellipsoid_correction_m, 0);
+  EXPECT_NEAR(t.points[1].side_m, first, 1e-9);
+  std::ostringstream text;
+  WriteTextSheet(t, text);
+  EXPECT_THAT(text.str(), HasSubstr("边长归算"));
+  EXPECT_THAT(text.str(), HasSubstr("到高斯平面"));
+
+  // To the ellipsoid the sides need heights, which this book has not.
+  options.reductions.to_ellipsoid = true;
+  EXPECT_THAT([&] { Compute(book, options); },
+              ThrowsMessage<RunFailure>(HasSubstr("边长归算到参考椭球面需要各边的高程")));
+}
+
+}  // namespace
+}  // namespace traverse
