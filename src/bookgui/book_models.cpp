@@ -35,10 +35,18 @@ QString HeadingText(const std::vector<HeadingGroup>& groups, const char* const* 
 
 StationGridModel::StationGridModel(BookDocument& document, QObject* parent)
     : QAbstractTableModel(parent), document_(document) {
+  // Rows added at the end come out of the * row: the * row becomes the first
+  // of them and the others go below it, so the cell being typed in keeps its
+  // place (Tab goes on along the same new station) instead of sliding down
+  // with the * row.
   connect(&document_, &BookDocument::rowsAboutToBeReplaced, this,
           [this](std::size_t first, std::size_t count, std::size_t added) {
+            const std::size_t size = document_.Book().rows.size();
+            appending_ = added > count && first + count == size;
             const int f = static_cast<int>(first);
-            if (added > count) {
+            if (appending_) {
+              beginInsertRows({}, static_cast<int>(size) + 1, static_cast<int>(size + added - count));
+            } else if (added > count) {
               beginInsertRows({}, f + static_cast<int>(count), f + static_cast<int>(added) - 1);
             } else if (count > added) {
               beginRemoveRows({}, f + static_cast<int>(added), f + static_cast<int>(count) - 1);
@@ -48,7 +56,9 @@ StationGridModel::StationGridModel(BookDocument& document, QObject* parent)
           [this](std::size_t first, std::size_t count, std::size_t added) {
             if (added > count) endInsertRows();
             if (count > added) endRemoveRows();
-            const std::size_t common = std::min(count, added);
+            // When appending, the old * row now holds a station too.
+            const std::size_t common = appending_ ? count + 1 : std::min(count, added);
+            appending_ = false;
             if (common > 0) {
               emit dataChanged(index(static_cast<int>(first), 0),
                                index(static_cast<int>(first + common) - 1, kBookColumns - 1));

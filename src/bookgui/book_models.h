@@ -52,6 +52,7 @@ class StationGridModel : public QAbstractTableModel {
 
  private:
   BookDocument& document_;
+  bool appending_ = false;  // between the two signals of one replacement
   std::unordered_map<std::size_t, QString> suspects_;  // by grid row
   struct Mark {
     QString message;

@@ -1,6 +1,7 @@
 #include "bookgui/book_window.h"
 
-#include <signal.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QAbstractItemDelegate>
@@ -44,6 +45,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <set>
 #include <sstream>
 
@@ -145,10 +148,6 @@ QTableWidget* LinesTable(const QString& accessibleName) {
   return table;
 }
 
-QString RecoveryBase() {
-  return BookWindow::RecoveryDirectory() + QStringLiteral("/%1").arg(QCoreApplication::applicationPid());
-}
-
 // Writes the whole file or leaves the old one: QSaveFile renames at commit.
 QString WriteWhole(const QString& path, const QByteArray& bytes) {
   QSaveFile file(path);
@@ -174,7 +173,11 @@ QByteArray BookBytes(const EditBook& book) {
 // ---- Building the window ---------------------------------------------------------
 
 BookWindow::BookWindow(QWidget* parent)
-    : QMainWindow(parent), gridModel_(document_), sheetModel_(this), rigorousModel_(this) {
+    : QMainWindow(parent),
+      gridModel_(document_),
+      sheetModel_(this),
+      rigorousModel_(this),
+      recovery_(RecoveryDirectory()) {
   grid_ = new StationGrid;
   grid_->setModel(&gridModel_);
   grid_->setAccessibleName(QStringLiteral("测站记录"));
@@ -224,7 +227,12 @@ BookWindow::BookWindow(QWidget* parent)
 
 // The recovery file stays: a window closed by the user has removed it (after
 // 保存/不保存), one destroyed otherwise (the session ending) keeps the book.
-BookWindow::~BookWindow() { watcher_.waitForFinished(); }
+BookWindow::~BookWindow() {
+  watcher_.waitForFinished();
+  // The undo stack goes last and announces it: nothing here may hear it.
+  disconnect(&document_.Undo(), nullptr, this, nullptr);
+  disconnect(&document_, nullptr, this, nullptr);
+}
 
 QTableView& BookWindow::Grid() { return *grid_; }
 
@@ -381,7 +389,8 @@ void BookWindow::CreateActions() {
   add(file, QStringLiteral("保存(&S)"), QKeySequence::Save, [this] { Save(); });
   add(file, QStringLiteral("另存为(&A)…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { SaveAs(); });
   file->addSeparator();
-  add(file, QStringLiteral("导出(&E)…"), QKeySequence(Qt::CTRL | Qt::Key_E), [this] { Export(); });
+  add(file, QStringLiteral("导出(&E)…"), QKeySequence(Qt::CTRL | Qt::Key_E), [this] { Export(); })
+      ->setObjectName(QStringLiteral("export"));
   add(file, QStringLiteral("打印预览(&V)…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), [this] { PrintPreview(); });
   add(file, QStringLiteral("打印(&P)…"), QKeySequence::Print, [this] { Print(); });
   file->addSeparator();
@@ -496,6 +505,7 @@ void BookWindow::NewBook() {
   if (!MaybeSave()) return;
   document_.Reset(EditBook());
   path_.clear();
+  disk_ = DiskStamp();
   UpdateTitle();
 }
 
@@ -507,18 +517,48 @@ void BookWindow::Open() {
   if (!path.isEmpty()) OpenFile(path);
 }
 
+BookWindow::DiskStamp BookWindow::StampOf(const QString& path) {
+  DiskStamp stamp;
+  struct stat st {};
+  if (path.isEmpty() || stat(QFile::encodeName(path).constData(), &st) != 0) return stamp;
+  stamp.known = true;
+  stamp.size = static_cast<qint64>(st.st_size);
+  stamp.modified = static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  stamp.device = static_cast<quint64>(st.st_dev);
+  stamp.inode = static_cast<quint64>(st.st_ino);
+  return stamp;
+}
+
 bool BookWindow::OpenFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    QMessageBox::warning(this, kProgram, QStringLiteral("无法打开文件 %1：%2").arg(path, file.errorString()));
+  // Opened without waiting for a writer (a pipe) and checked once open: only
+  // a regular file is a field book; a device would be read for ever.
+  const int fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    QMessageBox::warning(this, kProgram,
+                         QStringLiteral("无法打开输入文件 %1：%2").arg(path, QString::fromLocal8Bit(strerror(errno))));
     return false;
   }
-  if (file.size() > static_cast<qint64>(kMaxFieldBookBytes)) {
+  QFile file;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    QMessageBox::warning(this, kProgram,
+                         S_ISDIR(st.st_mode) ? QStringLiteral("输入文件 %1 是一个目录。").arg(path)
+                                             : QStringLiteral("输入文件 %1 不是普通文件（设备、管道或套接字），不能打开。").arg(path));
+    return false;
+  }
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    QMessageBox::warning(this, kProgram, QStringLiteral("无法打开输入文件 %1：%2").arg(path, file.errorString()));
+    return false;
+  }
+  // The reader's own bound: one byte more tells a file that is too long.
+  const QByteArray bytes = file.read(static_cast<qint64>(kMaxFieldBookBytes) + 1);
+  if (static_cast<std::size_t>(bytes.size()) > kMaxFieldBookBytes) {
     QMessageBox::warning(this, kProgram,
                          QStringLiteral("文件 %1 超过 %2 MB，不是外业记录簿。").arg(path).arg(kMaxFieldBookBytes >> 20));
     return false;
   }
-  const QByteArray bytes = file.readAll();
   std::istringstream in(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
   std::string refused;
   try {
@@ -531,6 +571,7 @@ bool BookWindow::OpenFile(const QString& path) {
     return false;
   }
   path_ = QFileInfo(path).absoluteFilePath();
+  disk_ = StampOf(path_);
   AddRecent(path_);
   UpdateTitle();
   grid_->setCurrentIndex(gridModel_.index(0, 0));
@@ -557,12 +598,23 @@ bool BookWindow::SaveAs() {
 }
 
 bool BookWindow::SaveTo(const QString& path) {
+  if (!path_.isEmpty() && QFileInfo(path).absoluteFilePath() == path_ && disk_.known && !(StampOf(path_) == disk_)) {
+    QMessageBox box(QMessageBox::Warning, kProgram,
+                    QStringLiteral("文件“%1”在打开之后已被其他程序修改。保存会覆盖那些修改。仍然保存吗？")
+                        .arg(QFileInfo(path_).fileName()),
+                    QMessageBox::Save | QMessageBox::Cancel, this);
+    box.button(QMessageBox::Save)->setText(QStringLiteral("仍然保存(&S)"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消(&C)"));
+    box.setDefaultButton(QMessageBox::Cancel);
+    if (box.exec() != QMessageBox::Save) return false;
+  }
   const QString why = WriteWhole(path, BookBytes(document_.Book()));
   if (!why.isEmpty()) {
     QMessageBox::warning(this, kProgram, QStringLiteral("无法保存文件 %1：%2").arg(path, why));
     return false;
   }
   path_ = QFileInfo(path).absoluteFilePath();
+  disk_ = StampOf(path_);
   document_.Undo().setClean();
   RemoveRecovery();
   AddRecent(path_);
@@ -616,7 +668,8 @@ bool BookWindow::ExportTo(const QString& path) {
     if (!format) throw OutputError("无法识别导出文件的格式：" + S(path));
     const PdfWriter pdf(
         [](const SheetTable& t, const std::string& p) { WritePdfSheet(t, p); }, kPdfMaxSides);
-    WriteOutputs(*table, ResolveOutputs({Output{S(path), *format}}, ""), pdf);
+    // The open book is the export's input: never written over.
+    WriteOutputs(*table, ResolveOutputs({Output{S(path), *format}}, S(path_)), pdf);
   } catch (const OutputError& e) {
     QMessageBox::warning(this, kProgram, Q(e.what()));
     return false;
@@ -627,12 +680,16 @@ bool BookWindow::ExportTo(const QString& path) {
 
 void BookWindow::Export() {
   if (!PrintableTable()) return;
-  const QStringList filters = {QStringLiteral("PDF 计算表 (*.pdf)"), QStringLiteral("网页计算表 (*.html)"),
-                               QStringLiteral("CSV 计算表 (*.csv)"), QStringLiteral("JSON 计算表 (*.json)"),
-                               QStringLiteral("文本计算表 (*.txt)"), QStringLiteral("SVG 导线略图 (*.svg)")};
-  const QStringList suffixes = {"pdf", "html", "csv", "json", "txt", "svg"};
+  const QStringList filters = {QStringLiteral("PDF 计算表 (*.pdf)"),  QStringLiteral("Excel 计算表 (*.xlsx)"),
+                               QStringLiteral("网页计算表 (*.html)"), QStringLiteral("CSV 计算表 (*.csv)"),
+                               QStringLiteral("JSON 计算表 (*.json)"), QStringLiteral("文本计算表 (*.txt)"),
+                               QStringLiteral("SVG 导线略图 (*.svg)")};
+  const QStringList suffixes = {"pdf", "xlsx", "html", "csv", "json", "txt", "svg"};
+  // Never the book's own name: with the CSV filter it would be the book.
   QFileDialog dialog(this, QStringLiteral("导出"),
-                     path_.isEmpty() ? QDir::homePath() : QFileInfo(path_).completeBaseName());
+                     path_.isEmpty() ? QDir::homePath() + QStringLiteral("/计算表")
+                                     : QFileInfo(path_).absolutePath() + QLatin1Char('/') +
+                                           QFileInfo(path_).completeBaseName() + QStringLiteral("-计算表"));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setNameFilters(filters);
   dialog.setDefaultSuffix(suffixes.front());
@@ -708,17 +765,26 @@ void BookWindow::Paste() {
   const std::string bytes = S(text);
   if (LooksLikeFieldBook(bytes)) {
     if (QMessageBox::question(this, kProgram,
-                              QStringLiteral("剪贴板中是一本完整的外业记录簿。用它替换当前的记录簿吗？"
-                                             "（可以撤销）")) != QMessageBox::Yes) {
+                              QStringLiteral("剪贴板中是一本完整的外业记录簿。把它作为一本新的（未命名的）记录簿打开吗？")) !=
+        QMessageBox::Yes) {
       return;
     }
     std::istringstream in(bytes);
+    EditBook pasted;
     try {
       std::string refused;
-      document_.ReplaceBookUndoably(ReadEditBook(in, "剪贴板", &refused), QStringLiteral("粘贴记录簿"));
+      pasted = ReadEditBook(in, "剪贴板", &refused);
     } catch (const FieldBookError& e) {
       QMessageBox::warning(this, kProgram, Q(e.what()));
+      return;
     }
+    // Another book: Ctrl+S must not write it over this one's file.
+    if (!MaybeSave()) return;
+    document_.Reset(EditBook());
+    path_.clear();
+    disk_ = DiskStamp();
+    document_.ReplaceBookUndoably(std::move(pasted), QStringLiteral("粘贴记录簿"));
+    UpdateTitle();
     return;
   }
   const auto block = SplitPastedBlock(bytes);
@@ -999,41 +1065,25 @@ QString BookWindow::RecoveryDirectory() {
   return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/recovery");
 }
 
-QStringList BookWindow::OrphanedRecoveryFiles() {
-  QStringList found;
-  const QDir dir(RecoveryDirectory());
-  for (const QFileInfo& info : dir.entryInfoList({QStringLiteral("*.csv")}, QDir::Files, QDir::Time)) {
-    bool ok = false;
-    const qint64 pid = info.completeBaseName().toLongLong(&ok);
-    // A process that still runs keeps its own file.
-    if (ok && pid != QCoreApplication::applicationPid() && (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)) {
-      found << info.absoluteFilePath();
-    }
-  }
-  return found;
+std::vector<RecoveryCopy> BookWindow::OrphanedRecoveryCopies(QStringList* setAside) {
+  return RecoveryStore::Orphans(RecoveryDirectory(), setAside);
 }
 
 void BookWindow::WriteRecovery() {
   if (document_.Undo().isClean()) return;
-  if (!QDir().mkpath(RecoveryDirectory())) return;
-  const QString base = RecoveryBase();
-  // The path first: a book found without it is recovered untitled.
-  WriteWhole(base + QStringLiteral(".path"), path_.toUtf8());
-  const QString why = WriteWhole(base + QStringLiteral(".csv"), BookBytes(document_.Book()));
+  const QString why = recovery_.Write(path_, BookBytes(document_.Book()));
   if (!why.isEmpty()) statusBar()->showMessage(QStringLiteral("无法写恢复文件：%1").arg(why), 8000);
 }
 
 void BookWindow::RemoveRecovery() {
   recoveryTimer_.stop();
-  const QString base = RecoveryBase();
-  QFile::remove(base + QStringLiteral(".csv"));
-  QFile::remove(base + QStringLiteral(".path"));
+  recovery_.Remove();
 }
 
 bool BookWindow::Recover(const QString& recoveryFile) {
   QFile file(recoveryFile);
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  const QByteArray bytes = file.readAll();
+  if (QFileInfo(recoveryFile).isSymLink() || !file.open(QIODevice::ReadOnly)) return false;
+  const QByteArray bytes = file.read(static_cast<qint64>(kMaxFieldBookBytes) + 1);
   QString base = recoveryFile;
   base.chop(4);
   QFile pathFile(base + QStringLiteral(".path"));
@@ -1050,11 +1100,11 @@ bool BookWindow::Recover(const QString& recoveryFile) {
     return false;
   }
   path_ = original;
+  disk_ = StampOf(path_);
   UpdateTitle();
   // This window writes its own recovery file from now on.
-  QFile::remove(recoveryFile);
-  QFile::remove(base + QStringLiteral(".path"));
   WriteRecovery();
+  RecoveryStore::Discard(recoveryFile);
   return true;
 }
 

@@ -13,6 +13,7 @@
 
 #include "bookgui/book_document.h"
 #include "bookgui/book_models.h"
+#include "bookgui/recovery.h"
 
 class QCheckBox;
 class QComboBox;
@@ -41,9 +42,11 @@ class BookWindow : public QMainWindow {
   bool ExportTo(const QString& path);
   // Pastes the clipboard at the grid's current cell.
   void Paste();
-  // Takes a recovery file left by an ended process: the book comes back
+  // Takes a recovery copy left by an ended process: the book comes back
   // unsaved, under the path it had.
   bool Recover(const QString& recoveryFile);
+  // This window's own recovery copy (it exists only while there are unsaved edits).
+  QString RecoveryFile() const { return recovery_.OwnFile(); }
 
   BookDocument& Document() { return document_; }
   QTableView& Grid();
@@ -52,8 +55,9 @@ class BookWindow : public QMainWindow {
   bool ResultIsCurrent() const;
   QString FilePath() const { return path_; }
 
-  // Recovery files of processes that ended without removing theirs.
-  static QStringList OrphanedRecoveryFiles();
+  // Recovery copies of processes that ended without removing theirs,
+  // newest first; unreadable ones are set aside (their new names in `setAside`).
+  static std::vector<RecoveryCopy> OrphanedRecoveryCopies(QStringList* setAside = nullptr);
   static QString RecoveryDirectory();
 
  protected:
@@ -122,6 +126,18 @@ class BookWindow : public QMainWindow {
   QMenu* recentMenu_ = nullptr;
 
   QString path_;
+  // The file as it was opened or last saved here: a save over a file that
+  // another program has changed since asks first.
+  struct DiskStamp {
+    bool known = false;
+    qint64 size = 0, modified = 0;
+    quint64 device = 0, inode = 0;
+    bool operator==(const DiskStamp& o) const {
+      return known == o.known && size == o.size && modified == o.modified && device == o.device && inode == o.inode;
+    }
+  };
+  static DiskStamp StampOf(const QString& path);
+  DiskStamp disk_;
   bool updatingFields_ = false;
 
   QFutureWatcher<std::shared_ptr<const ComputedBook>> watcher_;
@@ -131,6 +147,7 @@ class BookWindow : public QMainWindow {
   std::size_t shownSides_ = 0;
 
   QTimer recoveryTimer_;
+  RecoveryStore recovery_;
 };
 
 }  // namespace traverse

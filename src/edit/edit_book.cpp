@@ -73,7 +73,10 @@ std::string OneLine(std::string_view s) {
 // A cell as the reader takes it back: quoted when it has a separator, a quote,
 // blanks at its ends, or is empty where a value must stand.
 void WriteCell(std::ostream& out, const std::string& text) {
-  const bool quote = text.find_first_of(",\"\t") != std::string::npos ||
+  // Every separator the reader knows, not only the comma: a name with "，" or
+  // ";" unquoted reads back as two cells or a mixed book.
+  const bool quote = text.find_first_of("\"\r\n") != std::string::npos ||
+                     OtherSeparatorIn(text, Separator::kBlanks) != nullptr ||
                      (!text.empty() && (IsBlank(text.front()) || IsBlank(text.back())));
   if (!quote) {
     out << text;
@@ -349,6 +352,7 @@ EditBook ReadByShape(const std::string& text, std::string_view file_name, const 
       cells.resize(std::max<std::size_t>(cells.size(), 5));
       const std::string& kind = cells[0].text;
       if (kind == "start" || kind == "起始点" || kind == "end" || kind == "闭合点") {
+        if (kind == "起始点") edit.chinese_keywords = true;
         const std::size_t first = kind == "start" || kind == "起始点" ? 0 : 3;
         haveStart = haveStart || first == 0;
         for (std::size_t c = 0; c < 3; ++c) edit.known[first + c] = std::move(cells[c + 1].text);
@@ -369,15 +373,39 @@ EditBook ReadByShape(const std::string& text, std::string_view file_name, const 
   return edit;
 }
 
+// Whether the book's first row names its kind in Chinese (起始点 …).
+bool ChineseKeywords(const std::string& text) {
+  std::istringstream in(text);
+  LineSource source(in, "");
+  std::string line;
+  try {
+    while (source.Next(line)) {
+      const std::string_view trimmed = Trimmed(line);
+      if (trimmed.empty() || trimmed.front() == '#') continue;
+      std::vector<Cell> cells;
+      SplitCells(line, SeparatorOfRow(line), cells);
+      return !cells.empty() && (cells[0].text == "起始点" || cells[0].text == "闭合点" ||
+                                cells[0].text == "测站" || cells[0].text == "角");
+    }
+  } catch (...) {
+  }
+  return false;
+}
+
 }  // namespace
 
 EditBook ReadEditBook(std::istream& in, std::string_view file_name, std::string* refused) {
   // Read once, bounded as the reader bounds it, then read twice: the values
   // by the reader, the comments by its line source (any encoding it reads).
-  std::string text(kMaxFieldBookBytes + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  // In pieces: a buffer of the bound's size, zeroed, cost more than most books.
+  std::string text;
+  std::vector<char> piece(std::size_t{1} << 20);
+  while (text.size() <= kMaxFieldBookBytes) {
+    in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+    text.append(piece.data(), static_cast<std::size_t>(in.gcount()));
+    if (!in) break;
+  }
   if (in.bad()) throw FieldBookErrorAt("文件 " + std::string(file_name), 0, 0, "读取失败");
-  text.resize(static_cast<std::size_t>(in.gcount()));
   text.shrink_to_fit();
   std::istringstream values(text);
   FieldBook book;
@@ -386,11 +414,14 @@ EditBook ReadEditBook(std::istream& in, std::string_view file_name, std::string*
   } catch (const FieldBookError& refusal) {
     if (!refused || text.size() > kMaxFieldBookBytes) throw;
     EditBook edit = ReadByShape(text, file_name, refusal);
+    edit.crlf = text.find("\r\n") != std::string::npos;
     *refused = refusal.what();
     return edit;
   }
 
   EditBook edit;
+  edit.chinese_keywords = ChineseKeywords(text);
+  edit.crlf = text.find("\r\n") != std::string::npos;
   edit.known = {book.xa, book.ya, book.ta, book.xb, book.yb, book.tb};
   edit.angle_kind = book.angle_kind;
   std::vector<std::size_t> lines(book.stations.size());
@@ -415,33 +446,35 @@ EditBook ReadEditBook(std::istream& in, std::string_view file_name, std::string*
 }
 
 void WriteEditBook(const EditBook& book, std::ostream& out) {
+  const bool zh = book.chinese_keywords;
+  const char* eol = book.crlf ? "\r\n" : "\n";
   out << "\xEF\xBB\xBF";
-  for (const std::string& c : book.head_comments) out << '#' << OneLine(c) << '\n';
-  if (const GradeLimits* g = GradeOfOption(book.grade)) out << '#' << kGradeMark << g->name << '\n';
-  if (!book.sigma_angle.empty()) out << '#' << kSigmaAngleMark << OneLine(book.sigma_angle) << '\n';
+  for (const std::string& c : book.head_comments) out << '#' << OneLine(c) << eol;
+  if (const GradeLimits* g = GradeOfOption(book.grade)) out << '#' << kGradeMark << g->name << eol;
+  if (!book.sigma_angle.empty()) out << '#' << kSigmaAngleMark << OneLine(book.sigma_angle) << eol;
   if (!book.sigma_distance.empty()) {
-    out << '#' << kSigmaDistanceMark << OneLine(book.sigma_distance) << '\n';
+    out << '#' << kSigmaDistanceMark << OneLine(book.sigma_distance) << eol;
   }
-  if (!book.map_scale.empty()) out << '#' << kMapScaleMark << OneLine(book.map_scale) << '\n';
-  if (book.blunders) out << '#' << kBlundersMark << kBlundersShown << '\n';
+  if (!book.map_scale.empty()) out << '#' << kMapScaleMark << OneLine(book.map_scale) << eol;
+  if (book.blunders) out << '#' << kBlundersMark << kBlundersShown << eol;
   const auto& k = book.known;
-  out << "start,";
+  out << (zh ? "起始点," : "start,");
   WriteCell(out, k[0]);
   out << ',';
   WriteCell(out, k[1]);
   out << ',';
   WriteCell(out, k[2]);
-  out << "\nend,";
+  out << eol << (zh ? "闭合点," : "end,");
   WriteCell(out, k[3]);
   out << ',';
   WriteCell(out, k[4]);
   out << ',';
   WriteCell(out, k[5]);
-  out << '\n';
-  if (book.angle_kind == AngleKind::kRight) out << "angle,right\n";
+  out << eol;
+  if (book.angle_kind == AngleKind::kRight) out << (zh ? "角,右角" : "angle,right") << eol;
   for (const EditRow& row : book.rows) {
     if (!row.Blank()) {
-      out << "station,";
+      out << (zh ? "测站," : "station,");
       WriteCell(out, row.cells[0]);
       out << ',';
       WriteCell(out, row.cells[1]);
@@ -453,9 +486,9 @@ void WriteEditBook(const EditBook& book, std::ostream& out) {
         out << ',';
         WriteCell(out, row.cells[3]);
       }
-      out << '\n';
+      out << eol;
     }
-    for (const std::string& c : row.comments) out << '#' << OneLine(c) << '\n';
+    for (const std::string& c : row.comments) out << '#' << OneLine(c) << eol;
   }
 }
 

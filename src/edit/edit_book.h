@@ -114,6 +114,10 @@ struct EditBook {
   std::string map_scale;       // N or "1:N" as --scale takes it; empty: none
   bool blunders = false;       // --blunders: the 粗差检查 block even within the limits
   AngleKind angle_kind = AngleKind::kLeft;  // what the 角 column holds
+  // How the file was written, kept when it is saved again: its row keywords
+  // (起始点/闭合点/测站 or start/end/station) and its line ends.
+  bool chinese_keywords = false;
+  bool crlf = false;
   std::vector<std::string> head_comments;  // comment lines before the start row
   EditRows rows;
 };

@@ -9,7 +9,9 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QAction>
 #include <QMimeData>
 #include <QUrl>
 #include <QLabel>
@@ -23,6 +25,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 #include <functional>
 #include <sstream>
@@ -199,19 +203,22 @@ class BookWindowTest : public QObject {
     QCOMPARE(w->Shown()->result.table.summary.relative_text, before);
   }
 
-  void pastingAWholeFieldBookAsksThenReplacesTheBook() {
+  void pastingAWholeFieldBookMakesANewUntitledBook() {
     auto w = Example();
     QVERIFY(w);
     QApplication::clipboard()->setText(QStringLiteral("start,0,0,0\nend,100,0,0\nstation,S,180,100\nstation,E,180\n"));
     OnNextModal([](QWidget* box) { static_cast<QMessageBox*>(box)->button(QMessageBox::No)->click(); });
     w->Paste();
     QCOMPARE(w->Document().Book().rows.size(), std::size_t{4});
+    QCOMPARE(w->FilePath(), kExample);
     OnNextModal([](QWidget* box) { static_cast<QMessageBox*>(box)->button(QMessageBox::Yes)->click(); });
     w->Paste();
     QCOMPARE(w->Document().Book().rows.size(), std::size_t{2});
     QCOMPARE(w->Document().Book().known[3], std::string("100"));
-    w->Document().Undo().undo();
-    QCOMPARE(w->Document().Book().rows.size(), std::size_t{4});
+    // Another book: Ctrl+S must ask for a name, never write over the example.
+    QCOMPARE(w->FilePath(), QString());
+    QVERIFY(w->isWindowModified());
+    QVERIFY(w->windowTitle().startsWith(QStringLiteral("未命名")));
   }
 
   void aRefusedCellTurnsRedAndTheResultsSayWhy() {
@@ -375,6 +382,133 @@ class BookWindowTest : public QObject {
     QVERIFY(cell.data(Qt::ToolTipRole).toString().startsWith(QStringLiteral("第 3 行 角：")));
   }
 
+  // Excel's way: Tab goes along the new station's row, Enter down.
+  void typingANewStationInTheStarRowStaysOnItsRow() {
+    auto w = Example();
+    QVERIFY(w);
+    QTableView& grid = w->Grid();
+    grid.setFocus();
+    grid.setCurrentIndex(grid.model()->index(4, 0));  // the * row
+    QTest::keyClick(&grid, 'A');
+    const char* typed[] = {"1", "150.2000", "300.5"};
+    for (int c = 0; c < 3; ++c) {
+      QLineEdit* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+      QVERIFY2(editor, qPrintable(QStringLiteral("no editor at column %1").arg(c)));
+      QTest::keyClicks(editor, QString::fromLatin1(typed[c]));
+      QTest::keyClick(editor, Qt::Key_Tab);
+      QTRY_COMPARE(grid.currentIndex().column(), c + 1);
+      QCOMPARE(grid.currentIndex().row(), 4);
+    }
+    QCOMPARE(w->Document().Book().rows.size(), std::size_t{5});
+    QCOMPARE(QString::fromStdString(Cell(*w, 4, 0)), QStringLiteral("A1"));
+    QCOMPARE(Cell(*w, 4, 1), std::string("150.2000"));
+    QCOMPARE(Cell(*w, 4, 2), std::string("300.5"));
+    QCOMPARE(grid.model()->headerData(5, Qt::Vertical).toString(), QStringLiteral("*"));
+    QLineEdit* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QVERIFY(editor);
+    editor->insert(QStringLiteral("对中"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(grid.currentIndex().row(), 5);
+    QCOMPARE(Cell(*w, 4, 3), std::string("对中"));
+  }
+
+  void anExportOntoTheOpenBookIsRefusedAndNeverProposed() {
+    const QString book = home_.filePath(QStringLiteral("own.csv"));
+    QFile::remove(book);
+    QVERIFY(QFile::copy(kExample, book));
+    auto w = std::make_unique<BookWindow>();
+    w->show();
+    QVERIFY(w->OpenFile(book));
+    QTRY_VERIFY_WITH_TIMEOUT(w->ResultIsCurrent(), 10000);
+    const QByteArray before = ReadAll(book);
+    const QString link = home_.filePath(QStringLiteral("own-link.csv"));
+    QFile::remove(link);
+    QVERIFY(QFile::link(book, link));
+    for (const QString& target : {book, link}) {
+      QString said;
+      OnNextModal([&said](QWidget* box) {
+        said = static_cast<QMessageBox*>(box)->text();
+        static_cast<QMessageBox*>(box)->accept();
+      });
+      QVERIFY(!w->ExportTo(target));
+      QVERIFY2(said.contains(QStringLiteral("就是输入文件")), qPrintable(said));
+      QCOMPARE(ReadAll(book), before);
+    }
+    // The dialog proposes a name of its own, with .xlsx among the formats.
+    QString proposed;
+    QStringList filters;
+    OnNextModal([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      if (!dialog) return;
+      filters = dialog->nameFilters();
+      if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) proposed = name->text();
+      dialog->reject();
+    });
+    QMetaObject::invokeMethod(w.get(), [&] { w->findChild<QAction*>(QStringLiteral("export"))->trigger(); });
+    QTRY_VERIFY(!filters.isEmpty());
+    QVERIFY(filters.join(QLatin1Char(' ')).contains(QStringLiteral("*.xlsx")));
+    QVERIFY2(!proposed.isEmpty() && proposed != QStringLiteral("own") && proposed != QStringLiteral("own.csv"),
+             qPrintable(proposed));
+  }
+
+  void savingOverAFileAnotherProgramChangedAsks() {
+    const QString book = home_.filePath(QStringLiteral("changed.csv"));
+    QFile::remove(book);
+    QVERIFY(QFile::copy(kExample, book));
+    QFile::setPermissions(book, QFile::ReadOwner | QFile::WriteOwner);
+    auto w = std::make_unique<BookWindow>();
+    w->show();
+    QVERIFY(w->OpenFile(book));
+    w->Document().SetCell(0, 3, "我的修改");
+    const QByteArray theirs = ReadAll(kExample) + "# 另一个程序的修改\n";
+    {
+      QFile other(book);
+      QVERIFY(other.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      other.write(theirs);
+    }
+    QString said;
+    OnNextModal([&said](QWidget* box) {
+      said = static_cast<QMessageBox*>(box)->text();
+      ClickButton(box, QStringLiteral("取消(C)"));
+    });
+    QVERIFY(!w->SaveTo(book));
+    QVERIFY2(said.contains(QStringLiteral("已被其他程序修改")), qPrintable(said));
+    QCOMPARE(ReadAll(book), theirs);
+    QVERIFY(w->isWindowModified());
+    OnNextModal([](QWidget* box) { ClickButton(box, QStringLiteral("仍然保存(S)")); });
+    QVERIFY(w->SaveTo(book));
+    QVERIFY(ReadAll(book).contains("我的修改"));
+    // Saved here: the next save asks nothing.
+    w->Document().SetCell(0, 3, "再改");
+    QVERIFY(w->SaveTo(book));
+  }
+
+  void whatIsNoRegularFileIsRefusedAtOnce_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("device") << QStringLiteral("/dev/zero") << QStringLiteral("不是普通文件");
+    QTest::newRow("pipe") << QStringLiteral("fifo") << QStringLiteral("不是普通文件");
+    QTest::newRow("directory") << QStringLiteral("/") << QStringLiteral("是一个目录");
+  }
+  void whatIsNoRegularFileIsRefusedAtOnce() {
+    QFETCH(QString, path);
+    QFETCH(QString, words);
+    if (!path.startsWith(QLatin1Char('/'))) {
+      path = home_.filePath(path);
+      QFile::remove(path);
+      QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    }
+    BookWindow w;
+    QString said;
+    OnNextModal([&said](QWidget* box) {
+      said = static_cast<QMessageBox*>(box)->text();
+      static_cast<QMessageBox*>(box)->accept();
+    });
+    QVERIFY(!w.OpenFile(path));
+    QVERIFY2(said.contains(words), qPrintable(said));
+    QCOMPARE(w.FilePath(), QString());
+  }
+
   void closingWithUnsavedChangesAsks() {
     auto w = Example();
     QVERIFY(w);
@@ -450,25 +584,76 @@ class BookWindowTest : public QObject {
     auto w = Example();
     QVERIFY(w);
     w->Document().SetCell(1, 3, "恢复我");
-    const QString own = BookWindow::RecoveryDirectory() + QStringLiteral("/%1.csv").arg(QCoreApplication::applicationPid());
+    const QString own = w->RecoveryFile();
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(own), 30000);
-    // This process still runs: its file is nobody's orphan.
-    QVERIFY(!BookWindow::OrphanedRecoveryFiles().contains(own));
+    const QString dir = BookWindow::RecoveryDirectory();
+    auto offered = [] {
+      QStringList files;
+      for (const RecoveryCopy& c : BookWindow::OrphanedRecoveryCopies()) files << QFileInfo(c.file).fileName();
+      return files;
+    };
+    // This process still runs and holds its lock: its copy is nobody's orphan.
+    QVERIFY(!offered().contains(QFileInfo(own).fileName()));
 
-    // The same file as a process that has ended would have left it.
-    // Above the kernel's largest process number (2^22): no process has it.
-    const QString orphan = BookWindow::RecoveryDirectory() + QStringLiteral("/999999999.csv");
-    QVERIFY(QFile::copy(own, orphan));
-    QVERIFY(QFile::copy(BookWindow::RecoveryDirectory() + QStringLiteral("/%1.path").arg(QCoreApplication::applicationPid()),
-                        BookWindow::RecoveryDirectory() + QStringLiteral("/999999999.path")));
-    QCOMPARE(BookWindow::OrphanedRecoveryFiles(), QStringList{orphan});
+    // Copies as ended processes leave them: each with a lock nobody holds,
+    // one named by a process number that is in use (pid 1) — the lock, not
+    // the number, says its owner has ended.
+    QString ownBase = own;
+    ownBase.chop(4);
+    for (const QString& name : {QStringLiteral("1"), QStringLiteral("ended-2")}) {
+      QVERIFY(QFile::copy(own, dir + QLatin1Char('/') + name + QStringLiteral(".csv")));
+      QVERIFY(QFile::copy(ownBase + QStringLiteral(".path"), dir + QLatin1Char('/') + name + QStringLiteral(".path")));
+      QFile lock(dir + QLatin1Char('/') + name + QStringLiteral(".lock"));
+      QVERIFY(lock.open(QIODevice::WriteOnly));
+    }
+    // A newer copy that cannot be read is set aside, not in the way; a link
+    // someone planted is never read through.
+    QTest::qWait(20);
+    {
+      QFile bad(dir + QStringLiteral("/ended-3.csv"));
+      QVERIFY(bad.open(QIODevice::WriteOnly));
+      bad.write("no field book\n");
+    }
+    QVERIFY(QFile::link(kExample, dir + QStringLiteral("/planted.csv")));
+    QStringList setAside;
+    const std::vector<RecoveryCopy> copies = BookWindow::OrphanedRecoveryCopies(&setAside);
+    QStringList files;
+    for (const RecoveryCopy& c : copies) {
+      files << QFileInfo(c.file).fileName();
+      QCOMPARE(c.bookPath, kExample);
+      QCOMPARE(c.stations, std::size_t{4});
+      QVERIFY(c.written.isValid());
+    }
+    files.sort();
+    QCOMPARE(files, (QStringList{QStringLiteral("1.csv"), QStringLiteral("ended-2.csv")}));
+    QCOMPARE(setAside.size(), 1);
+    QVERIFY(setAside.front().contains(QStringLiteral("/unreadable/")));
+    QVERIFY(!QFile::exists(dir + QStringLiteral("/ended-3.csv")));
 
     BookWindow recovered;
+    const QString orphan = dir + QStringLiteral("/ended-2.csv");
     QVERIFY(recovered.Recover(orphan));
     QCOMPARE(Cell(recovered, 1, 3), std::string("恢复我"));
     QVERIFY(recovered.isWindowModified());
     QCOMPARE(recovered.FilePath(), w->FilePath());
     QVERIFY(!QFile::exists(orphan));
+    QVERIFY(QFile::exists(recovered.RecoveryFile()));
+    RecoveryStore::Discard(dir + QStringLiteral("/1.csv"));
+
+    // A link planted where this window writes its copy is replaced, its
+    // target left alone.
+    const QString victim = home_.filePath(QStringLiteral("victim.txt"));
+    {
+      QFile v(victim);
+      QVERIFY(v.open(QIODevice::WriteOnly));
+      v.write("mine");
+    }
+    QVERIFY(QFile::remove(own));
+    QVERIFY(QFile::link(victim, own));
+    w->Document().SetCell(2, 3, "再改");
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo(own).isSymLink() && QFile::exists(own), 30000);
+    QCOMPARE(ReadAll(victim), QByteArray("mine"));
+    QFile::remove(dir + QStringLiteral("/planted.csv"));
 
     // Saving removes the window's own recovery file.
     QVERIFY(w->SaveTo(home_.filePath(QStringLiteral("recovered.csv"))));

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -291,6 +292,97 @@ TEST(EditBookTest, SavingAndReadingBackGivesTheSameBook) {
     EXPECT_EQ(read.stations[k].side, cells.stations[k].side);
   }
   EXPECT_EQ(read.tb, cells.tb);
+}
+
+// Names a surveyor may type that hold a separator the reader knows, a
+// quote, or blanks at the ends.
+const char* const kAwkwardNames[] = {"P，1", "P;1", "P,1", "P\t1", "\"P\"", " P ", "P；1", "#P"};
+
+std::string RoundTripProblem(const EditBook& book) {
+  const std::string text = ToText(book);
+  std::istringstream in(text);
+  std::string refused;
+  EditBook back;
+  try {
+    back = ReadEditBook(in, "saved.csv", &refused);
+  } catch (const FieldBookError& e) {
+    return std::string("refused whole: ") + e.what();
+  }
+  if (ToText(back) != text) return "saved again differently:\n" + ToText(back) + "\nnot\n" + text;
+  std::vector<EditRow> kept;
+  for (const EditRow& r : book.rows) {
+    if (!r.Blank()) kept.push_back(r);
+  }
+  std::size_t k = 0;
+  for (const EditRow& r : back.rows) {
+    if (r.Blank()) continue;
+    if (k >= kept.size() || r.cells != kept[k].cells) return "row " + std::to_string(k + 1) + " differs";
+    ++k;
+  }
+  if (k != kept.size() || back.known != book.known) return "rows or known points differ";
+  return {};
+}
+
+TEST(EditBookTest, ANameWithAnySeparatorTheReaderKnowsReadsBackAsTyped) {
+  for (const char* name : kAwkwardNames) {
+    SCOPED_TRACE(name);
+    EditBook book = StationExample();
+    book.rows[1].cells[0] = name;
+    book.rows[2].cells[3] = name;
+    EXPECT_EQ(RoundTripProblem(book), "");
+    // traverse-sheet takes it too, with the name as typed.
+    std::istringstream in(ToText(book));
+    FieldBook read;
+    if (std::string(name).find('\t') == std::string::npos) {
+      ASSERT_NO_THROW(read = ReadFieldBook(in, "saved.csv"));
+      EXPECT_EQ(read.stations[1].name, name);
+      EXPECT_EQ(read.stations[2].remark, name);
+    }
+  }
+}
+
+// The property: whatever a book holds, saving it and reading it back gives
+// it again. Over the fuzz target's seed books and the test books, each also
+// with every name replaced by an awkward one.
+TEST(EditBookTest, EverySavedBookReadsBackEqual) {
+  std::vector<std::filesystem::path> files;
+  for (const std::string& dir : {std::string(TRAVERSE_FUZZ_BOOKS_DIR), test::DataPath("")}) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      if (entry.path().extension() == ".csv") files.push_back(entry.path());
+    }
+  }
+  ASSERT_GT(files.size(), 4u);
+  std::size_t books = 0;
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.string());
+    std::ifstream in(file, std::ios::binary);
+    std::string refused;
+    EditBook book;
+    try {
+      book = ReadEditBook(in, file.filename().string(), &refused);
+    } catch (const FieldBookError&) {
+      continue;  // no field book at all: nothing to save
+    }
+    ++books;
+    EXPECT_EQ(RoundTripProblem(book), "");
+    std::size_t k = 0;
+    for (std::size_t r = 0; r < book.rows.size(); ++r) {
+      book.rows[r].cells[0] = kAwkwardNames[k++ % std::size(kAwkwardNames)];
+      book.rows[r].cells[3] = kAwkwardNames[k % std::size(kAwkwardNames)];
+    }
+    EXPECT_EQ(RoundTripProblem(book), "");
+  }
+  EXPECT_GT(books, 2u);
+}
+
+TEST(EditBookTest, SavingKeepsTheBooksOwnKeywordsAndLineEnds) {
+  const std::string chinese =
+      "起始点,1000,2000,45.3000\r\n闭合点,258.486,1644.722,186.4530\r\n角,右角\r\n"
+      "测站,A,150.2000,300\r\n测站,B,160.0010\r\n";
+  const std::string saved = ToText(FromText(chinese));
+  EXPECT_EQ(saved, "\xEF\xBB\xBF" + chinese);
+  const std::string english = "start,1,2,3\nend,4,5,6\nstation,A,1,2\nstation,B,1\n";
+  EXPECT_EQ(ToText(FromText(english)), "\xEF\xBB\xBF" + english);
 }
 
 TEST(EditBookTest, RightAnglesAndRemarksAreTheFieldBooksOwnCells) {
