@@ -33,12 +33,14 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScreen>
 #include <QSettings>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -71,6 +73,8 @@ const QColor kFailColour(0xb0, 0, 0);
 
 QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 std::string S(const QString& s) { return s.toStdString(); }
+
+bool Trimmed(const std::string& s) { return s.find_first_not_of(" \t") != std::string::npos; }
 
 // The grid as a spreadsheet: Enter moves down, also after an edit.
 class StationGrid : public QTableView {
@@ -204,7 +208,7 @@ BookWindow::BookWindow(QWidget* parent)
   splitter->setStretchFactor(0, 2);
   splitter->setStretchFactor(1, 3);
   // The table's 14 columns want the room; the grid's four need less.
-  splitter->setSizes({500, 780});
+  splitter->setSizes({430, 930});
   setCentralWidget(splitter);
 
   state_ = new QLabel;
@@ -218,7 +222,10 @@ BookWindow::BookWindow(QWidget* parent)
   connect(&recoveryTimer_, &QTimer::timeout, this, &BookWindow::WriteRecovery);
   connect(&watcher_, &QFutureWatcherBase::finished, this, &BookWindow::ComputeFinished);
 
-  resize(1280, 800);
+  // A 1366×768 laptop holds the whole window, status bar included.
+  const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                         : QRect(0, 0, 1366, 768);
+  resize(std::min(1360, screen.width()), std::min(730, screen.height() - 30));
   grid_->setFocus();
   grid_->setCurrentIndex(gridModel_.index(0, 0));
   UpdateTitle();
@@ -250,7 +257,11 @@ QWidget* BookWindow::CreateKnownPane() {
     layout->addWidget(edit, 1 + static_cast<int>(f / 3), 1 + static_cast<int>(f % 3));
     known_[f] = edit;
     connect(edit, &QLineEdit::editingFinished, this, [this, f] {
-      if (!updatingFields_) document_.SetField(static_cast<BookField>(f), S(known_[f]->text()));
+      if (updatingFields_) return;
+      touched_[f] = true;
+      if (f % 3 == 2 && known_[f]->text() != Q(document_.Field(static_cast<BookField>(f)))) lastAzimuth_ = f;
+      document_.SetField(static_cast<BookField>(f), S(known_[f]->text()));
+      if (shown_) Show(shown_);
     });
   }
   auto* settings = new QHBoxLayout;
@@ -340,20 +351,11 @@ QWidget* BookWindow::CreateResults() {
   sheetView_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   sheetView_->horizontalHeader()->setDefaultSectionSize(96);
   sheetView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  sheetView_->setTextElideMode(Qt::ElideNone);
   stacked(0, sheetView_, QStringLiteral("计算表"));
 
-  auto* aux = new QWidget;
-  auto* auxLayout = new QVBoxLayout(aux);
   auxiliary_ = LinesTable(QStringLiteral("辅助计算"));
-  verdict_ = new QLabel;
-  verdict_->setAccessibleName(QStringLiteral("结论"));
-  QFont big = verdict_->font();
-  big.setPointSizeF(big.pointSizeF() * 1.3);
-  big.setBold(true);
-  verdict_->setFont(big);
-  auxLayout->addWidget(auxiliary_, 1);
-  auxLayout->addWidget(verdict_);
-  stacked(1, aux, QStringLiteral("辅助计算"));
+  stacked(1, auxiliary_, QStringLiteral("辅助计算"));
 
   sketch_ = new SketchView;
   sketch_->setAccessibleName(QStringLiteral("导线略图"));
@@ -371,7 +373,24 @@ QWidget* BookWindow::CreateResults() {
   rigorousLayout->addWidget(rigorousView_, 3);
   rigorousLayout->addWidget(rigorousLines_, 2);
   stacked(3, rigorous, QStringLiteral("严密平差"));
-  return tabs_;
+
+  // The verdict below the tabs: in view whichever tab is shown.
+  auto* results = new QWidget;
+  auto* resultsLayout = new QVBoxLayout(results);
+  resultsLayout->setContentsMargins(0, 0, 0, 0);
+  verdict_ = new QLabel;
+  verdict_->setObjectName(QStringLiteral("verdict"));
+  verdict_->setAccessibleName(QStringLiteral("结论"));
+  verdict_->setWordWrap(true);
+  verdict_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  verdict_->setFocusPolicy(Qt::TabFocus);
+  QFont big = verdict_->font();
+  big.setPointSizeF(big.pointSizeF() * 1.2);
+  big.setBold(true);
+  verdict_->setFont(big);
+  resultsLayout->addWidget(tabs_, 1);
+  resultsLayout->addWidget(verdict_);
+  return results;
 }
 
 void BookWindow::CreateActions() {
@@ -428,11 +447,49 @@ void BookWindow::CreateActions() {
   });
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
-  add(help, QStringLiteral("关于导线计算表(&A)"), QKeySequence::HelpContents, [this] {
+  add(help, QStringLiteral("使用说明(&H)"), QKeySequence::HelpContents, [this] { ShowGuide(); })
+      ->setObjectName(QStringLiteral("guide"));
+  add(help, QStringLiteral("关于导线计算表(&A)"), QKeySequence(), [this] {
     QMessageBox::about(this, QStringLiteral("关于导线计算表"),
-                       QStringLiteral("导线计算表：外业记录簿的编辑与附合导线坐标计算表。\n"
-                                      "边输入边计算；导出的文件与 traverse-sheet 写出的相同。"));
+                       QStringLiteral("导线计算表 %1\n\n外业记录簿的编辑与附合导线坐标计算表。\n"
+                                      "边输入边计算；导出的文件与 traverse-sheet 写出的相同。")
+                           .arg(QStringLiteral(TRAVERSE_VERSION)));
   });
+}
+
+QString BookWindow::GuidePath() {
+  // Installed beside the program's share folder; in a build tree, the sources'.
+  const QStringList places = {
+      QCoreApplication::applicationDirPath() + QStringLiteral("/../share/doc/traverse-adjust/user-guide.zh-CN.md"),
+      QStringLiteral("/usr/share/doc/traverse-adjust/user-guide.zh-CN.md"),
+      QStringLiteral(TRAVERSE_SOURCE_GUIDE)};
+  for (const QString& place : places) {
+    if (QFileInfo(place).isFile()) return QFileInfo(place).canonicalFilePath();
+  }
+  return {};
+}
+
+void BookWindow::ShowGuide() {
+  const QString path = GuidePath();
+  if (path.isEmpty()) {
+    QMessageBox::warning(this, kProgram, QStringLiteral("找不到使用说明 user-guide.zh-CN.md：程序可能没有完整安装。"));
+    return;
+  }
+  if (!guide_) {
+    guide_ = new QTextBrowser;
+    guide_->setAttribute(Qt::WA_DeleteOnClose, false);
+    guide_->setWindowTitle(QStringLiteral("使用说明 — 导线计算表"));
+    guide_->setAccessibleName(QStringLiteral("使用说明"));
+    guide_->setOpenExternalLinks(true);
+    guide_->resize(900, std::min(700, height()));
+    guide_->setParent(this, Qt::Window);
+  }
+  guide_->setSource(QUrl::fromLocalFile(path), QTextDocument::MarkdownResource);
+  // This program's chapter.
+  guide_->moveCursor(QTextCursor::End);
+  guide_->find(QStringLiteral("导线计算表（traverse-book）"), QTextDocument::FindBackward);
+  guide_->show();
+  guide_->raise();
 }
 
 void BookWindow::ConnectDocument() {
@@ -490,9 +547,9 @@ bool BookWindow::MaybeSave() {
                   QStringLiteral("记录簿“%1”已修改。是否保存修改？")
                       .arg(path_.isEmpty() ? QStringLiteral("未命名") : QFileInfo(path_).fileName()),
                   QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
-  box.button(QMessageBox::Save)->setText(QStringLiteral("保存"));
-  box.button(QMessageBox::Discard)->setText(QStringLiteral("不保存"));
-  box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+  box.button(QMessageBox::Save)->setText(QStringLiteral("保存(&S)"));
+  box.button(QMessageBox::Discard)->setText(QStringLiteral("不保存(&N)"));
+  box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消(&C)"));
   box.setDefaultButton(QMessageBox::Save);
   switch (box.exec()) {
     case QMessageBox::Save: return Save();
@@ -506,6 +563,7 @@ void BookWindow::NewBook() {
   document_.Reset(EditBook());
   path_.clear();
   disk_ = DiskStamp();
+  touched_.fill(false);
   UpdateTitle();
 }
 
@@ -572,6 +630,7 @@ bool BookWindow::OpenFile(const QString& path) {
   }
   path_ = QFileInfo(path).absoluteFilePath();
   disk_ = StampOf(path_);
+  touched_.fill(true);
   AddRecent(path_);
   UpdateTitle();
   grid_->setCurrentIndex(gridModel_.index(0, 0));
@@ -783,6 +842,7 @@ void BookWindow::Paste() {
     document_.Reset(EditBook());
     path_.clear();
     disk_ = DiskStamp();
+    touched_.fill(true);
     document_.ReplaceBookUndoably(std::move(pasted), QStringLiteral("粘贴记录簿"));
     UpdateTitle();
     return;
@@ -964,14 +1024,32 @@ void BookWindow::ComputeFinished() {
 void BookWindow::Show(std::shared_ptr<const ComputedBook> computed) {
   shown_ = computed;
   const BookResult& result = computed->result;
+  // A field left empty and never visited is no mistake yet: a new book is
+  // not red before anything is typed.
+  const bool anyTouched =
+      std::any_of(touched_.begin(), touched_.end(), [](bool t) { return t; }) || !document_.Book().rows.empty();
+  auto shownIssue = [&](const CellIssue& i) {
+    if (i.place == IssuePlace::kKnown) return touched_[i.row] || Trimmed(document_.Book().known[i.row]);
+    if (i.place == IssuePlace::kBook) return anyTouched;
+    return true;
+  };
+  std::vector<CellIssue> issues;
+  for (const CellIssue& i : result.issues) {
+    if (shownIssue(i)) issues.push_back(i);
+  }
   gridModel_.SetIssues(result.issues, result.warnings);
   gridModel_.SetSuspects(result.suspects);
   for (std::size_t f = 0; f < kKnownFields; ++f) {
     QString why, colour;
     for (const CellIssue& w : result.warnings) {
-      if (w.place == IssuePlace::kKnown && w.row == f) why = Q(w.message), colour = QStringLiteral("#fbe88c");
+      // A reversed TA or TB: the field typed last is the one to look at.
+      const std::size_t at = w.reversed_azimuth ? lastAzimuth_ : w.row;
+      if (w.place != IssuePlace::kKnown || at != f) continue;
+      why = Q(w.message);
+      if (w.reversed_azimuth && at != w.row) why.replace(Q(KnownFieldName(static_cast<KnownField>(w.row))), Q(KnownFieldName(static_cast<KnownField>(at))));
+      colour = QStringLiteral("#fbe88c");
     }
-    for (const CellIssue& i : result.issues) {
+    for (const CellIssue& i : issues) {
       if (i.place == IssuePlace::kKnown && i.row == f) why = Q(i.message), colour = QStringLiteral("#f4b4b4");
     }
     known_[f]->setToolTip(why);
@@ -993,19 +1071,29 @@ void BookWindow::Show(std::shared_ptr<const ComputedBook> computed) {
     rigorousModel_.SetResult(nullptr);
     sketch_->SetSketch(nullptr, true);
     QString why;
-    if (!result.issues.empty()) {
+    const bool fresh = result.failure.empty() && issues.empty();
+    if (fresh) {
+      why = QStringLiteral("新记录簿：在左边输入已知点 A、B 和各测站的点号、角、边长，计算表随输入生成。");
+    } else if (!issues.empty()) {
       why = QStringLiteral("记录簿有 %1%2 处错误，改正后才有计算结果：\n\n")
-                .arg(result.issues.size())
-                .arg(result.issues.size() >= kMaxIssues ? QStringLiteral(" 多") : QString());
-      for (std::size_t i = 0; i < result.issues.size() && i < 20; ++i) why += Q(result.issues[i].message) + "\n";
+                .arg(issues.size())
+                .arg(issues.size() >= kMaxIssues ? QStringLiteral(" 多") : QString());
+      for (std::size_t i = 0; i < issues.size() && i < 20; ++i) why += Q(issues[i].message) + "\n";
     } else {
       why = QStringLiteral("无法计算：") + Q(result.failure);
     }
     for (QLabel* label : why_) label->setText(why);
     for (QStackedWidget* stack : stacks_) stack->setCurrentIndex(0);
-    const QString first = result.issues.empty() ? Q(result.failure) : Q(result.issues.front().message);
-    state_->setText(QStringLiteral("<span style='color:#b00000'>记录簿有误</span>"));
-    statusBar()->showMessage(first);
+    verdict_->setText(QString());
+    verdict_->setAccessibleDescription(QString());
+    if (fresh) {
+      state_->setText(QStringLiteral("新记录簿"));
+      statusBar()->clearMessage();
+    } else {
+      const QString first = issues.empty() ? Q(result.failure) : Q(issues.front().message);
+      state_->setText(QStringLiteral("<span style='color:#b00000'>记录簿有误</span>"));
+      statusBar()->showMessage(first);
+    }
     shownSides_ = 0;
     return;
   }
@@ -1027,6 +1115,13 @@ void BookWindow::Show(std::shared_ptr<const ComputedBook> computed) {
     verdict_->setText(QStringLiteral("未选等级：只计算，不评定。"));
     verdict_->setStyleSheet(QString());
   }
+  // A screen reader reads the name (结论) and then this: the verdict itself.
+  verdict_->setAccessibleDescription(verdict_->text());
+  if (QAccessible::isActive()) {
+    QAccessibleEvent event(verdict_, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&event);
+  }
+  FitSheetColumns();
   const bool refit = table.summary.n != shownSides_;
   shownSides_ = table.summary.n;
   sketch_->SetSketch(computed->sketch, refit);
@@ -1039,8 +1134,14 @@ void BookWindow::Show(std::shared_ptr<const ComputedBook> computed) {
     stacks_[3]->setCurrentIndex(0);
   }
   for (std::size_t i = 0; i < 3; ++i) stacks_[i]->setCurrentIndex(1);
-  state_->setText(QStringLiteral("f = %1　K = %2").arg(Q(FixedText(table.summary.f_mm, 2)) + QStringLiteral(" mm"),
-                                                      Q(table.summary.relative_text)));
+  // K as the sheet's 辅助计算 gives it: f/[S] itself once f reaches [S].
+  QString relative = QStringLiteral("K = ") + Q(table.summary.relative_text);
+  for (const SheetLine& line : auxiliary) {
+    if (line.label.rfind("相对闭合差", 0) == 0) {
+      relative = line.value.rfind("f/[S]", 0) == 0 ? Q(line.value) : QStringLiteral("K = ") + Q(line.value);
+    }
+  }
+  state_->setText(QStringLiteral("f = %1　%2").arg(Q(FixedText(table.summary.f_mm, 2)) + QStringLiteral(" mm"), relative));
   if (result.warnings.empty()) {
     statusBar()->clearMessage();
   } else {
@@ -1049,6 +1150,19 @@ void BookWindow::Show(std::shared_ptr<const ComputedBook> computed) {
                                                          : QString()));
   }
   ShowCellIssue();
+}
+
+void BookWindow::FitSheetColumns() {
+  sheetView_->resizeColumnsToContents();
+  // The Σ row is the last and seldom among the rows sampled: measured itself.
+  const int rows = sheetModel_.rowCount();
+  const QFontMetrics bold(QFont(sheetView_->font().family(), sheetView_->font().pointSize(), QFont::Bold));
+  for (int r = std::max(0, rows - 3); r < rows; ++r) {
+    for (int c = 0; c < sheetModel_.columnCount(); ++c) {
+      const int width = bold.horizontalAdvance(sheetModel_.index(r, c).data().toString()) + 16;
+      if (width > sheetView_->columnWidth(c)) sheetView_->setColumnWidth(c, width);
+    }
+  }
 }
 
 void BookWindow::ShowCellIssue() {
@@ -1101,6 +1215,7 @@ bool BookWindow::Recover(const QString& recoveryFile) {
   }
   path_ = original;
   disk_ = StampOf(path_);
+  touched_.fill(true);
   UpdateTitle();
   // This window writes its own recovery file from now on.
   WriteRecovery();

@@ -24,6 +24,7 @@ class QStackedWidget;
 class QTabWidget;
 class QTableView;
 class QTableWidget;
+class QTextBrowser;
 
 namespace traverse {
 
@@ -59,6 +60,8 @@ class BookWindow : public QMainWindow {
   // newest first; unreadable ones are set aside (their new names in `setAside`).
   static std::vector<RecoveryCopy> OrphanedRecoveryCopies(QStringList* setAside = nullptr);
   static QString RecoveryDirectory();
+  // The user guide as installed (or in the sources, for a build tree); empty if missing.
+  static QString GuidePath();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -67,6 +70,7 @@ class BookWindow : public QMainWindow {
 
  private:
   void CreateActions();
+  void ShowGuide();
   QWidget* CreateKnownPane();
   QWidget* CreateResults();
   void ConnectDocument();
@@ -94,6 +98,7 @@ class BookWindow : public QMainWindow {
   void ComputeFinished();
   void Show(std::shared_ptr<const ComputedBook> computed);
   void ShowCellIssue();
+  void FitSheetColumns();
   void WriteRecovery();
   void RemoveRecovery();
   // The table to export or print, or null after saying why not.
@@ -124,6 +129,7 @@ class BookWindow : public QMainWindow {
   QTableView* rigorousView_ = nullptr;
   QTableWidget* rigorousLines_ = nullptr;
   QMenu* recentMenu_ = nullptr;
+  QTextBrowser* guide_ = nullptr;
 
   QString path_;
   // The file as it was opened or last saved here: a save over a file that
@@ -139,6 +145,10 @@ class BookWindow : public QMainWindow {
   static DiskStamp StampOf(const QString& path);
   DiskStamp disk_;
   bool updatingFields_ = false;
+  // The known fields visited since the book was made new; an empty field
+  // not yet visited is not marked.
+  std::array<bool, kKnownFields> touched_{};
+  std::size_t lastAzimuth_ = 5;  // TA or TB, whichever was typed last
 
   QFutureWatcher<std::shared_ptr<const ComputedBook>> watcher_;
   quint64 generation_ = 0;

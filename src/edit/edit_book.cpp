@@ -670,7 +670,12 @@ BookResult Evaluate(Book&& book) {
     }
     result.table = ComputeSheet(std::move(fieldBook), options);
     for (const FieldBookWarning& w : CheckAngleClosure(result.table.summary.fb_sec)) {
-      result.warnings.push_back(WarningAt(w, rowOfStation));
+      CellIssue issue = WarningAt(w, rowOfStation);
+      // Seconds by the hundred thousand say nothing; degrees do.
+      issue.message.insert(issue.message.size() - std::string("。").size(),
+                           "（fβ = " + SignedAngleText(result.table.summary.fb_sec) + "）");
+      issue.reversed_azimuth = true;
+      result.warnings.push_back(std::move(issue));
     }
     result.suspects = SuspectRows(result.table, rowOfStation);
   } catch (const RunFailure& failure) {

@@ -180,6 +180,8 @@ struct CellIssue {
   std::size_t row = 0;
   std::size_t column = 0;  // kCell: the BookColumn
   std::string message;     // whole, with its place: "第 3 行 边长：…。"
+  // fβ near 180° or 360°: TA or TB reversed, whichever was typed last.
+  bool reversed_azimuth = false;
 };
 
 // No more issues than this are listed: a book pasted wrong in every one of

@@ -513,7 +513,7 @@ class BookWindowTest : public QObject {
     auto w = Example();
     QVERIFY(w);
     w->Document().SetCell(0, 3, "对中");
-    OnNextModal([](QWidget* box) { ClickButton(box, QStringLiteral("取消")); });
+    OnNextModal([](QWidget* box) { ClickButton(box, QStringLiteral("取消(C)")); });
     QVERIFY(!w->close());
     QVERIFY(w->isVisible());
     QCOMPARE(Cell(*w, 0, 3), std::string("对中"));
@@ -521,7 +521,7 @@ class BookWindowTest : public QObject {
     const QString saved = home_.filePath(QStringLiteral("closing.csv"));
     QVERIFY(w->SaveTo(saved));
     w->Document().SetCell(0, 3, "");
-    OnNextModal([](QWidget* box) { ClickButton(box, QStringLiteral("不保存")); });
+    OnNextModal([](QWidget* box) { ClickButton(box, QStringLiteral("不保存(N)")); });
     QVERIFY(w->close());
     // The file keeps what was saved, remark included.
     QVERIFY(ReadAll(saved).contains("station,A,150.2000,300,对中\n"));
