@@ -22,7 +22,9 @@ QString HeadingText(const std::vector<HeadingGroup>& groups, const char* const* 
   for (const HeadingGroup& g : groups) {
     const int span = static_cast<int>(g.span);
     if (column < first + span) {
-      const QString top = QString::fromUtf8(g.text);
+      // The unit on a line of its own: columns as wide as their numbers.
+      QString top = QString::fromUtf8(g.text);
+      top.replace(QLatin1Char('('), QStringLiteral("\n("));
       const QString below = QString::fromUtf8(sub[column]);
       return below.isEmpty() ? top : top + QLatin1Char('\n') + below;
     }
@@ -66,6 +68,9 @@ StationGridModel::StationGridModel(BookDocument& document, QObject* parent)
             // N and the point letters below the edit follow.
             emit headerDataChanged(Qt::Vertical, static_cast<int>(first), rowCount() - 1);
           });
+  connect(&document_, &BookDocument::fieldChanged, this, [this](BookField field) {
+    if (field == BookField::kAngleKind) emit headerDataChanged(Qt::Horizontal, 1, 1);
+  });
   connect(&document_, &BookDocument::bookAboutToBeReset, this, [this] { beginResetModel(); });
   connect(&document_, &BookDocument::bookReset, this, [this] {
     issues_.clear();
@@ -94,7 +99,8 @@ QVariant StationGridModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole: {
       const auto it = issues_.find(r * kBookColumns + c);
       if (it == issues_.end()) {
-        const auto suspect = suspects_.find(r);
+        // The mark on the suspected observation's own cell, not its row.
+        const auto suspect = suspects_.find(r * kBookColumns + c);
         if (suspect == suspects_.end()) return {};
         if (role == Qt::ToolTipRole) return suspect->second;
         return QBrush(kSuspected);
@@ -124,7 +130,9 @@ Qt::ItemFlags StationGridModel::flags(const QModelIndex& index) const {
 QVariant StationGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (role != Qt::DisplayRole) return {};
   if (orientation == Qt::Horizontal) {
+    // The angle as observed: a book of right angles is typed as 右角.
     static const char* const kHeadings[kBookColumns] = {"点号", "角 (DDD.MMSS)", "边长 (m)", "备注"};
+    if (section == 1 && document_.Book().angle_kind == AngleKind::kRight) return QStringLiteral("右角 (DDD.MMSS)");
     return QString::fromUtf8(kHeadings[section]);
   }
   return section < static_cast<int>(document_.Book().rows.size()) ? QString::number(section + 1)
@@ -256,24 +264,27 @@ namespace traverse {
 void StationGridModel::SetSuspects(const std::vector<SuspectRow>& suspects) {
   std::unordered_map<std::size_t, QString> next;
   for (const SuspectRow& s : suspects) {
-    QString& text = next[s.row];
+    QString& text = next[s.row * kBookColumns + s.column];
     text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + Q(s.message);
   }
   if (next.empty() && suspects_.empty()) return;
   std::vector<std::size_t> touched;
-  for (const auto& [row, text] : suspects_) touched.push_back(row);
-  for (const auto& [row, text] : next) touched.push_back(row);
+  for (const auto& [key, text] : suspects_) touched.push_back(key);
+  for (const auto& [key, text] : next) touched.push_back(key);
   suspects_ = std::move(next);
-  for (const std::size_t row : touched) {
-    if (row >= static_cast<std::size_t>(rowCount())) continue;
-    emit dataChanged(index(static_cast<int>(row), 0), index(static_cast<int>(row), kBookColumns - 1),
-                     {Qt::BackgroundRole, Qt::ToolTipRole});
+  for (const std::size_t key : touched) {
+    const QModelIndex i = index(static_cast<int>(key / kBookColumns), static_cast<int>(key % kBookColumns));
+    if (i.isValid()) emit dataChanged(i, i, {Qt::BackgroundRole, Qt::ToolTipRole});
   }
 }
 
 QString StationGridModel::SuspectAt(int row) const {
-  const auto it = suspects_.find(static_cast<std::size_t>(row));
-  return it == suspects_.end() ? QString() : it->second;
+  QString text;
+  for (std::size_t c = 0; c < kBookColumns; ++c) {
+    const auto it = suspects_.find(static_cast<std::size_t>(row) * kBookColumns + c);
+    if (it != suspects_.end()) text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + it->second;
+  }
+  return text;
 }
 
 }  // namespace traverse

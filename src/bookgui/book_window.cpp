@@ -188,11 +188,12 @@ BookWindow::BookWindow(QWidget* parent)
   grid_->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed |
                          QAbstractItemView::DoubleClicked);
   grid_->horizontalHeader()->setStretchLastSection(true);
+  grid_->horizontalHeader()->setMinimumSectionSize(36);
   grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 6);
   grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  grid_->setColumnWidth(0, 90);
-  grid_->setColumnWidth(1, 110);
-  grid_->setColumnWidth(2, 90);
+  grid_->setColumnWidth(0, 76);
+  grid_->setColumnWidth(1, 100);
+  grid_->setColumnWidth(2, 76);
 
   auto* left = new QWidget;
   auto* leftLayout = new QVBoxLayout(left);
@@ -208,7 +209,7 @@ BookWindow::BookWindow(QWidget* parent)
   splitter->setStretchFactor(0, 2);
   splitter->setStretchFactor(1, 3);
   // The table's 14 columns want the room; the grid's four need less.
-  splitter->setSizes({430, 930});
+  splitter->setSizes({350, 1010});
   setCentralWidget(splitter);
 
   state_ = new QLabel;
@@ -247,7 +248,7 @@ QWidget* BookWindow::CreateKnownPane() {
   auto* box = new QGroupBox(QStringLiteral("已知点"));
   box->setAccessibleName(QStringLiteral("已知点"));
   auto* layout = new QGridLayout(box);
-  const char* heads[] = {"纵座标 X (m)", "横座标 Y (m)", "外方位角 (DDD.MMSS)"};
+  const char* heads[] = {"纵坐标 X (m)", "横坐标 Y (m)", "方位角 DDD.MMSS"};
   for (int c = 0; c < 3; ++c) layout->addWidget(new QLabel(QString::fromUtf8(heads[c])), 0, c + 1);
   layout->addWidget(new QLabel(QStringLiteral("起始点 A")), 1, 0);
   layout->addWidget(new QLabel(QStringLiteral("闭合点 B")), 2, 0);
@@ -264,7 +265,8 @@ QWidget* BookWindow::CreateKnownPane() {
       if (shown_) Show(shown_);
     });
   }
-  auto* settings = new QHBoxLayout;
+  // Two settings a row: the pane stays narrow enough to leave the table its room.
+  auto* settings = new QGridLayout;
   grade_ = new QComboBox;
   grade_->setAccessibleName(QStringLiteral("等级"));
   grade_->addItem(QStringLiteral("不评定"), QString());
@@ -285,30 +287,25 @@ QWidget* BookWindow::CreateKnownPane() {
   angleKind_->setAccessibleName(QStringLiteral("观测角"));
   angleKind_->addItem(QStringLiteral("左角"), QStringLiteral("left"));
   angleKind_->addItem(QStringLiteral("右角"), QStringLiteral("right"));
-  auto* angleLabel = new QLabel(QStringLiteral("观测角(&J)"));
-  angleLabel->setBuddy(angleKind_);
-  settings->addWidget(angleLabel);
-  settings->addWidget(angleKind_);
   connect(angleKind_, &QComboBox::currentIndexChanged, this, [this] {
     if (!updatingFields_) document_.SetField(BookField::kAngleKind, S(angleKind_->currentData().toString()));
   });
-  auto* gradeLabel = new QLabel(QStringLiteral("等级(&G)"));
-  gradeLabel->setBuddy(grade_);
-  settings->addWidget(gradeLabel);
-  settings->addWidget(grade_);
-  auto* scaleLabel = new QLabel(QStringLiteral("比例尺 1:(&L)"));
-  scaleLabel->setBuddy(mapScale_);
-  settings->addWidget(scaleLabel);
-  settings->addWidget(mapScale_);
-  settings->addWidget(blunders_);
-  settings->addStretch(1);
-  auto* sigmas = new QHBoxLayout;
-  sigmas->addWidget(new QLabel(QStringLiteral("测角中误差 (″)")));
-  sigmas->addWidget(sigmaAngle_);
-  sigmas->addWidget(new QLabel(QStringLiteral("测距中误差 (mm+ppm)")));
-  sigmas->addWidget(sigmaDistance_);
+  auto labelled = [settings](const QString& text, QWidget* field, int row, int column) {
+    auto* label = new QLabel(text);
+    label->setBuddy(field);
+    settings->addWidget(label, row, column);
+    settings->addWidget(field, row, column + 1);
+  };
+  labelled(QStringLiteral("观测角(&J)"), angleKind_, 0, 0);
+  labelled(QStringLiteral("等级(&G)"), grade_, 0, 2);
+  labelled(QStringLiteral("测角中误差″"), sigmaAngle_, 1, 0);
+  labelled(QStringLiteral("测距中误差"), sigmaDistance_, 1, 2);
+  sigmaDistance_->setToolTip(QStringLiteral("A+B：A 毫米加 B ppm（每千米 B 毫米）"));
+  labelled(QStringLiteral("比例尺 1:(&L)"), mapScale_, 2, 0);
+  settings->addWidget(blunders_, 2, 2, 1, 2);
+  settings->setColumnStretch(1, 1);
+  settings->setColumnStretch(3, 1);
   layout->addLayout(settings, 3, 0, 1, 4);
-  layout->addLayout(sigmas, 4, 0, 1, 4);
   connect(grade_, &QComboBox::currentIndexChanged, this, [this] {
     if (!updatingFields_) document_.SetField(BookField::kGrade, S(grade_->currentData().toString()));
   });

@@ -21,8 +21,8 @@ namespace traverse {
 namespace {
 
 constexpr const char* kKnownNames[kKnownFields] = {
-    "起始点 A 的纵座标 XA", "起始点 A 的横座标 YA", "起始点 A 的外方位角 TA",
-    "闭合点 B 的纵座标 XB", "闭合点 B 的横座标 YB", "闭合点 B 的外方位角 TB"};
+    "起始点 A 的纵坐标 XA", "起始点 A 的横坐标 YA", "起始点 A 的外方位角 TA",
+    "闭合点 B 的纵坐标 XB", "闭合点 B 的横坐标 YB", "闭合点 B 的外方位角 TB"};
 constexpr const char* kColumnNames[kBookColumns] = {"点号", "角", "边长", "备注"};
 
 // The comment lines that carry what a field book row has no place for.

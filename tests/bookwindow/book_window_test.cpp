@@ -22,6 +22,8 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTabWidget>
+#include <QTextBrowser>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -254,12 +256,14 @@ class BookWindowTest : public QObject {
     QVERIFY(w.Shown()->result.Ok());
     QAbstractItemModel& grid = *w.Grid().model();
     // P3 is the grid's fourth row; its angle was typed 1′ too large.
-    const QString said = grid.index(3, 0).data(Qt::ToolTipRole).toString();
+    const QString said = grid.index(3, 1).data(Qt::ToolTipRole).toString();
     QVERIFY2(said.contains(QStringLiteral("P3 角可疑")), qPrintable(said));
     QVERIFY2(said.contains(QStringLiteral("估计误差 +1′00″")), qPrintable(said));
     QVERIFY2(said.contains(QStringLiteral("fβ = 0.0″")), qPrintable(said));
-    for (int column = 0; column < 4; ++column) {
-      QCOMPARE(grid.index(3, column).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(0xe4, 0xcc, 0xf4));
+    // The mark is the suspected angle's own; the row's other cells keep theirs.
+    QCOMPARE(grid.index(3, 1).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(0xe4, 0xcc, 0xf4));
+    for (const int column : {0, 2, 3}) {
+      QVERIFY2(!grid.index(3, column).data(Qt::BackgroundRole).isValid(), qPrintable(QString::number(column)));
     }
     for (const int clean : {0, 1, 5, 6}) {
       QVERIFY2(!grid.index(clean, 1).data(Qt::BackgroundRole).isValid(), qPrintable(QString::number(clean)));
@@ -288,8 +292,8 @@ class BookWindowTest : public QObject {
     // The angle put right: nothing is suspected any more.
     w.Document().SetCell(3, 1, "146.3628");
     QTRY_VERIFY_WITH_TIMEOUT(w.ResultIsCurrent(), 10000);
-    QVERIFY(!grid.index(3, 0).data(Qt::BackgroundRole).isValid());
-    QVERIFY(grid.index(3, 0).data(Qt::ToolTipRole).toString().isEmpty());
+    QVERIFY(!grid.index(3, 1).data(Qt::BackgroundRole).isValid());
+    QVERIFY(grid.index(3, 1).data(Qt::ToolTipRole).toString().isEmpty());
   }
 
   void theMapScaleAndTheBlunderSwitchAreUndoableSettingsKeptInTheBook() {
@@ -507,6 +511,69 @@ class BookWindowTest : public QObject {
     QVERIFY(!w.OpenFile(path));
     QVERIFY2(said.contains(words), qPrintable(said));
     QCOMPARE(w.FilePath(), QString());
+  }
+
+  void aNewBookIsNeutralUntilAFieldIsVisited() {
+    BookWindow w;
+    w.show();
+    QTRY_VERIFY_WITH_TIMEOUT(w.ResultIsCurrent(), 10000);
+    QLineEdit* xa = nullptr;
+    for (QLineEdit* e : w.findChildren<QLineEdit*>()) {
+      if (e->accessibleName().startsWith(QStringLiteral("起始点")) || e->accessibleName().startsWith(QStringLiteral("闭合点"))) {
+        QVERIFY2(e->styleSheet().isEmpty(), qPrintable(e->accessibleName()));
+      }
+      if (e->accessibleName() == QString::fromUtf8(KnownFieldName(KnownField::kXa))) xa = e;
+    }
+    QVERIFY(xa);
+    for (QLabel* label : w.findChildren<QLabel*>()) {
+      QVERIFY2(!label->text().contains(QStringLiteral("错误")), qPrintable(label->text()));
+    }
+    // Visited and left empty: now it is a mistake.
+    emit xa->editingFinished();
+    QTRY_VERIFY(!xa->styleSheet().isEmpty());
+    QVERIFY(xa->toolTip().contains(QStringLiteral("缺少")));
+  }
+
+  void theVerdictIsInViewOnEveryTabAndReadAsItsDescription() {
+    auto w = Example();
+    QVERIFY(w);
+    w->Document().SetField(BookField::kGrade, "mapping");
+    QTRY_VERIFY_WITH_TIMEOUT(w->ResultIsCurrent(), 10000);
+    auto* verdict = w->findChild<QLabel*>(QStringLiteral("verdict"));
+    QVERIFY(verdict);
+    auto* tabs = w->findChild<QTabWidget*>();
+    for (int t = 0; t < tabs->count(); ++t) {
+      tabs->setCurrentIndex(t);
+      QVERIFY2(verdict->isVisible(), qPrintable(tabs->tabText(t)));
+    }
+    QVERIFY(verdict->text().contains(QStringLiteral("图根")));
+    QVERIFY(verdict->text().contains(QStringLiteral("合格")));
+    QCOMPARE(verdict->accessibleName(), QStringLiteral("结论"));
+    QCOMPARE(verdict->accessibleDescription(), verdict->text());
+  }
+
+  void aBookOfRightAnglesIsHeadedAsObserved() {
+    auto w = Example();
+    QVERIFY(w);
+    QAbstractItemModel& grid = *w->Grid().model();
+    QVERIFY(grid.headerData(1, Qt::Horizontal).toString().startsWith(QStringLiteral("角")));
+    w->Document().SetField(BookField::kAngleKind, "right");
+    QVERIFY(grid.headerData(1, Qt::Horizontal).toString().startsWith(QStringLiteral("右角")));
+  }
+
+  void f1OpensTheGuideAtThisProgramsChapter() {
+    QVERIFY2(!BookWindow::GuidePath().isEmpty(), "no user guide found");
+    BookWindow w;
+    w.show();
+    auto* guide = w.findChild<QAction*>(QStringLiteral("guide"));
+    QVERIFY(guide);
+    QCOMPARE(guide->shortcut(), QKeySequence(QKeySequence::HelpContents));
+    guide->trigger();
+    auto* browser = w.findChild<QTextBrowser*>();
+    QVERIFY(browser);
+    QTRY_VERIFY(browser->isVisible());
+    QVERIFY2(browser->textCursor().selectedText().contains(QStringLiteral("traverse-book")),
+             qPrintable(browser->textCursor().selectedText()));
   }
 
   void closingWithUnsavedChangesAsks() {

@@ -131,7 +131,8 @@ program_pid=
 echo "tests/display/book: recovered after kill -9 ($title)"
 
 # ---- Accessible names over AT-SPI ----
-"${qt_env[@]}" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 timeout 60 dbus-run-session -- \
+# A data folder of its own: the copy the recovery run left would be offered first.
+"${qt_env[@]}" XDG_DATA_HOME="$tmp/atspi-data" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 timeout 60 dbus-run-session -- \
   bash tests/display/book_atspi.sh "$build/traverse-book" tests/data/station-example.csv \
   >"$tmp/atspi.log" 2>&1 || { cat "$tmp/atspi.log" >&2; fail "the accessible names were not all found"; }
 cat "$tmp/atspi.log"
