@@ -54,6 +54,7 @@
 
 #include "base/number_text.h"
 #include "book/field_book.h"
+#include "book/settings.h"
 #include "cli/sheet_output.h"
 #include "pdf/pdf_sheet.h"
 #include "sheet/sketch_drawing.h"
@@ -267,22 +268,6 @@ QWidget* BookWindow::CreateKnownPane() {
   }
   // Two settings a row: the pane stays narrow enough to leave the table its room.
   auto* settings = new QGridLayout;
-  grade_ = new QComboBox;
-  grade_->setAccessibleName(QStringLiteral("等级"));
-  grade_->addItem(QStringLiteral("不评定"), QString());
-  for (const GradeLimits& g : GradeTable()) grade_->addItem(QString::fromUtf8(g.name), QString::fromUtf8(g.option));
-  sigmaAngle_ = new QLineEdit;
-  sigmaAngle_->setAccessibleName(QStringLiteral("测角中误差（秒）"));
-  sigmaAngle_->setPlaceholderText(QStringLiteral("按等级"));
-  sigmaDistance_ = new QLineEdit;
-  sigmaDistance_->setAccessibleName(QStringLiteral("测距中误差"));
-  sigmaDistance_->setPlaceholderText(QStringLiteral("3+2"));
-  mapScale_ = new QLineEdit;
-  mapScale_->setAccessibleName(QStringLiteral("测图比例尺"));
-  mapScale_->setPlaceholderText(QStringLiteral("不检查"));
-  blunders_ = new QCheckBox(QStringLiteral("总是列出粗差检查(&B)"));
-  blunders_->setAccessibleName(QStringLiteral("粗差检查"));
-  blunders_->setToolTip(QStringLiteral("闭合差在限差之内时也给出粗差检查（粗差定位、数据探测）"));
   angleKind_ = new QComboBox;
   angleKind_->setAccessibleName(QStringLiteral("观测角"));
   angleKind_->addItem(QStringLiteral("左角"), QStringLiteral("left"));
@@ -290,37 +275,76 @@ QWidget* BookWindow::CreateKnownPane() {
   connect(angleKind_, &QComboBox::currentIndexChanged, this, [this] {
     if (!updatingFields_) document_.SetField(BookField::kAngleKind, S(angleKind_->currentData().toString()));
   });
-  auto labelled = [settings](const QString& text, QWidget* field, int row, int column) {
-    auto* label = new QLabel(text);
-    label->setBuddy(field);
-    settings->addWidget(label, row, column);
-    settings->addWidget(field, row, column + 1);
-  };
-  labelled(QStringLiteral("观测角(&J)"), angleKind_, 0, 0);
-  labelled(QStringLiteral("等级(&G)"), grade_, 0, 2);
-  labelled(QStringLiteral("测角中误差″"), sigmaAngle_, 1, 0);
-  labelled(QStringLiteral("测距中误差"), sigmaDistance_, 1, 2);
-  sigmaDistance_->setToolTip(QStringLiteral("A+B：A 毫米加 B ppm（每千米 B 毫米）"));
-  labelled(QStringLiteral("比例尺 1:(&L)"), mapScale_, 2, 0);
-  settings->addWidget(blunders_, 2, 2, 1, 2);
+  auto* angleLabel = new QLabel(QStringLiteral("观测角(&J)"));
+  angleLabel->setBuddy(angleKind_);
+  settings->addWidget(angleLabel, 0, 0);
+  settings->addWidget(angleKind_, 0, 1);
+  // The settings table's rows, in its order; each widget writes its text
+  // back through the document, which the table's own reader checks.
+  QString taken = QStringLiteral("FEVHJ");
+  int place = 1;
+  for (const Setting& setting : Settings()) {
+    const std::string key(setting.key);
+    const QString name = Q(std::string(setting.key_zh));
+    QString mnemonic;
+    for (const char c : setting.key) {
+      const QChar letter = QChar(c).toUpper();
+      if (letter.isLetter() && !taken.contains(letter)) {
+        taken += letter;
+        mnemonic = QStringLiteral("(&") + letter + QLatin1Char(')');
+        break;
+      }
+    }
+    QWidget* widget = nullptr;
+    switch (setting.kind) {
+      case SettingKind::kChoice: {
+        auto* combo = new QComboBox;
+        combo->addItem(QStringLiteral("未选"), QString());
+        for (const std::string_view choice : setting.choices) combo->addItem(Q(std::string(choice)), Q(std::string(choice)));
+        connect(combo, &QComboBox::currentIndexChanged, this, [this, combo, key] {
+          if (!updatingFields_) document_.SetSetting(key, S(combo->currentData().toString()));
+        });
+        widget = combo;
+        break;
+      }
+      case SettingKind::kNumber:
+      case SettingKind::kDistanceSigma:
+      case SettingKind::kScale: {
+        auto* edit = new QLineEdit;
+        edit->setPlaceholderText(QStringLiteral("默认"));
+        connect(edit, &QLineEdit::editingFinished, this, [this, edit, key] {
+          if (!updatingFields_) document_.SetSetting(key, S(edit->text().trimmed()));
+        });
+        widget = edit;
+        break;
+      }
+      case SettingKind::kSwitch: {
+        const std::string on(setting.choices.empty() ? std::string_view("on") : setting.choices.back());
+        auto* check = new QCheckBox(name + QStringLiteral("：") + Q(on) + mnemonic);
+        connect(check, &QCheckBox::toggled, this, [this, key, on](bool checked) {
+          if (!updatingFields_) document_.SetSetting(key, checked ? on : std::string());
+        });
+        widget = check;
+        break;
+      }
+    }
+    widget->setAccessibleName(name);
+    widget->setToolTip(Q(setting.help));
+    const int row = place / 2, column = (place % 2) * 2;
+    if (setting.kind == SettingKind::kSwitch) {
+      settings->addWidget(widget, row, column, 1, 2);
+    } else {
+      auto* label = new QLabel(name + mnemonic);
+      label->setBuddy(widget);
+      settings->addWidget(label, row, column);
+      settings->addWidget(widget, row, column + 1);
+    }
+    settingWidgets_.push_back(widget);
+    ++place;
+  }
   settings->setColumnStretch(1, 1);
   settings->setColumnStretch(3, 1);
   layout->addLayout(settings, 3, 0, 1, 4);
-  connect(grade_, &QComboBox::currentIndexChanged, this, [this] {
-    if (!updatingFields_) document_.SetField(BookField::kGrade, S(grade_->currentData().toString()));
-  });
-  connect(sigmaAngle_, &QLineEdit::editingFinished, this, [this] {
-    if (!updatingFields_) document_.SetField(BookField::kSigmaAngle, S(sigmaAngle_->text()));
-  });
-  connect(sigmaDistance_, &QLineEdit::editingFinished, this, [this] {
-    if (!updatingFields_) document_.SetField(BookField::kSigmaDistance, S(sigmaDistance_->text()));
-  });
-  connect(mapScale_, &QLineEdit::editingFinished, this, [this] {
-    if (!updatingFields_) document_.SetField(BookField::kMapScale, S(mapScale_->text()));
-  });
-  connect(blunders_, &QCheckBox::toggled, this, [this](bool on) {
-    if (!updatingFields_) document_.SetField(BookField::kBlunders, on ? "1" : "");
-  });
   return box;
 }
 
@@ -501,31 +525,36 @@ void BookWindow::ConnectDocument() {
   connect(&document_, &BookDocument::fieldChanged, this, [this](BookField field) {
     updatingFields_ = true;
     const QString text = Q(document_.Field(field));
-    switch (field) {
-      case BookField::kGrade:
-        grade_->setCurrentIndex(std::max(0, grade_->findData(text)));
-        break;
-      case BookField::kAngleKind:
-        angleKind_->setCurrentIndex(std::max(0, angleKind_->findData(text)));
-        break;
-      case BookField::kSigmaAngle:
-        if (sigmaAngle_->text() != text) sigmaAngle_->setText(text);
-        break;
-      case BookField::kSigmaDistance:
-        if (sigmaDistance_->text() != text) sigmaDistance_->setText(text);
-        break;
-      case BookField::kMapScale:
-        if (mapScale_->text() != text) mapScale_->setText(text);
-        break;
-      case BookField::kBlunders:
-        blunders_->setChecked(!text.isEmpty());
-        break;
-      default: {
-        QLineEdit* edit = known_[static_cast<std::size_t>(field)];
-        if (edit->text() != text) edit->setText(text);
-      }
+    if (field == BookField::kAngleKind) {
+      angleKind_->setCurrentIndex(std::max(0, angleKind_->findData(text)));
+    } else {
+      QLineEdit* edit = known_[static_cast<std::size_t>(field)];
+      if (edit->text() != text) edit->setText(text);
     }
     updatingFields_ = false;
+  });
+  connect(&document_, &BookDocument::settingChanged, this, [this](const std::string& key) {
+    const std::vector<Setting>& table = Settings();
+    for (std::size_t i = 0; i < table.size() && i < settingWidgets_.size(); ++i) {
+      if (table[i].key != key) continue;
+      updatingFields_ = true;
+      const QString text = Q(document_.SettingText(key));
+      QWidget* widget = settingWidgets_[i];
+      if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+        // A grade written as its option ("mapping") shows as its name.
+        int at = combo->findData(text);
+        SheetOptions read;
+        if (at < 0 && ApplySetting(table[i], S(text), read).empty()) at = combo->findData(Q(SettingText(table[i], read)));
+        combo->setCurrentIndex(std::max(0, at));
+      } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        if (edit->text() != text) edit->setText(text);
+      } else if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+        SheetOptions read;
+        box->setChecked(!text.isEmpty() && ApplySetting(table[i], S(text), read).empty() &&
+                        !SettingText(table[i], read).empty());
+      }
+      updatingFields_ = false;
+    }
   });
   connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { ShowCellIssue(); });
 }
@@ -1052,14 +1081,14 @@ void BookWindow::Show(std::shared_ptr<const ComputedBook> computed) {
     known_[f]->setToolTip(why);
     known_[f]->setStyleSheet(why.isEmpty() ? QString() : QStringLiteral("background: ") + colour);
   }
-  for (std::size_t s = 0; s < 3; ++s) {
-    QLineEdit* edit = s == 0 ? sigmaAngle_ : s == 1 ? sigmaDistance_ : mapScale_;
+  const std::vector<Setting>& settingTable = Settings();
+  for (std::size_t s = 0; s < settingTable.size() && s < settingWidgets_.size(); ++s) {
     QString why;
     for (const CellIssue& i : result.issues) {
       if (i.place == IssuePlace::kSetting && i.row == s) why = Q(i.message);
     }
-    edit->setToolTip(why);
-    edit->setStyleSheet(why.isEmpty() ? QString() : QStringLiteral("background: #f4b4b4"));
+    settingWidgets_[s]->setToolTip(why.isEmpty() ? Q(settingTable[s].help) : why);
+    settingWidgets_[s]->setStyleSheet(why.isEmpty() ? QString() : QStringLiteral("background: #f4b4b4"));
   }
 
   if (!result.Ok()) {

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "bookgui/book_document.h"
 #include "bookgui/book_models.h"
@@ -111,12 +112,8 @@ class BookWindow : public QMainWindow {
 
   QTableView* grid_ = nullptr;
   std::array<QLineEdit*, kKnownFields> known_{};
-  QComboBox* grade_ = nullptr;
   QComboBox* angleKind_ = nullptr;
-  QLineEdit* sigmaAngle_ = nullptr;
-  QLineEdit* sigmaDistance_ = nullptr;
-  QLineEdit* mapScale_ = nullptr;
-  QCheckBox* blunders_ = nullptr;
+  std::vector<QWidget*> settingWidgets_;  // in the order of Settings()
   QLabel* count_ = nullptr;
   QLabel* state_ = nullptr;
   QTabWidget* tabs_ = nullptr;

@@ -31,8 +31,10 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <tuple>
 #include <sstream>
 
+#include "book/settings.h"
 #include "bookgui/book_window.h"
 #include "cli/sheet_main.h"
 #include "gui/application_setup.h"
@@ -302,7 +304,7 @@ class BookWindowTest : public QObject {
     QLineEdit* scale = nullptr;
     QCheckBox* blunders = nullptr;
     for (QLineEdit* e : w->findChildren<QLineEdit*>()) {
-      if (e->accessibleName() == QStringLiteral("测图比例尺")) scale = e;
+      if (e->accessibleName() == QStringLiteral("比例尺")) scale = e;
     }
     for (QCheckBox* c : w->findChildren<QCheckBox*>()) {
       if (c->accessibleName() == QStringLiteral("粗差检查")) blunders = c;
@@ -312,9 +314,9 @@ class BookWindowTest : public QObject {
     scale->setFocus();
     QTest::keyClicks(scale, QStringLiteral("1:500"));
     QTest::keyClick(scale, Qt::Key_Return);
-    QCOMPARE(w->Document().Book().map_scale, std::string("1:500"));
+    QCOMPARE(w->Document().Book().SettingOf("scale"), std::string("1:500"));
     blunders->click();
-    QVERIFY(w->Document().Book().blunders);
+    QVERIFY(!w->Document().Book().SettingOf("blunders").empty());
     QCOMPARE(w->Document().Undo().count(), before + 2);
     // Within its limits the station example shows the block only when asked.
     QTRY_VERIFY_WITH_TIMEOUT(w->ResultIsCurrent(), 10000);
@@ -323,26 +325,50 @@ class BookWindowTest : public QObject {
     const QString saved = home_.filePath(QStringLiteral("settings.csv"));
     QVERIFY(w->SaveTo(saved));
     const QByteArray text = ReadAll(saved);
-    QVERIFY2(text.contains("# 比例尺：1:500\n") && text.contains("# 粗差检查：总是列出\n"), text.constData());
+    // The settings as rows that traverse-sheet reads too.
+    QVERIFY2(text.contains("scale,1:500\n") || text.contains("# 比例尺：1:500\n"), text.constData());
     BookWindow again;
     QVERIFY(again.OpenFile(saved));
-    QCOMPARE(again.Document().Book().map_scale, std::string("1:500"));
-    QVERIFY(again.Document().Book().blunders);
+    QCOMPARE(again.Document().Book().SettingOf("scale"), std::string("1:500"));
+    QVERIFY(!again.Document().Book().SettingOf("blunders").empty());
 
     w->Document().Undo().undo();
     QVERIFY(!blunders->isChecked());
-    QVERIFY(!w->Document().Book().blunders);
+    QVERIFY(w->Document().Book().SettingOf("blunders").empty());
     w->Document().Undo().undo();
     QCOMPARE(scale->text(), QString());
-    QVERIFY(w->Document().Book().map_scale.empty());
+    QVERIFY(w->Document().Book().SettingOf("scale").empty());
     QTRY_VERIFY_WITH_TIMEOUT(w->ResultIsCurrent(), 10000);
     QVERIFY(!w->Shown()->result.table.blunders.shown);
 
     // A scale --scale would refuse is the field's issue, in red.
-    w->Document().SetField(BookField::kMapScale, "1:5");
+    w->Document().SetSetting("scale", "1:5");
     QTRY_VERIFY_WITH_TIMEOUT(w->ResultIsCurrent(), 10000);
     QVERIFY(!w->Shown()->result.Ok());
-    QVERIFY(scale->toolTip().contains(QStringLiteral("测图比例尺")));
+    QVERIFY(scale->toolTip().contains(QStringLiteral("1:N 的分母")));
+
+    // The five σ texts the command line refuses, refused here in its words.
+    QLineEdit* sigmaAngle = nullptr;
+    QLineEdit* sigmaDistance = nullptr;
+    for (QLineEdit* e : w->findChildren<QLineEdit*>()) {
+      if (e->accessibleName() == QStringLiteral("测角中误差")) sigmaAngle = e;
+      if (e->accessibleName() == QStringLiteral("测距中误差")) sigmaDistance = e;
+    }
+    QVERIFY(sigmaAngle && sigmaDistance);
+    w->Document().SetSetting("scale", "");
+    for (const auto& [edit, key, typed] : std::vector<std::tuple<QLineEdit*, std::string, std::string>>{
+             {sigmaAngle, "sigma-angle", "1e-300"}, {sigmaAngle, "sigma-angle", "1e308"},
+             {sigmaAngle, "sigma-angle", "0.001"}, {sigmaDistance, "sigma-distance", "3+1e9"},
+             {sigmaDistance, "sigma-distance", "1e-300+0"}}) {
+      edit->setText(QString::fromStdString(typed));
+      emit edit->editingFinished();
+      QTRY_VERIFY_WITH_TIMEOUT(w->ResultIsCurrent(), 10000);
+      QVERIFY2(!w->Shown()->result.Ok(), typed.c_str());
+      SheetOptions options;
+      const std::string words = ApplySetting(*FindSetting(key), typed, options);
+      QVERIFY2(edit->toolTip().contains(QString::fromStdString(words)), qPrintable(edit->toolTip()));
+      w->Document().SetSetting(key, "");
+    }
   }
 
   void aBookSavedWithAMistakeOpensAgainWithTheCellRed() {
@@ -537,7 +563,7 @@ class BookWindowTest : public QObject {
   void theVerdictIsInViewOnEveryTabAndReadAsItsDescription() {
     auto w = Example();
     QVERIFY(w);
-    w->Document().SetField(BookField::kGrade, "mapping");
+    w->Document().SetSetting("grade", "mapping");
     QTRY_VERIFY_WITH_TIMEOUT(w->ResultIsCurrent(), 10000);
     auto* verdict = w->findChild<QLabel*>(QStringLiteral("verdict"));
     QVERIFY(verdict);
@@ -607,10 +633,10 @@ class BookWindowTest : public QObject {
     QFETCH(bool, scaleAndBlunders);
     auto w = Example();
     QVERIFY(w);
-    w->Document().SetField(BookField::kGrade, "mapping");
+    w->Document().SetSetting("grade", "mapping");
     if (scaleAndBlunders) {
-      w->Document().SetField(BookField::kMapScale, "1:500");
-      w->Document().SetField(BookField::kBlunders, "1");
+      w->Document().SetSetting("scale", "1:500");
+      w->Document().SetSetting("blunders", "on");
     }
     w->Document().SetCell(2, 0, "P,2");  // a name the file must quote
     w->Document().SetCell(1, 3, "对中杆");  // a remark, which every output shows

@@ -51,7 +51,7 @@ class BookDisplayTest : public QObject {
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_));
     QVERIFY(window_->OpenFile(QString::fromStdString(traverse::test::DataPath("station-example.csv"))));
-    window_->Document().SetField(BookField::kGrade, "mapping");
+    window_->Document().SetSetting("grade", "mapping");
     window_->Document().Undo().setClean();
     QTRY_VERIFY_WITH_TIMEOUT(window_->ResultIsCurrent(), 10000);
   }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "book/settings.h"
 #include "support/data_files.h"
 
 namespace traverse {
@@ -217,9 +218,9 @@ TEST(EditBookTest, KnownPointsSettingsAndTheBookAsAWholeAreChecked) {
   EditBook book = StationExample();
   book.known[1] = "2000m";
   book.known[5] = "";
-  book.sigma_angle = "0";
-  book.sigma_distance = "3+x";
-  book.map_scale = "1:50";  // below the smallest scale --scale takes
+  book.settings["sigma-angle"] = "0";
+  book.settings["sigma-distance"] = "3+x";
+  book.settings["scale"] = "1:50";  // below the smallest scale --scale takes
   const std::vector<CellIssue> issues = CheckBook(book);
   ASSERT_EQ(issues.size(), 5u);
   EXPECT_EQ(issues[0].place, IssuePlace::kKnown);
@@ -230,8 +231,8 @@ TEST(EditBookTest, KnownPointsSettingsAndTheBookAsAWholeAreChecked) {
   EXPECT_EQ(issues[2].place, IssuePlace::kSetting);
   EXPECT_EQ(issues[3].place, IssuePlace::kSetting);
   EXPECT_EQ(issues[4].place, IssuePlace::kSetting);
-  EXPECT_EQ(issues[4].row, 2u);
-  EXPECT_THAT(issues[4].message, HasSubstr("测图比例尺"));
+  EXPECT_EQ(Settings()[issues[4].row].key, "scale");
+  EXPECT_THAT(issues[4].message, HasSubstr("比例尺"));
   EXPECT_THAT(issues[4].message, HasSubstr("“1:50”"));
 
   EditBook lone = StationExample();
@@ -255,11 +256,8 @@ TEST(EditBookTest, ABookWrongInEveryRowListsABoundedNumberOfIssues) {
 TEST(EditBookTest, SavingAndReadingBackGivesTheSameBook) {
   EditBook book = StationExample();
   book.head_comments.push_back(" 2026-12-12 外业 张三");
-  book.grade = "class1";
-  book.sigma_angle = "5";
-  book.sigma_distance = "2+2";
-  book.map_scale = "1：500";
-  book.blunders = true;
+  book.settings = {{"grade", "一级"}, {"sigma-angle", "5"}, {"sigma-distance", "2+2"}, {"scale", "1：500"},
+                   {"blunders", "总是列出"}};
   book.rows[0].cells[3] = "强制对中";
   book.rows[1].cells[0] = "P,1";
   book.rows[2].cells[0] = " \"P2\" ";
@@ -268,11 +266,7 @@ TEST(EditBookTest, SavingAndReadingBackGivesTheSameBook) {
   EXPECT_EQ(text.compare(0, 3, "\xEF\xBB\xBF"), 0);
   const EditBook back = FromText(text);
   EXPECT_EQ(ToText(back), text);
-  EXPECT_EQ(back.grade, "class1");
-  EXPECT_EQ(back.sigma_angle, "5");
-  EXPECT_EQ(back.sigma_distance, "2+2");
-  EXPECT_EQ(back.map_scale, "1：500");
-  EXPECT_TRUE(back.blunders);
+  EXPECT_EQ(back.settings, book.settings);
   EXPECT_EQ(OptionsOf(back).map_scale, 500.0);
   EXPECT_TRUE(OptionsOf(back).blunders);
   EXPECT_EQ(back.rows[0].cells[3], "强制对中");
@@ -383,6 +377,54 @@ TEST(EditBookTest, SavingKeepsTheBooksOwnKeywordsAndLineEnds) {
   EXPECT_EQ(saved, "\xEF\xBB\xBF" + chinese);
   const std::string english = "start,1,2,3\nend,4,5,6\nstation,A,1,2\nstation,B,1\n";
   EXPECT_EQ(ToText(FromText(english)), "\xEF\xBB\xBF" + english);
+}
+
+// The book refuses what the command line refuses, in its words: both read
+// through the settings table.
+TEST(EditBookTest, ASettingIsRefusedAsTheCommandLineRefusesIt) {
+  const struct {
+    const char* key;
+    const char* text;
+  } cases[] = {
+      {"sigma-angle", "1e-300"}, {"sigma-angle", "1e308"},      {"sigma-angle", "0.001"},
+      {"sigma-distance", "3+1e9"}, {"sigma-distance", "1e-300+0"}, {"scale", "1:50"},
+      {"grade", "四级"},          {"blunders", "也许"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " " + c.text);
+    EditBook book = StationExample();
+    book.settings[c.key] = c.text;
+    const std::vector<CellIssue> issues = CheckBook(book);
+    ASSERT_EQ(issues.size(), 1u);
+    EXPECT_EQ(issues[0].place, IssuePlace::kSetting);
+    const Setting& setting = Settings()[issues[0].row];
+    EXPECT_EQ(setting.key, c.key);
+    SheetOptions options;
+    const std::string words = ApplySetting(setting, c.text, options);
+    EXPECT_FALSE(words.empty());
+    EXPECT_THAT(issues[0].message, HasSubstr(words));
+  }
+}
+
+TEST(EditBookTest, SettingsReadFromRowsInEitherLanguageAndFromOldComments) {
+  const std::string rows = "起始点,1000,2000,45.3000\n闭合点,258.486,1644.722,186.4530\n等级,一级\n测角中误差,5\n"
+                           "测站,A,150.2000,300\n测站,P1,200.1015,250.5\n测站,P2,170.4530,280.25\n测站,B,160.0010\n";
+  const std::string english = "start,1000,2000,45.3000\nend,258.486,1644.722,186.4530\ngrade,一级\nsigma-angle,5\n"
+                              "station,A,150.2000,300\nstation,P1,200.1015,250.5\nstation,P2,170.4530,280.25\n"
+                              "station,B,160.0010\n";
+  const std::string comments = "# 等级：一级\n# 测角中误差（秒）：5\nstart,1000,2000,45.3000\n"
+                               "end,258.486,1644.722,186.4530\nstation,A,150.2000,300\nstation,P1,200.1015,250.5\n"
+                               "station,P2,170.4530,280.25\nstation,B,160.0010\n";
+  for (const std::string& text : {rows, english, comments}) {
+    SCOPED_TRACE(text);
+    const EditBook book = FromText(text);
+    EXPECT_EQ(book.SettingOf("grade"), "一级");
+    EXPECT_EQ(book.SettingOf("sigma-angle"), "5");
+    EXPECT_TRUE(book.head_comments.empty());
+    EXPECT_EQ(OptionsOf(book).sigma_angle_sec, 5.0);
+    EXPECT_TRUE(EvaluateBook(book).Ok());
+  }
+  EXPECT_EQ(FromText(ToText(FromText(rows))).settings, FromText(rows).settings);
 }
 
 TEST(EditBookTest, RightAnglesAndRemarksAreTheFieldBooksOwnCells) {
