@@ -5,11 +5,11 @@
 #include <QFont>
 
 #include "bookgui/book_document.h"
+#include "bookgui/qt_text.h"
 
 namespace traverse {
 namespace {
 
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 const QColor kRefused(0xf4, 0xb4, 0xb4);
 const QColor kWarned(0xfb, 0xe8, 0x8c);

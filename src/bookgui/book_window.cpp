@@ -58,6 +58,7 @@
 #include "cli/sheet_output.h"
 #include "pdf/pdf_sheet.h"
 #include "sheet/sketch_drawing.h"
+#include "bookgui/qt_text.h"
 #include "bookgui/sketch_view.h"
 
 namespace traverse {
@@ -72,8 +73,6 @@ const QColor kRefusedColour(0xf4, 0xb4, 0xb4);
 const QColor kPassColour(0x0a, 0x6b, 0x0a);
 const QColor kFailColour(0xb0, 0, 0);
 
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-std::string S(const QString& s) { return s.toStdString(); }
 
 bool Trimmed(const std::string& s) { return s.find_first_not_of(" \t") != std::string::npos; }
 

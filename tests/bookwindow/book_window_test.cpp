@@ -9,6 +9,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QAbstractFileIconProvider>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QAction>
@@ -36,6 +37,7 @@
 
 #include "book/settings.h"
 #include "bookgui/book_window.h"
+#include "bookgui/qt_text.h"
 #include "cli/sheet_main.h"
 #include "gui/application_setup.h"
 #include "pdf/pdf_sheet.h"
@@ -602,6 +604,12 @@ class BookWindowTest : public QObject {
              qPrintable(browser->textCursor().selectedText()));
   }
 
+  // Qt's file dialog wholly Chinese: its type column too.
+  void theFileDialogNamesAFolderInChinese() {
+    QCOMPARE(QAbstractFileIconProvider().type(QFileInfo(QDir::tempPath())), QStringLiteral("文件夹"));
+    QVERIFY(QCoreApplication::translate("QFileDialog", "Open") != QStringLiteral("Open"));
+  }
+
   void closingWithUnsavedChangesAsks() {
     auto w = Example();
     QVERIFY(w);
@@ -760,6 +768,7 @@ class BookWindowTest : public QObject {
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   traverse::InstallQtChineseTexts(app);
+  app.installTranslator(new traverse::MissingQtTexts(&app));
   traverse::BookWindowTest test;
   return QTest::qExec(&test, argc, argv);
 }

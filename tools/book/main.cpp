@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "bookgui/book_window.h"
+#include "bookgui/qt_text.h"
 #include "gui/application_setup.h"
 
 namespace {
@@ -49,6 +50,7 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(QStringLiteral("traverse-book"));
   QApplication::setApplicationDisplayName(QStringLiteral("导线计算表"));
   traverse::InstallQtChineseTexts(app);
+  app.installTranslator(new traverse::MissingQtTexts(&app));
   traverse::BookWindow window;
   window.show();
   QStringList setAside;
