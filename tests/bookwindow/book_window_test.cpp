@@ -16,6 +16,7 @@
 #include <QMimeData>
 #include <QUrl>
 #include <QLabel>
+#include <QStatusBar>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrinter>
@@ -608,6 +609,33 @@ class BookWindowTest : public QObject {
   void theFileDialogNamesAFolderInChinese() {
     QCOMPARE(QAbstractFileIconProvider().type(QFileInfo(QDir::tempPath())), QStringLiteral("文件夹"));
     QVERIFY(QCoreApplication::translate("QFileDialog", "Open") != QStringLiteral("Open"));
+  }
+
+  // TA typed the wrong way round: the field just typed is marked, fβ is
+  // given in degrees, and the status bar says f/[S] as the sheet does.
+  void aReversedAzimuthMarksTheFieldJustTyped() {
+    auto w = Example();
+    QVERIFY(w);
+    QLineEdit* ta = nullptr;
+    QLineEdit* tb = nullptr;
+    for (QLineEdit* e : w->findChildren<QLineEdit*>()) {
+      if (e->accessibleName() == QString::fromUtf8(KnownFieldName(KnownField::kTa))) ta = e;
+      if (e->accessibleName() == QString::fromUtf8(KnownFieldName(KnownField::kTb))) tb = e;
+    }
+    QVERIFY(ta && tb);
+    ta->setText(QStringLiteral("225.3000"));
+    emit ta->editingFinished();
+    QTRY_VERIFY_WITH_TIMEOUT(w->ResultIsCurrent() && !ta->styleSheet().isEmpty(), 10000);
+    QVERIFY(tb->styleSheet().isEmpty());
+    QVERIFY2(ta->toolTip().contains(QStringLiteral("TA 或 TB 多半取了反方向")), qPrintable(ta->toolTip()));
+    QVERIFY2(ta->toolTip().contains(QStringLiteral("fβ = ")) && ta->toolTip().contains(QStringLiteral("°")),
+             qPrintable(ta->toolTip()));
+    bool ratio = false;
+    for (QLabel* label : w->statusBar()->findChildren<QLabel*>()) {
+      ratio = ratio || label->text().contains(QStringLiteral("f/[S]"));
+      QVERIFY2(!label->text().contains(QStringLiteral("1/0")), qPrintable(label->text()));
+    }
+    QVERIFY(ratio);
   }
 
   void closingWithUnsavedChangesAsks() {
