@@ -349,7 +349,8 @@ QWidget* BookWindow::CreateKnownPane() {
 
 QWidget* BookWindow::CreateResults() {
   tabs_ = new QTabWidget;
-  auto stacked = [this](int i, QWidget* view, const QString& title) {
+  auto stacked = [this](ResultTab tab, QWidget* view, const QString& title) {
+    const std::size_t i = static_cast<std::size_t>(tab);
     auto* stack = new QStackedWidget;
     auto* why = new QLabel;
     why->setWordWrap(true);
@@ -358,8 +359,8 @@ QWidget* BookWindow::CreateResults() {
     why->setMargin(12);
     stack->addWidget(why);
     stack->addWidget(view);
-    stacks_[static_cast<std::size_t>(i)] = stack;
-    why_[static_cast<std::size_t>(i)] = why;
+    stacks_[i] = stack;
+    why_[i] = why;
     tabs_->addTab(stack, title);
   };
 
@@ -372,14 +373,14 @@ QWidget* BookWindow::CreateResults() {
   sheetView_->horizontalHeader()->setDefaultSectionSize(96);
   sheetView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   sheetView_->setTextElideMode(Qt::ElideNone);
-  stacked(0, sheetView_, QStringLiteral("计算表"));
+  stacked(ResultTab::kSheet, sheetView_, QStringLiteral("计算表"));
 
   auxiliary_ = LinesTable(QStringLiteral("辅助计算"));
-  stacked(1, auxiliary_, QStringLiteral("辅助计算"));
+  stacked(ResultTab::kAuxiliary, auxiliary_, QStringLiteral("辅助计算"));
 
   sketch_ = new SketchView;
   sketch_->setAccessibleName(QStringLiteral("导线略图"));
-  stacked(2, sketch_, QStringLiteral("略图"));
+  stacked(ResultTab::kSketch, sketch_, QStringLiteral("略图"));
 
   auto* rigorous = new QWidget;
   auto* rigorousLayout = new QVBoxLayout(rigorous);
@@ -392,7 +393,7 @@ QWidget* BookWindow::CreateResults() {
   rigorousLines_ = LinesTable(QStringLiteral("精度评定"));
   rigorousLayout->addWidget(rigorousView_, 3);
   rigorousLayout->addWidget(rigorousLines_, 2);
-  stacked(3, rigorous, QStringLiteral("严密平差"));
+  stacked(ResultTab::kRigorous, rigorous, QStringLiteral("严密平差"));
 
   // The verdict below the tabs: in view whichever tab is shown.
   auto* results = new QWidget;
@@ -456,13 +457,12 @@ void BookWindow::CreateActions() {
   QMenu* view = menuBar()->addMenu(QStringLiteral("查看(&V)"));
   add(view, QStringLiteral("测站记录(&G)"), QKeySequence(Qt::CTRL | Qt::Key_G), [this] { grid_->setFocus(); });
   add(view, QStringLiteral("已知点(&K)"), QKeySequence(Qt::CTRL | Qt::Key_K), [this] { known_[0]->setFocus(); });
-  const char* tabs[] = {"计算表(&1)", "辅助计算(&2)", "略图(&3)", "严密平差(&4)"};
-  for (int i = 0; i < 4; ++i) {
-    add(view, QString::fromUtf8(tabs[i]), QKeySequence(Qt::CTRL | (Qt::Key_1 + i)),
-        [this, i] { tabs_->setCurrentIndex(i); });
+  for (int i = 0; i < tabs_->count(); ++i) {
+    const QString title = tabs_->tabText(i) + QStringLiteral("(&%1)").arg(i + 1);
+    add(view, title, QKeySequence(Qt::CTRL | (Qt::Key_1 + i)), [this, i] { tabs_->setCurrentIndex(i); });
   }
   add(view, QStringLiteral("略图适合窗口(&F)"), QKeySequence(Qt::CTRL | Qt::Key_0), [this] {
-    tabs_->setCurrentIndex(2);
+    tabs_->setCurrentIndex(static_cast<int>(ResultTab::kSketch));
     sketch_->Fit();
   });
 
@@ -1152,13 +1152,13 @@ void BookWindow::Show(std::shared_ptr<const ComputedBook> computed) {
   sketch_->SetSketch(computed->sketch, refit);
   if (table.rigorous) {
     FillLines(*rigorousLines_, RigorousLines(table));
-    stacks_[3]->setCurrentIndex(1);
+    Stack(ResultTab::kRigorous)->setCurrentIndex(1);
   } else {
-    why_[3]->setText(table.rigorous_failure.empty() ? QStringLiteral("没有严密平差。")
+    why_[static_cast<std::size_t>(ResultTab::kRigorous)]->setText(table.rigorous_failure.empty() ? QStringLiteral("没有严密平差。")
                                                     : QStringLiteral("严密平差未能完成：") + Q(table.rigorous_failure));
-    stacks_[3]->setCurrentIndex(0);
+    Stack(ResultTab::kRigorous)->setCurrentIndex(0);
   }
-  for (std::size_t i = 0; i < 3; ++i) stacks_[i]->setCurrentIndex(1);
+  for (const ResultTab tab : {ResultTab::kSheet, ResultTab::kAuxiliary, ResultTab::kSketch}) Stack(tab)->setCurrentIndex(1);
   // K as the sheet's 辅助计算 gives it: f/[S] itself once f reaches [S].
   QString relative = QStringLiteral("K = ") + Q(table.summary.relative_text);
   for (const SheetLine& line : auxiliary) {

@@ -31,6 +31,12 @@ namespace traverse {
 
 class SketchView;
 
+// The result tabs in their order. Each is a page that says why there is no
+// result, over the result's own view; the one place they are built and
+// filled, so that another rendering of the sheet replaces them together.
+enum class ResultTab { kSheet, kAuxiliary, kSketch, kRigorous };
+constexpr std::size_t kResultTabs = 4;
+
 class BookWindow : public QMainWindow {
   Q_OBJECT
 
@@ -117,8 +123,9 @@ class BookWindow : public QMainWindow {
   QLabel* count_ = nullptr;
   QLabel* state_ = nullptr;
   QTabWidget* tabs_ = nullptr;
-  std::array<QStackedWidget*, 4> stacks_{};
-  std::array<QLabel*, 4> why_{};
+  std::array<QStackedWidget*, kResultTabs> stacks_{};
+  std::array<QLabel*, kResultTabs> why_{};
+  QStackedWidget* Stack(ResultTab tab) const { return stacks_[static_cast<std::size_t>(tab)]; }
   QTableView* sheetView_ = nullptr;
   QTableWidget* auxiliary_ = nullptr;
   QLabel* verdict_ = nullptr;
