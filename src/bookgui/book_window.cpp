@@ -191,9 +191,9 @@ BookWindow::BookWindow(QWidget* parent)
   grid_->horizontalHeader()->setMinimumSectionSize(36);
   grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 6);
   grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  grid_->setColumnWidth(0, 76);
-  grid_->setColumnWidth(1, 100);
-  grid_->setColumnWidth(2, 76);
+  grid_->setColumnWidth(0, 70);
+  grid_->setColumnWidth(1, 96);
+  grid_->setColumnWidth(2, 72);
 
   auto* left = new QWidget;
   auto* leftLayout = new QVBoxLayout(left);
