@@ -55,6 +55,7 @@
 #include "base/number_text.h"
 #include "book/field_book.h"
 #include "book/settings.h"
+#include "edit/row_plans.h"
 #include "cli/sheet_output.h"
 #include "pdf/pdf_sheet.h"
 #include "sheet/sketch_drawing.h"
@@ -912,27 +913,13 @@ void BookWindow::CopySelection(bool cut) {
 }
 
 void BookWindow::ClearSelection() {
-  const QModelIndexList cells = grid_->selectionModel()->selectedIndexes();
-  const std::size_t size = document_.Book().rows.size();
-  std::size_t top = size, bottom = 0;
-  for (const QModelIndex& i : cells) {
-    const std::size_t r = static_cast<std::size_t>(i.row());
-    if (r >= size) continue;
-    top = std::min(top, r), bottom = std::max(bottom, r);
+  std::vector<std::pair<std::size_t, std::size_t>> cells;
+  for (const QModelIndex& i : grid_->selectionModel()->selectedIndexes()) {
+    cells.emplace_back(static_cast<std::size_t>(i.row()), static_cast<std::size_t>(i.column()));
   }
-  if (top > bottom || top >= size) return;
-  std::vector<EditRow> rows = document_.Book().rows.Copy(top, bottom + 1);
-  bool any = false;
-  for (const QModelIndex& i : cells) {
-    const std::size_t r = static_cast<std::size_t>(i.row());
-    if (r >= size) continue;
-    std::string& cell = rows[r - top].cells[static_cast<std::size_t>(i.column())];
-    any = any || !cell.empty();
-    cell.clear();
+  if (std::optional<RowPlan> plan = PlanClear(document_.Book(), cells)) {
+    document_.ReplaceRowsUndoably(plan->first, plan->count, std::move(plan->rows), QStringLiteral("清除单元格"));
   }
-  // The count is taken before the rows are moved into the call.
-  const std::size_t count = rows.size();
-  if (any) document_.ReplaceRowsUndoably(top, count, std::move(rows), QStringLiteral("清除单元格"));
 }
 
 namespace {
@@ -982,23 +969,11 @@ void BookWindow::MoveRows(int by) {
   const auto runs = SelectedRuns(*grid_, size);
   if (runs.size() != 1) return;
   const auto [first, last] = runs.front();
-  if ((by < 0 && first == 0) || (by > 0 && last + 1 >= size)) return;
-  const auto& rows = document_.Book().rows;
-  std::vector<EditRow> moved;
-  std::size_t from = 0;
-  if (by < 0) {
-    from = first - 1;
-    moved = rows.Copy(first, last + 1);
-    moved.push_back(rows[first - 1]);
-  } else {
-    from = first;
-    moved.push_back(rows[last + 1]);
-    std::vector<EditRow> block = rows.Copy(first, last + 1);
-    moved.insert(moved.end(), std::make_move_iterator(block.begin()), std::make_move_iterator(block.end()));
-  }
+  std::optional<RowPlan> plan = PlanMove(document_.Book(), first, last, by);
+  if (!plan) return;
   const int column = std::max(grid_->currentIndex().column(), 0);
-  const std::size_t count = moved.size();  // before the rows are moved into the call
-  document_.ReplaceRowsUndoably(from, count, std::move(moved), by < 0 ? QStringLiteral("上移行") : QStringLiteral("下移行"));
+  document_.ReplaceRowsUndoably(plan->first, plan->count, std::move(plan->rows),
+                                by < 0 ? QStringLiteral("上移行") : QStringLiteral("下移行"));
   const int top = static_cast<int>(first) + by, bottom = static_cast<int>(last) + by;
   grid_->setCurrentIndex(gridModel_.index(top, column));
   grid_->selectionModel()->select(QItemSelection(gridModel_.index(top, 0), gridModel_.index(bottom, kBookColumns - 1)),

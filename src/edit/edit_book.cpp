@@ -419,9 +419,9 @@ bool ChineseKeywords(const std::string& text) {
 
 bool ReaderTakesSettingRows() {
   static const bool takes = [] {
-    std::istringstream in("start,0,0,0\nend,100,0,0\n" + std::string(Settings().front().key) + "," +
-                          std::string(Settings().front().choices.empty() ? std::string_view("1")
-                                                                         : Settings().front().choices.front()) +
+    const Setting* grade = FindSetting("grade");
+    if (!grade || grade->choices.empty()) return false;
+    std::istringstream in("start,0,0,0\nend,100,0,0\ngrade," + std::string(grade->choices.front()) +
                           "\nstation,S,180,100\nstation,E,180\n");
     try {
       ReadFieldBook(in, "");

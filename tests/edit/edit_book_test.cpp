@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "book/settings.h"
+#include "edit/row_plans.h"
 #include "support/data_files.h"
 
 namespace traverse {
@@ -135,6 +136,45 @@ struct BlockCase {
   const char* text;
   std::vector<std::vector<std::string>> expected;
 };
+
+// A plan applied with ReplaceRows gives the names expected; at an edge no plan.
+TEST(EditBookTest, MovesArePlansOfRowsAndStopAtTheBooksEdges) {
+  const struct {
+    const char* what;
+    std::size_t first, last;
+    int by;
+    std::vector<std::string> expected;  // empty: no plan
+  } cases[] = {
+      {"P1 up", 1, 1, -1, {"P1", "A", "P2", "B"}},
+      {"P1 and P2 down", 1, 2, 1, {"A", "B", "P1", "P2"}},
+      {"A up: the top", 0, 0, -1, {}},
+      {"B down: the bottom", 3, 3, 1, {}},
+      {"past the book", 3, 4, -1, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EditBook book = StationExample();
+    const std::optional<RowPlan> plan = PlanMove(book, c.first, c.last, c.by);
+    ASSERT_EQ(plan.has_value(), !c.expected.empty());
+    if (!plan) continue;
+    ReplaceRows(book, plan->first, plan->count, plan->rows);
+    EXPECT_EQ(Names(book), c.expected);
+  }
+}
+
+TEST(EditBookTest, ClearingEmptiesTheCellsAndIsNoStepWhenNothingIsThere) {
+  EditBook book = StationExample();
+  const std::optional<RowPlan> plan = PlanClear(book, {{1, 2}, {2, 0}, {9, 0}});
+  ASSERT_TRUE(plan);
+  EXPECT_EQ(plan->first, 1u);
+  EXPECT_EQ(plan->count, 2u);
+  ReplaceRows(book, plan->first, plan->count, plan->rows);
+  EXPECT_EQ(book.rows[1].cells[2], "");
+  EXPECT_EQ(book.rows[1].cells[0], "P1");
+  EXPECT_EQ(book.rows[2].cells[0], "");
+  // Cells already empty, or below the book: no undo step.
+  EXPECT_FALSE(PlanClear(book, {{1, 2}, {3, 2}, {4, 0}}));
+}
 
 TEST(EditBookTest, SplitsTheBlocksSpreadsheetsPutOnTheClipboard) {
   const BlockCase cases[] = {
