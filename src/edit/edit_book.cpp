@@ -697,12 +697,23 @@ template <typename Book>
 BookResult Evaluate(Book&& book) {
   BookResult result;
   result.issues = CheckBook(book);
-  if (!result.issues.empty()) return result;
   std::vector<std::size_t> rowOfStation;
   std::size_t r = 0;
   for (const EditRow& row : book.rows) {
     if (!row.Blank()) rowOfStation.push_back(r);
     ++r;
+  }
+  if (!result.issues.empty()) {
+    // A warned cell stays yellow while another is red: the reader's checks
+    // look at each text alone.
+    try {
+      for (const FieldBookWarning& w : CheckFieldBook(FieldBookOf(book))) {
+        if (result.warnings.size() < kMaxIssues) result.warnings.push_back(WarningAt(w, rowOfStation));
+      }
+    } catch (...) {
+      result.warnings.clear();
+    }
+    return result;
   }
   try {
     const SheetOptions options = OptionsOf(book);

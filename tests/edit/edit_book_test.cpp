@@ -518,6 +518,18 @@ TEST(EditBookTest, WarningsMarkTheirCellAndTheBookStillComputes) {
   EXPECT_TRUE(twice);
 }
 
+TEST(EditBookTest, AWarnedCellIsStillWarnedWhileAnotherIsRefused) {
+  EditBook book = StationExample();
+  book.rows[0].cells[1] = "150.6000";  // 60 minutes: a warning
+  book.rows[1].cells[2] = "25O.5";     // a refusal
+  const BookResult result = EvaluateBook(book);
+  ASSERT_FALSE(result.Ok());
+  ASSERT_FALSE(result.warnings.empty());
+  EXPECT_EQ(result.warnings[0].place, IssuePlace::kCell);
+  EXPECT_EQ(result.warnings[0].row, 0u);
+  EXPECT_EQ(result.warnings[0].column, static_cast<std::size_t>(BookColumn::kAngle));
+}
+
 TEST(EditBookTest, OpeningKeepsTheReadersMessage) {
   std::istringstream in("start,1,2,3\nend,1,2,3\nstation,A,1x,2\nstation,B,1\n");
   EXPECT_THAT([&] { ReadEditBook(in, "bad.csv"); },
