@@ -39,6 +39,9 @@ foreach(program IN LISTS TRAVERSE_DESKTOP_PROGRAMS)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 endforeach()
 install(FILES ${TRAVERSE_PACKAGING_DIR}/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The user guide with its pictures: traverse-book opens it on F1.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/user-guide.zh-CN.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/guide DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # Manual pages and the changelog go compressed, as Debian wants them; -n
 # keeps the name and time out so the same sources give the same bytes.

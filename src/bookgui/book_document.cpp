@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "book/settings.h"
+
 namespace traverse {
 namespace {
 
@@ -46,6 +48,24 @@ class FieldCommand : public QUndoCommand {
   std::string other_;
 };
 
+class SettingCommand : public QUndoCommand {
+ public:
+  SettingCommand(BookDocument& document, std::string key, std::string text)
+      : QUndoCommand(QStringLiteral("修改设置")), document_(document), key_(std::move(key)), other_(std::move(text)) {}
+  void redo() override { Swap(); }
+  void undo() override { Swap(); }
+
+ private:
+  void Swap() {
+    std::string now = document_.SettingText(key_);
+    document_.ApplySettingText(key_, other_);
+    other_ = std::move(now);
+  }
+  BookDocument& document_;
+  std::string key_;
+  std::string other_;
+};
+
 class BookCommand : public QUndoCommand {
  public:
   BookCommand(BookDocument& document, EditBook book, const QString& what)
@@ -63,15 +83,8 @@ class BookCommand : public QUndoCommand {
 BookDocument::BookDocument(QObject* parent) : QObject(parent), undo_(this) {}
 
 std::string BookDocument::Field(BookField field) const {
-  switch (field) {
-    case BookField::kGrade: return book_.grade;
-    case BookField::kSigmaAngle: return book_.sigma_angle;
-    case BookField::kSigmaDistance: return book_.sigma_distance;
-    case BookField::kAngleKind: return book_.angle_kind == AngleKind::kRight ? "right" : "left";
-    case BookField::kMapScale: return book_.map_scale;
-    case BookField::kBlunders: return book_.blunders ? "1" : "";
-    default: return book_.known[static_cast<std::size_t>(field)];
-  }
+  if (field == BookField::kAngleKind) return book_.angle_kind == AngleKind::kRight ? "right" : "left";
+  return book_.known[static_cast<std::size_t>(field)];
 }
 
 void BookDocument::SetCell(std::size_t row, std::size_t column, const std::string& text) {
@@ -89,6 +102,11 @@ void BookDocument::SetCell(std::size_t row, std::size_t column, const std::strin
 void BookDocument::SetField(BookField field, const std::string& text) {
   if (Field(field) == text) return;
   undo_.push(new FieldCommand(*this, field, text, QStringLiteral("修改已知数据")));
+}
+
+void BookDocument::SetSetting(const std::string& key, const std::string& text) {
+  if (SettingText(key) == text) return;
+  undo_.push(new SettingCommand(*this, key, text));
 }
 
 void BookDocument::ReplaceRowsUndoably(std::size_t first, std::size_t count, std::vector<EditRow> rows,
@@ -120,16 +138,22 @@ std::vector<EditRow> BookDocument::ApplyRows(std::size_t first, std::size_t coun
 }
 
 void BookDocument::ApplyField(BookField field, const std::string& text) {
-  switch (field) {
-    case BookField::kGrade: book_.grade = text; break;
-    case BookField::kSigmaAngle: book_.sigma_angle = text; break;
-    case BookField::kSigmaDistance: book_.sigma_distance = text; break;
-    case BookField::kAngleKind: book_.angle_kind = text == "right" ? AngleKind::kRight : AngleKind::kLeft; break;
-    case BookField::kMapScale: book_.map_scale = text; break;
-    case BookField::kBlunders: book_.blunders = !text.empty(); break;
-    default: book_.known[static_cast<std::size_t>(field)] = text;
+  if (field == BookField::kAngleKind) {
+    book_.angle_kind = text == "right" ? AngleKind::kRight : AngleKind::kLeft;
+  } else {
+    book_.known[static_cast<std::size_t>(field)] = text;
   }
   emit fieldChanged(field);
+  emit changed();
+}
+
+void BookDocument::ApplySettingText(const std::string& key, const std::string& text) {
+  if (text.empty()) {
+    book_.settings.erase(key);
+  } else {
+    book_.settings[key] = text;
+  }
+  emit settingChanged(key);
   emit changed();
 }
 
@@ -138,6 +162,7 @@ void BookDocument::ApplyBook(EditBook& book) {
   std::swap(book_, book);
   emit bookReset();
   for (int f = 0; f < kBookFields; ++f) emit fieldChanged(static_cast<BookField>(f));
+  for (const Setting& setting : Settings()) emit settingChanged(std::string(setting.key));
   emit changed();
 }
 

@@ -8,17 +8,17 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "edit/edit_book.h"
 
 namespace traverse {
 
-// The fields of the top pane: the six known values, then the settings.
-enum class BookField {
-  kXa, kYa, kTa, kXb, kYb, kTb, kGrade, kSigmaAngle, kSigmaDistance, kAngleKind, kMapScale, kBlunders
-};
-constexpr int kBookFields = 12;
+// The fields of the top pane: the six known values and what the angles are.
+// The settings go by their key in the settings table.
+enum class BookField { kXa, kYa, kTa, kXb, kYb, kTb, kAngleKind };
+constexpr int kBookFields = 7;
 
 class BookDocument : public QObject {
   Q_OBJECT
@@ -28,13 +28,14 @@ class BookDocument : public QObject {
 
   const EditBook& Book() const { return book_; }
   QUndoStack& Undo() { return undo_; }
-  // kAngleKind reads "left" or "right", as the field book's angle row;
-  // kBlunders "1" when the 粗差检查 block is always shown, else empty.
+  // kAngleKind reads "left" or "right", as the field book's angle row.
   std::string Field(BookField field) const;
+  const std::string& SettingText(std::string_view key) const { return book_.SettingOf(key); }
 
   // Each pushes one undo step (nothing when nothing changes).
   void SetCell(std::size_t row, std::size_t column, const std::string& text);
   void SetField(BookField field, const std::string& text);
+  void SetSetting(const std::string& key, const std::string& text);
   void ReplaceRowsUndoably(std::size_t first, std::size_t count, std::vector<EditRow> rows,
                            const QString& what);
   void ReplaceBookUndoably(EditBook book, const QString& what);
@@ -44,6 +45,7 @@ class BookDocument : public QObject {
   // For the undo commands only.
   std::vector<EditRow> ApplyRows(std::size_t first, std::size_t count, std::vector<EditRow> rows);
   void ApplyField(BookField field, const std::string& text);
+  void ApplySettingText(const std::string& key, const std::string& text);
   void ApplyBook(EditBook& book);  // swaps
 
  signals:
@@ -52,6 +54,7 @@ class BookDocument : public QObject {
   void bookAboutToBeReset();
   void bookReset();
   void fieldChanged(traverse::BookField field);
+  void settingChanged(const std::string& key);
   void changed();
 
  private:

@@ -5,11 +5,11 @@
 #include <QFont>
 
 #include "bookgui/book_document.h"
+#include "bookgui/qt_text.h"
 
 namespace traverse {
 namespace {
 
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 const QColor kRefused(0xf4, 0xb4, 0xb4);
 const QColor kWarned(0xfb, 0xe8, 0x8c);
@@ -22,7 +22,9 @@ QString HeadingText(const std::vector<HeadingGroup>& groups, const char* const* 
   for (const HeadingGroup& g : groups) {
     const int span = static_cast<int>(g.span);
     if (column < first + span) {
-      const QString top = QString::fromUtf8(g.text);
+      // The unit on a line of its own: columns as wide as their numbers.
+      QString top = QString::fromUtf8(g.text);
+      top.replace(QLatin1Char('('), QStringLiteral("\n("));
       const QString below = QString::fromUtf8(sub[column]);
       return below.isEmpty() ? top : top + QLatin1Char('\n') + below;
     }
@@ -35,10 +37,18 @@ QString HeadingText(const std::vector<HeadingGroup>& groups, const char* const* 
 
 StationGridModel::StationGridModel(BookDocument& document, QObject* parent)
     : QAbstractTableModel(parent), document_(document) {
+  // Rows added at the end come out of the * row: the * row becomes the first
+  // of them and the others go below it, so the cell being typed in keeps its
+  // place (Tab goes on along the same new station) instead of sliding down
+  // with the * row.
   connect(&document_, &BookDocument::rowsAboutToBeReplaced, this,
           [this](std::size_t first, std::size_t count, std::size_t added) {
+            const std::size_t size = document_.Book().rows.size();
+            appending_ = added > count && first + count == size;
             const int f = static_cast<int>(first);
-            if (added > count) {
+            if (appending_) {
+              beginInsertRows({}, static_cast<int>(size) + 1, static_cast<int>(size + added - count));
+            } else if (added > count) {
               beginInsertRows({}, f + static_cast<int>(count), f + static_cast<int>(added) - 1);
             } else if (count > added) {
               beginRemoveRows({}, f + static_cast<int>(added), f + static_cast<int>(count) - 1);
@@ -48,7 +58,9 @@ StationGridModel::StationGridModel(BookDocument& document, QObject* parent)
           [this](std::size_t first, std::size_t count, std::size_t added) {
             if (added > count) endInsertRows();
             if (count > added) endRemoveRows();
-            const std::size_t common = std::min(count, added);
+            // When appending, the old * row now holds a station too.
+            const std::size_t common = appending_ ? count + 1 : std::min(count, added);
+            appending_ = false;
             if (common > 0) {
               emit dataChanged(index(static_cast<int>(first), 0),
                                index(static_cast<int>(first + common) - 1, kBookColumns - 1));
@@ -56,6 +68,9 @@ StationGridModel::StationGridModel(BookDocument& document, QObject* parent)
             // N and the point letters below the edit follow.
             emit headerDataChanged(Qt::Vertical, static_cast<int>(first), rowCount() - 1);
           });
+  connect(&document_, &BookDocument::fieldChanged, this, [this](BookField field) {
+    if (field == BookField::kAngleKind) emit headerDataChanged(Qt::Horizontal, 1, 1);
+  });
   connect(&document_, &BookDocument::bookAboutToBeReset, this, [this] { beginResetModel(); });
   connect(&document_, &BookDocument::bookReset, this, [this] {
     issues_.clear();
@@ -84,7 +99,8 @@ QVariant StationGridModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole: {
       const auto it = issues_.find(r * kBookColumns + c);
       if (it == issues_.end()) {
-        const auto suspect = suspects_.find(r);
+        // The mark on the suspected observation's own cell, not its row.
+        const auto suspect = suspects_.find(r * kBookColumns + c);
         if (suspect == suspects_.end()) return {};
         if (role == Qt::ToolTipRole) return suspect->second;
         return QBrush(kSuspected);
@@ -114,7 +130,9 @@ Qt::ItemFlags StationGridModel::flags(const QModelIndex& index) const {
 QVariant StationGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (role != Qt::DisplayRole) return {};
   if (orientation == Qt::Horizontal) {
+    // The angle as observed: a book of right angles is typed as 右角.
     static const char* const kHeadings[kBookColumns] = {"点号", "角 (DDD.MMSS)", "边长 (m)", "备注"};
+    if (section == 1 && document_.Book().angle_kind == AngleKind::kRight) return QStringLiteral("右角 (DDD.MMSS)");
     return QString::fromUtf8(kHeadings[section]);
   }
   return section < static_cast<int>(document_.Book().rows.size()) ? QString::number(section + 1)
@@ -246,24 +264,27 @@ namespace traverse {
 void StationGridModel::SetSuspects(const std::vector<SuspectRow>& suspects) {
   std::unordered_map<std::size_t, QString> next;
   for (const SuspectRow& s : suspects) {
-    QString& text = next[s.row];
+    QString& text = next[s.row * kBookColumns + s.column];
     text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + Q(s.message);
   }
   if (next.empty() && suspects_.empty()) return;
   std::vector<std::size_t> touched;
-  for (const auto& [row, text] : suspects_) touched.push_back(row);
-  for (const auto& [row, text] : next) touched.push_back(row);
+  for (const auto& [key, text] : suspects_) touched.push_back(key);
+  for (const auto& [key, text] : next) touched.push_back(key);
   suspects_ = std::move(next);
-  for (const std::size_t row : touched) {
-    if (row >= static_cast<std::size_t>(rowCount())) continue;
-    emit dataChanged(index(static_cast<int>(row), 0), index(static_cast<int>(row), kBookColumns - 1),
-                     {Qt::BackgroundRole, Qt::ToolTipRole});
+  for (const std::size_t key : touched) {
+    const QModelIndex i = index(static_cast<int>(key / kBookColumns), static_cast<int>(key % kBookColumns));
+    if (i.isValid()) emit dataChanged(i, i, {Qt::BackgroundRole, Qt::ToolTipRole});
   }
 }
 
 QString StationGridModel::SuspectAt(int row) const {
-  const auto it = suspects_.find(static_cast<std::size_t>(row));
-  return it == suspects_.end() ? QString() : it->second;
+  QString text;
+  for (std::size_t c = 0; c < kBookColumns; ++c) {
+    const auto it = suspects_.find(static_cast<std::size_t>(row) * kBookColumns + c);
+    if (it != suspects_.end()) text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + it->second;
+  }
+  return text;
 }
 
 }  // namespace traverse

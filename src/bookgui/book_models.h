@@ -45,14 +45,16 @@ class StationGridModel : public QAbstractTableModel {
   // message or empty.
   void SetIssues(const std::vector<CellIssue>& issues, const std::vector<CellIssue>& warnings);
   QString IssueAt(int row, int column) const;
-  // The rows the 粗差检查 block suspects: a background of their own and the
-  // suspicion as the tooltip of every cell without an issue of its own.
+  // The observations the 粗差检查 block suspects: their cells get a
+  // background of their own and the suspicion as tooltip, unless refused or
+  // warned about (that colour belongs to the cell).
   void SetSuspects(const std::vector<SuspectRow>& suspects);
   QString SuspectAt(int row) const;
 
  private:
   BookDocument& document_;
-  std::unordered_map<std::size_t, QString> suspects_;  // by grid row
+  bool appending_ = false;  // between the two signals of one replacement
+  std::unordered_map<std::size_t, QString> suspects_;  // row * kBookColumns + column
   struct Mark {
     QString message;
     bool refused = true;  // else a warning

@@ -1,6 +1,7 @@
 #include "bookgui/book_window.h"
 
-#include <signal.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QAbstractItemDelegate>
@@ -32,26 +33,33 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScreen>
 #include <QSettings>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <set>
 #include <sstream>
 
 #include "base/number_text.h"
 #include "book/field_book.h"
+#include "book/settings.h"
+#include "edit/row_plans.h"
 #include "cli/sheet_output.h"
 #include "pdf/pdf_sheet.h"
 #include "sheet/sketch_drawing.h"
+#include "bookgui/qt_text.h"
 #include "bookgui/sketch_view.h"
 
 namespace traverse {
@@ -66,8 +74,8 @@ const QColor kRefusedColour(0xf4, 0xb4, 0xb4);
 const QColor kPassColour(0x0a, 0x6b, 0x0a);
 const QColor kFailColour(0xb0, 0, 0);
 
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-std::string S(const QString& s) { return s.toStdString(); }
+
+bool Trimmed(const std::string& s) { return s.find_first_not_of(" \t") != std::string::npos; }
 
 // The grid as a spreadsheet: Enter moves down, also after an edit.
 class StationGrid : public QTableView {
@@ -146,10 +154,6 @@ QTableWidget* LinesTable(const QString& accessibleName) {
   return table;
 }
 
-QString RecoveryBase() {
-  return BookWindow::RecoveryDirectory() + QStringLiteral("/%1").arg(QCoreApplication::applicationPid());
-}
-
 // Writes the whole file or leaves the old one: QSaveFile renames at commit.
 QString WriteWhole(const QString& path, const QByteArray& bytes) {
   QSaveFile file(path);
@@ -175,18 +179,23 @@ QByteArray BookBytes(const EditBook& book) {
 // ---- Building the window ---------------------------------------------------------
 
 BookWindow::BookWindow(QWidget* parent)
-    : QMainWindow(parent), gridModel_(document_), sheetModel_(this), rigorousModel_(this) {
+    : QMainWindow(parent),
+      gridModel_(document_),
+      sheetModel_(this),
+      rigorousModel_(this),
+      recovery_(RecoveryDirectory()) {
   grid_ = new StationGrid;
   grid_->setModel(&gridModel_);
   grid_->setAccessibleName(QStringLiteral("测站记录"));
   grid_->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed |
                          QAbstractItemView::DoubleClicked);
   grid_->horizontalHeader()->setStretchLastSection(true);
+  grid_->horizontalHeader()->setMinimumSectionSize(36);
   grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 6);
   grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  grid_->setColumnWidth(0, 90);
-  grid_->setColumnWidth(1, 110);
-  grid_->setColumnWidth(2, 90);
+  grid_->setColumnWidth(0, 70);
+  grid_->setColumnWidth(1, 96);
+  grid_->setColumnWidth(2, 72);
 
   auto* left = new QWidget;
   auto* leftLayout = new QVBoxLayout(left);
@@ -202,7 +211,7 @@ BookWindow::BookWindow(QWidget* parent)
   splitter->setStretchFactor(0, 2);
   splitter->setStretchFactor(1, 3);
   // The table's 14 columns want the room; the grid's four need less.
-  splitter->setSizes({500, 780});
+  splitter->setSizes({350, 1010});
   setCentralWidget(splitter);
 
   state_ = new QLabel;
@@ -216,7 +225,10 @@ BookWindow::BookWindow(QWidget* parent)
   connect(&recoveryTimer_, &QTimer::timeout, this, &BookWindow::WriteRecovery);
   connect(&watcher_, &QFutureWatcherBase::finished, this, &BookWindow::ComputeFinished);
 
-  resize(1280, 800);
+  // A 1366×768 laptop holds the whole window, status bar included.
+  const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                         : QRect(0, 0, 1366, 768);
+  resize(std::min(1360, screen.width()), std::min(730, screen.height() - 30));
   grid_->setFocus();
   grid_->setCurrentIndex(gridModel_.index(0, 0));
   UpdateTitle();
@@ -225,7 +237,12 @@ BookWindow::BookWindow(QWidget* parent)
 
 // The recovery file stays: a window closed by the user has removed it (after
 // 保存/不保存), one destroyed otherwise (the session ending) keeps the book.
-BookWindow::~BookWindow() { watcher_.waitForFinished(); }
+BookWindow::~BookWindow() {
+  watcher_.waitForFinished();
+  // The undo stack goes last and announces it: nothing here may hear it.
+  disconnect(&document_.Undo(), nullptr, this, nullptr);
+  disconnect(&document_, nullptr, this, nullptr);
+}
 
 QTableView& BookWindow::Grid() { return *grid_; }
 
@@ -233,7 +250,7 @@ QWidget* BookWindow::CreateKnownPane() {
   auto* box = new QGroupBox(QStringLiteral("已知点"));
   box->setAccessibleName(QStringLiteral("已知点"));
   auto* layout = new QGridLayout(box);
-  const char* heads[] = {"纵座标 X (m)", "横座标 Y (m)", "外方位角 (DDD.MMSS)"};
+  const char* heads[] = {"纵坐标 X (m)", "横坐标 Y (m)", "方位角 DDD.MMSS"};
   for (int c = 0; c < 3; ++c) layout->addWidget(new QLabel(QString::fromUtf8(heads[c])), 0, c + 1);
   layout->addWidget(new QLabel(QStringLiteral("起始点 A")), 1, 0);
   layout->addWidget(new QLabel(QStringLiteral("闭合点 B")), 2, 0);
@@ -243,75 +260,99 @@ QWidget* BookWindow::CreateKnownPane() {
     layout->addWidget(edit, 1 + static_cast<int>(f / 3), 1 + static_cast<int>(f % 3));
     known_[f] = edit;
     connect(edit, &QLineEdit::editingFinished, this, [this, f] {
-      if (!updatingFields_) document_.SetField(static_cast<BookField>(f), S(known_[f]->text()));
+      if (updatingFields_) return;
+      touched_[f] = true;
+      if (f % 3 == 2 && known_[f]->text() != Q(document_.Field(static_cast<BookField>(f)))) lastAzimuth_ = f;
+      document_.SetField(static_cast<BookField>(f), S(known_[f]->text()));
+      if (shown_) Show(shown_);
     });
   }
-  auto* settings = new QHBoxLayout;
-  grade_ = new QComboBox;
-  grade_->setAccessibleName(QStringLiteral("等级"));
-  grade_->addItem(QStringLiteral("不评定"), QString());
-  for (const GradeLimits& g : GradeTable()) grade_->addItem(QString::fromUtf8(g.name), QString::fromUtf8(g.option));
-  sigmaAngle_ = new QLineEdit;
-  sigmaAngle_->setAccessibleName(QStringLiteral("测角中误差（秒）"));
-  sigmaAngle_->setPlaceholderText(QStringLiteral("按等级"));
-  sigmaDistance_ = new QLineEdit;
-  sigmaDistance_->setAccessibleName(QStringLiteral("测距中误差"));
-  sigmaDistance_->setPlaceholderText(QStringLiteral("3+2"));
-  mapScale_ = new QLineEdit;
-  mapScale_->setAccessibleName(QStringLiteral("测图比例尺"));
-  mapScale_->setPlaceholderText(QStringLiteral("不检查"));
-  blunders_ = new QCheckBox(QStringLiteral("总是列出粗差检查(&B)"));
-  blunders_->setAccessibleName(QStringLiteral("粗差检查"));
-  blunders_->setToolTip(QStringLiteral("闭合差在限差之内时也给出粗差检查（粗差定位、数据探测）"));
+  // Two settings a row: the pane stays narrow enough to leave the table its room.
+  auto* settings = new QGridLayout;
   angleKind_ = new QComboBox;
   angleKind_->setAccessibleName(QStringLiteral("观测角"));
   angleKind_->addItem(QStringLiteral("左角"), QStringLiteral("left"));
   angleKind_->addItem(QStringLiteral("右角"), QStringLiteral("right"));
-  auto* angleLabel = new QLabel(QStringLiteral("观测角(&J)"));
-  angleLabel->setBuddy(angleKind_);
-  settings->addWidget(angleLabel);
-  settings->addWidget(angleKind_);
   connect(angleKind_, &QComboBox::currentIndexChanged, this, [this] {
     if (!updatingFields_) document_.SetField(BookField::kAngleKind, S(angleKind_->currentData().toString()));
   });
-  auto* gradeLabel = new QLabel(QStringLiteral("等级(&G)"));
-  gradeLabel->setBuddy(grade_);
-  settings->addWidget(gradeLabel);
-  settings->addWidget(grade_);
-  auto* scaleLabel = new QLabel(QStringLiteral("比例尺 1:(&L)"));
-  scaleLabel->setBuddy(mapScale_);
-  settings->addWidget(scaleLabel);
-  settings->addWidget(mapScale_);
-  settings->addWidget(blunders_);
-  settings->addStretch(1);
-  auto* sigmas = new QHBoxLayout;
-  sigmas->addWidget(new QLabel(QStringLiteral("测角中误差 (″)")));
-  sigmas->addWidget(sigmaAngle_);
-  sigmas->addWidget(new QLabel(QStringLiteral("测距中误差 (mm+ppm)")));
-  sigmas->addWidget(sigmaDistance_);
+  auto* angleLabel = new QLabel(QStringLiteral("观测角(&J)"));
+  angleLabel->setBuddy(angleKind_);
+  settings->addWidget(angleLabel, 0, 0);
+  settings->addWidget(angleKind_, 0, 1);
+  // The settings table's rows, in its order; each widget writes its text
+  // back through the document, which the table's own reader checks.
+  QString taken = QStringLiteral("FEVHJ");
+  int place = 1;
+  for (const Setting& setting : Settings()) {
+    const std::string key(setting.key);
+    const QString name = Q(std::string(setting.key_zh));
+    QString mnemonic;
+    for (const char c : setting.key) {
+      const QChar letter = QChar(c).toUpper();
+      if (letter.isLetter() && !taken.contains(letter)) {
+        taken += letter;
+        mnemonic = QStringLiteral("(&") + letter + QLatin1Char(')');
+        break;
+      }
+    }
+    QWidget* widget = nullptr;
+    switch (setting.kind) {
+      case SettingKind::kChoice: {
+        auto* combo = new QComboBox;
+        combo->addItem(QStringLiteral("未选"), QString());
+        for (const std::string_view choice : setting.choices) combo->addItem(Q(std::string(choice)), Q(std::string(choice)));
+        connect(combo, &QComboBox::currentIndexChanged, this, [this, combo, key] {
+          if (!updatingFields_) document_.SetSetting(key, S(combo->currentData().toString()));
+        });
+        widget = combo;
+        break;
+      }
+      case SettingKind::kNumber:
+      case SettingKind::kDistanceSigma:
+      case SettingKind::kScale: {
+        auto* edit = new QLineEdit;
+        edit->setPlaceholderText(QStringLiteral("默认"));
+        connect(edit, &QLineEdit::editingFinished, this, [this, edit, key] {
+          if (!updatingFields_) document_.SetSetting(key, S(edit->text().trimmed()));
+        });
+        widget = edit;
+        break;
+      }
+      case SettingKind::kSwitch: {
+        const std::string on(setting.choices.empty() ? std::string_view("on") : setting.choices.back());
+        auto* check = new QCheckBox(name + QStringLiteral("：") + Q(on) + mnemonic);
+        connect(check, &QCheckBox::toggled, this, [this, key, on](bool checked) {
+          if (!updatingFields_) document_.SetSetting(key, checked ? on : std::string());
+        });
+        widget = check;
+        break;
+      }
+    }
+    widget->setAccessibleName(name);
+    widget->setToolTip(Q(setting.help));
+    const int row = place / 2, column = (place % 2) * 2;
+    if (setting.kind == SettingKind::kSwitch) {
+      settings->addWidget(widget, row, column, 1, 2);
+    } else {
+      auto* label = new QLabel(name + mnemonic);
+      label->setBuddy(widget);
+      settings->addWidget(label, row, column);
+      settings->addWidget(widget, row, column + 1);
+    }
+    settingWidgets_.push_back(widget);
+    ++place;
+  }
+  settings->setColumnStretch(1, 1);
+  settings->setColumnStretch(3, 1);
   layout->addLayout(settings, 3, 0, 1, 4);
-  layout->addLayout(sigmas, 4, 0, 1, 4);
-  connect(grade_, &QComboBox::currentIndexChanged, this, [this] {
-    if (!updatingFields_) document_.SetField(BookField::kGrade, S(grade_->currentData().toString()));
-  });
-  connect(sigmaAngle_, &QLineEdit::editingFinished, this, [this] {
-    if (!updatingFields_) document_.SetField(BookField::kSigmaAngle, S(sigmaAngle_->text()));
-  });
-  connect(sigmaDistance_, &QLineEdit::editingFinished, this, [this] {
-    if (!updatingFields_) document_.SetField(BookField::kSigmaDistance, S(sigmaDistance_->text()));
-  });
-  connect(mapScale_, &QLineEdit::editingFinished, this, [this] {
-    if (!updatingFields_) document_.SetField(BookField::kMapScale, S(mapScale_->text()));
-  });
-  connect(blunders_, &QCheckBox::toggled, this, [this](bool on) {
-    if (!updatingFields_) document_.SetField(BookField::kBlunders, on ? "1" : "");
-  });
   return box;
 }
 
 QWidget* BookWindow::CreateResults() {
   tabs_ = new QTabWidget;
-  auto stacked = [this](int i, QWidget* view, const QString& title) {
+  auto stacked = [this](ResultTab tab, QWidget* view, const QString& title) {
+    const std::size_t i = static_cast<std::size_t>(tab);
     auto* stack = new QStackedWidget;
     auto* why = new QLabel;
     why->setWordWrap(true);
@@ -320,8 +361,8 @@ QWidget* BookWindow::CreateResults() {
     why->setMargin(12);
     stack->addWidget(why);
     stack->addWidget(view);
-    stacks_[static_cast<std::size_t>(i)] = stack;
-    why_[static_cast<std::size_t>(i)] = why;
+    stacks_[i] = stack;
+    why_[i] = why;
     tabs_->addTab(stack, title);
   };
 
@@ -333,24 +374,15 @@ QWidget* BookWindow::CreateResults() {
   sheetView_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   sheetView_->horizontalHeader()->setDefaultSectionSize(96);
   sheetView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  stacked(0, sheetView_, QStringLiteral("计算表"));
+  sheetView_->setTextElideMode(Qt::ElideNone);
+  stacked(ResultTab::kSheet, sheetView_, QStringLiteral("计算表"));
 
-  auto* aux = new QWidget;
-  auto* auxLayout = new QVBoxLayout(aux);
   auxiliary_ = LinesTable(QStringLiteral("辅助计算"));
-  verdict_ = new QLabel;
-  verdict_->setAccessibleName(QStringLiteral("结论"));
-  QFont big = verdict_->font();
-  big.setPointSizeF(big.pointSizeF() * 1.3);
-  big.setBold(true);
-  verdict_->setFont(big);
-  auxLayout->addWidget(auxiliary_, 1);
-  auxLayout->addWidget(verdict_);
-  stacked(1, aux, QStringLiteral("辅助计算"));
+  stacked(ResultTab::kAuxiliary, auxiliary_, QStringLiteral("辅助计算"));
 
   sketch_ = new SketchView;
   sketch_->setAccessibleName(QStringLiteral("导线略图"));
-  stacked(2, sketch_, QStringLiteral("略图"));
+  stacked(ResultTab::kSketch, sketch_, QStringLiteral("略图"));
 
   auto* rigorous = new QWidget;
   auto* rigorousLayout = new QVBoxLayout(rigorous);
@@ -363,8 +395,25 @@ QWidget* BookWindow::CreateResults() {
   rigorousLines_ = LinesTable(QStringLiteral("精度评定"));
   rigorousLayout->addWidget(rigorousView_, 3);
   rigorousLayout->addWidget(rigorousLines_, 2);
-  stacked(3, rigorous, QStringLiteral("严密平差"));
-  return tabs_;
+  stacked(ResultTab::kRigorous, rigorous, QStringLiteral("严密平差"));
+
+  // The verdict below the tabs: in view whichever tab is shown.
+  auto* results = new QWidget;
+  auto* resultsLayout = new QVBoxLayout(results);
+  resultsLayout->setContentsMargins(0, 0, 0, 0);
+  verdict_ = new QLabel;
+  verdict_->setObjectName(QStringLiteral("verdict"));
+  verdict_->setAccessibleName(QStringLiteral("结论"));
+  verdict_->setWordWrap(true);
+  verdict_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  verdict_->setFocusPolicy(Qt::TabFocus);
+  QFont big = verdict_->font();
+  big.setPointSizeF(big.pointSizeF() * 1.2);
+  big.setBold(true);
+  verdict_->setFont(big);
+  resultsLayout->addWidget(tabs_, 1);
+  resultsLayout->addWidget(verdict_);
+  return results;
 }
 
 void BookWindow::CreateActions() {
@@ -382,7 +431,8 @@ void BookWindow::CreateActions() {
   add(file, QStringLiteral("保存(&S)"), QKeySequence::Save, [this] { Save(); });
   add(file, QStringLiteral("另存为(&A)…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { SaveAs(); });
   file->addSeparator();
-  add(file, QStringLiteral("导出(&E)…"), QKeySequence(Qt::CTRL | Qt::Key_E), [this] { Export(); });
+  add(file, QStringLiteral("导出(&E)…"), QKeySequence(Qt::CTRL | Qt::Key_E), [this] { Export(); })
+      ->setObjectName(QStringLiteral("export"));
   add(file, QStringLiteral("打印预览(&V)…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), [this] { PrintPreview(); });
   add(file, QStringLiteral("打印(&P)…"), QKeySequence::Print, [this] { Print(); });
   file->addSeparator();
@@ -409,22 +459,59 @@ void BookWindow::CreateActions() {
   QMenu* view = menuBar()->addMenu(QStringLiteral("查看(&V)"));
   add(view, QStringLiteral("测站记录(&G)"), QKeySequence(Qt::CTRL | Qt::Key_G), [this] { grid_->setFocus(); });
   add(view, QStringLiteral("已知点(&K)"), QKeySequence(Qt::CTRL | Qt::Key_K), [this] { known_[0]->setFocus(); });
-  const char* tabs[] = {"计算表(&1)", "辅助计算(&2)", "略图(&3)", "严密平差(&4)"};
-  for (int i = 0; i < 4; ++i) {
-    add(view, QString::fromUtf8(tabs[i]), QKeySequence(Qt::CTRL | (Qt::Key_1 + i)),
-        [this, i] { tabs_->setCurrentIndex(i); });
+  for (int i = 0; i < tabs_->count(); ++i) {
+    const QString title = tabs_->tabText(i) + QStringLiteral("(&%1)").arg(i + 1);
+    add(view, title, QKeySequence(Qt::CTRL | (Qt::Key_1 + i)), [this, i] { tabs_->setCurrentIndex(i); });
   }
   add(view, QStringLiteral("略图适合窗口(&F)"), QKeySequence(Qt::CTRL | Qt::Key_0), [this] {
-    tabs_->setCurrentIndex(2);
+    tabs_->setCurrentIndex(static_cast<int>(ResultTab::kSketch));
     sketch_->Fit();
   });
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
-  add(help, QStringLiteral("关于导线计算表(&A)"), QKeySequence::HelpContents, [this] {
+  add(help, QStringLiteral("使用说明(&H)"), QKeySequence::HelpContents, [this] { ShowGuide(); })
+      ->setObjectName(QStringLiteral("guide"));
+  add(help, QStringLiteral("关于导线计算表(&A)"), QKeySequence(), [this] {
     QMessageBox::about(this, QStringLiteral("关于导线计算表"),
-                       QStringLiteral("导线计算表：外业记录簿的编辑与附合导线坐标计算表。\n"
-                                      "边输入边计算；导出的文件与 traverse-sheet 写出的相同。"));
+                       QStringLiteral("导线计算表 %1\n\n外业记录簿的编辑与附合导线坐标计算表。\n"
+                                      "边输入边计算；导出的文件与 traverse-sheet 写出的相同。")
+                           .arg(QStringLiteral(TRAVERSE_VERSION)));
   });
+}
+
+QString BookWindow::GuidePath() {
+  // Installed beside the program's share folder; in a build tree, the sources'.
+  const QStringList places = {
+      QCoreApplication::applicationDirPath() + QStringLiteral("/../share/doc/traverse-adjust/user-guide.zh-CN.md"),
+      QStringLiteral("/usr/share/doc/traverse-adjust/user-guide.zh-CN.md"),
+      QStringLiteral(TRAVERSE_SOURCE_GUIDE)};
+  for (const QString& place : places) {
+    if (QFileInfo(place).isFile()) return QFileInfo(place).canonicalFilePath();
+  }
+  return {};
+}
+
+void BookWindow::ShowGuide() {
+  const QString path = GuidePath();
+  if (path.isEmpty()) {
+    QMessageBox::warning(this, kProgram, QStringLiteral("找不到使用说明 user-guide.zh-CN.md：程序可能没有完整安装。"));
+    return;
+  }
+  if (!guide_) {
+    guide_ = new QTextBrowser;
+    guide_->setAttribute(Qt::WA_DeleteOnClose, false);
+    guide_->setWindowTitle(QStringLiteral("使用说明 — 导线计算表"));
+    guide_->setAccessibleName(QStringLiteral("使用说明"));
+    guide_->setOpenExternalLinks(true);
+    guide_->resize(900, std::min(700, height()));
+    guide_->setParent(this, Qt::Window);
+  }
+  guide_->setSource(QUrl::fromLocalFile(path), QTextDocument::MarkdownResource);
+  // This program's chapter.
+  guide_->moveCursor(QTextCursor::End);
+  guide_->find(QStringLiteral("导线计算表（traverse-book）"), QTextDocument::FindBackward);
+  guide_->show();
+  guide_->raise();
 }
 
 void BookWindow::ConnectDocument() {
@@ -439,31 +526,36 @@ void BookWindow::ConnectDocument() {
   connect(&document_, &BookDocument::fieldChanged, this, [this](BookField field) {
     updatingFields_ = true;
     const QString text = Q(document_.Field(field));
-    switch (field) {
-      case BookField::kGrade:
-        grade_->setCurrentIndex(std::max(0, grade_->findData(text)));
-        break;
-      case BookField::kAngleKind:
-        angleKind_->setCurrentIndex(std::max(0, angleKind_->findData(text)));
-        break;
-      case BookField::kSigmaAngle:
-        if (sigmaAngle_->text() != text) sigmaAngle_->setText(text);
-        break;
-      case BookField::kSigmaDistance:
-        if (sigmaDistance_->text() != text) sigmaDistance_->setText(text);
-        break;
-      case BookField::kMapScale:
-        if (mapScale_->text() != text) mapScale_->setText(text);
-        break;
-      case BookField::kBlunders:
-        blunders_->setChecked(!text.isEmpty());
-        break;
-      default: {
-        QLineEdit* edit = known_[static_cast<std::size_t>(field)];
-        if (edit->text() != text) edit->setText(text);
-      }
+    if (field == BookField::kAngleKind) {
+      angleKind_->setCurrentIndex(std::max(0, angleKind_->findData(text)));
+    } else {
+      QLineEdit* edit = known_[static_cast<std::size_t>(field)];
+      if (edit->text() != text) edit->setText(text);
     }
     updatingFields_ = false;
+  });
+  connect(&document_, &BookDocument::settingChanged, this, [this](const std::string& key) {
+    const std::vector<Setting>& table = Settings();
+    for (std::size_t i = 0; i < table.size() && i < settingWidgets_.size(); ++i) {
+      if (table[i].key != key) continue;
+      updatingFields_ = true;
+      const QString text = Q(document_.SettingText(key));
+      QWidget* widget = settingWidgets_[i];
+      if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+        // A grade written as its option ("mapping") shows as its name.
+        int at = combo->findData(text);
+        SheetOptions read;
+        if (at < 0 && ApplySetting(table[i], S(text), read).empty()) at = combo->findData(Q(SettingText(table[i], read)));
+        combo->setCurrentIndex(std::max(0, at));
+      } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        if (edit->text() != text) edit->setText(text);
+      } else if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+        SheetOptions read;
+        box->setChecked(!text.isEmpty() && ApplySetting(table[i], S(text), read).empty() &&
+                        !SettingText(table[i], read).empty());
+      }
+      updatingFields_ = false;
+    }
   });
   connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { ShowCellIssue(); });
 }
@@ -482,9 +574,9 @@ bool BookWindow::MaybeSave() {
                   QStringLiteral("记录簿“%1”已修改。是否保存修改？")
                       .arg(path_.isEmpty() ? QStringLiteral("未命名") : QFileInfo(path_).fileName()),
                   QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
-  box.button(QMessageBox::Save)->setText(QStringLiteral("保存"));
-  box.button(QMessageBox::Discard)->setText(QStringLiteral("不保存"));
-  box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+  box.button(QMessageBox::Save)->setText(QStringLiteral("保存(&S)"));
+  box.button(QMessageBox::Discard)->setText(QStringLiteral("不保存(&N)"));
+  box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消(&C)"));
   box.setDefaultButton(QMessageBox::Save);
   switch (box.exec()) {
     case QMessageBox::Save: return Save();
@@ -497,6 +589,8 @@ void BookWindow::NewBook() {
   if (!MaybeSave()) return;
   document_.Reset(EditBook());
   path_.clear();
+  disk_ = DiskStamp();
+  touched_.fill(false);
   UpdateTitle();
 }
 
@@ -508,18 +602,48 @@ void BookWindow::Open() {
   if (!path.isEmpty()) OpenFile(path);
 }
 
+BookWindow::DiskStamp BookWindow::StampOf(const QString& path) {
+  DiskStamp stamp;
+  struct stat st {};
+  if (path.isEmpty() || stat(QFile::encodeName(path).constData(), &st) != 0) return stamp;
+  stamp.known = true;
+  stamp.size = static_cast<qint64>(st.st_size);
+  stamp.modified = static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  stamp.device = static_cast<quint64>(st.st_dev);
+  stamp.inode = static_cast<quint64>(st.st_ino);
+  return stamp;
+}
+
 bool BookWindow::OpenFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    QMessageBox::warning(this, kProgram, QStringLiteral("无法打开文件 %1：%2").arg(path, file.errorString()));
+  // Opened without waiting for a writer (a pipe) and checked once open: only
+  // a regular file is a field book; a device would be read for ever.
+  const int fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    QMessageBox::warning(this, kProgram,
+                         QStringLiteral("无法打开输入文件 %1：%2").arg(path, QString::fromLocal8Bit(strerror(errno))));
     return false;
   }
-  if (file.size() > static_cast<qint64>(kMaxFieldBookBytes)) {
+  QFile file;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    QMessageBox::warning(this, kProgram,
+                         S_ISDIR(st.st_mode) ? QStringLiteral("输入文件 %1 是一个目录。").arg(path)
+                                             : QStringLiteral("输入文件 %1 不是普通文件（设备、管道或套接字），不能打开。").arg(path));
+    return false;
+  }
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    QMessageBox::warning(this, kProgram, QStringLiteral("无法打开输入文件 %1：%2").arg(path, file.errorString()));
+    return false;
+  }
+  // The reader's own bound: one byte more tells a file that is too long.
+  const QByteArray bytes = file.read(static_cast<qint64>(kMaxFieldBookBytes) + 1);
+  if (static_cast<std::size_t>(bytes.size()) > kMaxFieldBookBytes) {
     QMessageBox::warning(this, kProgram,
                          QStringLiteral("文件 %1 超过 %2 MB，不是外业记录簿。").arg(path).arg(kMaxFieldBookBytes >> 20));
     return false;
   }
-  const QByteArray bytes = file.readAll();
   std::istringstream in(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
   std::string refused;
   try {
@@ -532,6 +656,8 @@ bool BookWindow::OpenFile(const QString& path) {
     return false;
   }
   path_ = QFileInfo(path).absoluteFilePath();
+  disk_ = StampOf(path_);
+  touched_.fill(true);
   AddRecent(path_);
   UpdateTitle();
   grid_->setCurrentIndex(gridModel_.index(0, 0));
@@ -558,12 +684,23 @@ bool BookWindow::SaveAs() {
 }
 
 bool BookWindow::SaveTo(const QString& path) {
+  if (!path_.isEmpty() && QFileInfo(path).absoluteFilePath() == path_ && disk_.known && !(StampOf(path_) == disk_)) {
+    QMessageBox box(QMessageBox::Warning, kProgram,
+                    QStringLiteral("文件“%1”在打开之后已被其他程序修改。保存会覆盖那些修改。仍然保存吗？")
+                        .arg(QFileInfo(path_).fileName()),
+                    QMessageBox::Save | QMessageBox::Cancel, this);
+    box.button(QMessageBox::Save)->setText(QStringLiteral("仍然保存(&S)"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消(&C)"));
+    box.setDefaultButton(QMessageBox::Cancel);
+    if (box.exec() != QMessageBox::Save) return false;
+  }
   const QString why = WriteWhole(path, BookBytes(document_.Book()));
   if (!why.isEmpty()) {
     QMessageBox::warning(this, kProgram, QStringLiteral("无法保存文件 %1：%2").arg(path, why));
     return false;
   }
   path_ = QFileInfo(path).absoluteFilePath();
+  disk_ = StampOf(path_);
   document_.Undo().setClean();
   RemoveRecovery();
   AddRecent(path_);
@@ -617,7 +754,8 @@ bool BookWindow::ExportTo(const QString& path) {
     if (!format) throw OutputError("无法识别导出文件的格式：" + S(path));
     const PdfWriter pdf(
         [](const SheetTable& t, const std::string& p) { WritePdfSheet(t, p); }, kPdfMaxSides);
-    WriteOutputs(*table, ResolveOutputs({Output{S(path), *format}}, ""), pdf);
+    // The open book is the export's input: never written over.
+    WriteOutputs(*table, ResolveOutputs({Output{S(path), *format}}, S(path_)), pdf);
   } catch (const OutputError& e) {
     QMessageBox::warning(this, kProgram, Q(e.what()));
     return false;
@@ -628,12 +766,16 @@ bool BookWindow::ExportTo(const QString& path) {
 
 void BookWindow::Export() {
   if (!PrintableTable()) return;
-  const QStringList filters = {QStringLiteral("PDF 计算表 (*.pdf)"), QStringLiteral("网页计算表 (*.html)"),
-                               QStringLiteral("CSV 计算表 (*.csv)"), QStringLiteral("JSON 计算表 (*.json)"),
-                               QStringLiteral("文本计算表 (*.txt)"), QStringLiteral("SVG 导线略图 (*.svg)")};
-  const QStringList suffixes = {"pdf", "html", "csv", "json", "txt", "svg"};
+  const QStringList filters = {QStringLiteral("PDF 计算表 (*.pdf)"),  QStringLiteral("Excel 计算表 (*.xlsx)"),
+                               QStringLiteral("网页计算表 (*.html)"), QStringLiteral("CSV 计算表 (*.csv)"),
+                               QStringLiteral("JSON 计算表 (*.json)"), QStringLiteral("文本计算表 (*.txt)"),
+                               QStringLiteral("SVG 导线略图 (*.svg)")};
+  const QStringList suffixes = {"pdf", "xlsx", "html", "csv", "json", "txt", "svg"};
+  // Never the book's own name: with the CSV filter it would be the book.
   QFileDialog dialog(this, QStringLiteral("导出"),
-                     path_.isEmpty() ? QDir::homePath() : QFileInfo(path_).completeBaseName());
+                     path_.isEmpty() ? QDir::homePath() + QStringLiteral("/计算表")
+                                     : QFileInfo(path_).absolutePath() + QLatin1Char('/') +
+                                           QFileInfo(path_).completeBaseName() + QStringLiteral("-计算表"));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setNameFilters(filters);
   dialog.setDefaultSuffix(suffixes.front());
@@ -709,17 +851,27 @@ void BookWindow::Paste() {
   const std::string bytes = S(text);
   if (LooksLikeFieldBook(bytes)) {
     if (QMessageBox::question(this, kProgram,
-                              QStringLiteral("剪贴板中是一本完整的外业记录簿。用它替换当前的记录簿吗？"
-                                             "（可以撤销）")) != QMessageBox::Yes) {
+                              QStringLiteral("剪贴板中是一本完整的外业记录簿。把它作为一本新的（未命名的）记录簿打开吗？")) !=
+        QMessageBox::Yes) {
       return;
     }
     std::istringstream in(bytes);
+    EditBook pasted;
     try {
       std::string refused;
-      document_.ReplaceBookUndoably(ReadEditBook(in, "剪贴板", &refused), QStringLiteral("粘贴记录簿"));
+      pasted = ReadEditBook(in, "剪贴板", &refused);
     } catch (const FieldBookError& e) {
       QMessageBox::warning(this, kProgram, Q(e.what()));
+      return;
     }
+    // Another book: Ctrl+S must not write it over this one's file.
+    if (!MaybeSave()) return;
+    document_.Reset(EditBook());
+    path_.clear();
+    disk_ = DiskStamp();
+    touched_.fill(true);
+    document_.ReplaceBookUndoably(std::move(pasted), QStringLiteral("粘贴记录簿"));
+    UpdateTitle();
     return;
   }
   const auto block = SplitPastedBlock(bytes);
@@ -762,27 +914,13 @@ void BookWindow::CopySelection(bool cut) {
 }
 
 void BookWindow::ClearSelection() {
-  const QModelIndexList cells = grid_->selectionModel()->selectedIndexes();
-  const std::size_t size = document_.Book().rows.size();
-  std::size_t top = size, bottom = 0;
-  for (const QModelIndex& i : cells) {
-    const std::size_t r = static_cast<std::size_t>(i.row());
-    if (r >= size) continue;
-    top = std::min(top, r), bottom = std::max(bottom, r);
+  std::vector<std::pair<std::size_t, std::size_t>> cells;
+  for (const QModelIndex& i : grid_->selectionModel()->selectedIndexes()) {
+    cells.emplace_back(static_cast<std::size_t>(i.row()), static_cast<std::size_t>(i.column()));
   }
-  if (top > bottom || top >= size) return;
-  std::vector<EditRow> rows = document_.Book().rows.Copy(top, bottom + 1);
-  bool any = false;
-  for (const QModelIndex& i : cells) {
-    const std::size_t r = static_cast<std::size_t>(i.row());
-    if (r >= size) continue;
-    std::string& cell = rows[r - top].cells[static_cast<std::size_t>(i.column())];
-    any = any || !cell.empty();
-    cell.clear();
+  if (std::optional<RowPlan> plan = PlanClear(document_.Book(), cells)) {
+    document_.ReplaceRowsUndoably(plan->first, plan->count, std::move(plan->rows), QStringLiteral("清除单元格"));
   }
-  // The count is taken before the rows are moved into the call.
-  const std::size_t count = rows.size();
-  if (any) document_.ReplaceRowsUndoably(top, count, std::move(rows), QStringLiteral("清除单元格"));
 }
 
 namespace {
@@ -832,23 +970,11 @@ void BookWindow::MoveRows(int by) {
   const auto runs = SelectedRuns(*grid_, size);
   if (runs.size() != 1) return;
   const auto [first, last] = runs.front();
-  if ((by < 0 && first == 0) || (by > 0 && last + 1 >= size)) return;
-  const auto& rows = document_.Book().rows;
-  std::vector<EditRow> moved;
-  std::size_t from = 0;
-  if (by < 0) {
-    from = first - 1;
-    moved = rows.Copy(first, last + 1);
-    moved.push_back(rows[first - 1]);
-  } else {
-    from = first;
-    moved.push_back(rows[last + 1]);
-    std::vector<EditRow> block = rows.Copy(first, last + 1);
-    moved.insert(moved.end(), std::make_move_iterator(block.begin()), std::make_move_iterator(block.end()));
-  }
+  std::optional<RowPlan> plan = PlanMove(document_.Book(), first, last, by);
+  if (!plan) return;
   const int column = std::max(grid_->currentIndex().column(), 0);
-  const std::size_t count = moved.size();  // before the rows are moved into the call
-  document_.ReplaceRowsUndoably(from, count, std::move(moved), by < 0 ? QStringLiteral("上移行") : QStringLiteral("下移行"));
+  document_.ReplaceRowsUndoably(plan->first, plan->count, std::move(plan->rows),
+                                by < 0 ? QStringLiteral("上移行") : QStringLiteral("下移行"));
   const int top = static_cast<int>(first) + by, bottom = static_cast<int>(last) + by;
   grid_->setCurrentIndex(gridModel_.index(top, column));
   grid_->selectionModel()->select(QItemSelection(gridModel_.index(top, 0), gridModel_.index(bottom, kBookColumns - 1)),
@@ -899,27 +1025,45 @@ void BookWindow::ComputeFinished() {
 void BookWindow::Show(std::shared_ptr<const ComputedBook> computed) {
   shown_ = computed;
   const BookResult& result = computed->result;
+  // A field left empty and never visited is no mistake yet: a new book is
+  // not red before anything is typed.
+  const bool anyTouched =
+      std::any_of(touched_.begin(), touched_.end(), [](bool t) { return t; }) || !document_.Book().rows.empty();
+  auto shownIssue = [&](const CellIssue& i) {
+    if (i.place == IssuePlace::kKnown) return touched_[i.row] || Trimmed(document_.Book().known[i.row]);
+    if (i.place == IssuePlace::kBook) return anyTouched;
+    return true;
+  };
+  std::vector<CellIssue> issues;
+  for (const CellIssue& i : result.issues) {
+    if (shownIssue(i)) issues.push_back(i);
+  }
   gridModel_.SetIssues(result.issues, result.warnings);
   gridModel_.SetSuspects(result.suspects);
   for (std::size_t f = 0; f < kKnownFields; ++f) {
     QString why, colour;
     for (const CellIssue& w : result.warnings) {
-      if (w.place == IssuePlace::kKnown && w.row == f) why = Q(w.message), colour = QStringLiteral("#fbe88c");
+      // A reversed TA or TB: the field typed last is the one to look at.
+      const std::size_t at = w.reversed_azimuth ? lastAzimuth_ : w.row;
+      if (w.place != IssuePlace::kKnown || at != f) continue;
+      why = Q(w.message);
+      if (w.reversed_azimuth && at != w.row) why.replace(Q(KnownFieldName(static_cast<KnownField>(w.row))), Q(KnownFieldName(static_cast<KnownField>(at))));
+      colour = QStringLiteral("#fbe88c");
     }
-    for (const CellIssue& i : result.issues) {
+    for (const CellIssue& i : issues) {
       if (i.place == IssuePlace::kKnown && i.row == f) why = Q(i.message), colour = QStringLiteral("#f4b4b4");
     }
     known_[f]->setToolTip(why);
     known_[f]->setStyleSheet(why.isEmpty() ? QString() : QStringLiteral("background: ") + colour);
   }
-  for (std::size_t s = 0; s < 3; ++s) {
-    QLineEdit* edit = s == 0 ? sigmaAngle_ : s == 1 ? sigmaDistance_ : mapScale_;
+  const std::vector<Setting>& settingTable = Settings();
+  for (std::size_t s = 0; s < settingTable.size() && s < settingWidgets_.size(); ++s) {
     QString why;
     for (const CellIssue& i : result.issues) {
       if (i.place == IssuePlace::kSetting && i.row == s) why = Q(i.message);
     }
-    edit->setToolTip(why);
-    edit->setStyleSheet(why.isEmpty() ? QString() : QStringLiteral("background: #f4b4b4"));
+    settingWidgets_[s]->setToolTip(why.isEmpty() ? Q(settingTable[s].help) : why);
+    settingWidgets_[s]->setStyleSheet(why.isEmpty() ? QString() : QStringLiteral("background: #f4b4b4"));
   }
 
   if (!result.Ok()) {
@@ -928,19 +1072,29 @@ void BookWindow::Show(std::shared_ptr<const ComputedBook> computed) {
     rigorousModel_.SetResult(nullptr);
     sketch_->SetSketch(nullptr, true);
     QString why;
-    if (!result.issues.empty()) {
+    const bool fresh = result.failure.empty() && issues.empty();
+    if (fresh) {
+      why = QStringLiteral("新记录簿：在左边输入已知点 A、B 和各测站的点号、角、边长，计算表随输入生成。");
+    } else if (!issues.empty()) {
       why = QStringLiteral("记录簿有 %1%2 处错误，改正后才有计算结果：\n\n")
-                .arg(result.issues.size())
-                .arg(result.issues.size() >= kMaxIssues ? QStringLiteral(" 多") : QString());
-      for (std::size_t i = 0; i < result.issues.size() && i < 20; ++i) why += Q(result.issues[i].message) + "\n";
+                .arg(issues.size())
+                .arg(issues.size() >= kMaxIssues ? QStringLiteral(" 多") : QString());
+      for (std::size_t i = 0; i < issues.size() && i < 20; ++i) why += Q(issues[i].message) + "\n";
     } else {
       why = QStringLiteral("无法计算：") + Q(result.failure);
     }
     for (QLabel* label : why_) label->setText(why);
     for (QStackedWidget* stack : stacks_) stack->setCurrentIndex(0);
-    const QString first = result.issues.empty() ? Q(result.failure) : Q(result.issues.front().message);
-    state_->setText(QStringLiteral("<span style='color:#b00000'>记录簿有误</span>"));
-    statusBar()->showMessage(first);
+    verdict_->setText(QString());
+    verdict_->setAccessibleDescription(QString());
+    if (fresh) {
+      state_->setText(QStringLiteral("新记录簿"));
+      statusBar()->clearMessage();
+    } else {
+      const QString first = issues.empty() ? Q(result.failure) : Q(issues.front().message);
+      state_->setText(QStringLiteral("<span style='color:#b00000'>记录簿有误</span>"));
+      statusBar()->showMessage(first);
+    }
     shownSides_ = 0;
     return;
   }
@@ -962,20 +1116,33 @@ void BookWindow::Show(std::shared_ptr<const ComputedBook> computed) {
     verdict_->setText(QStringLiteral("未选等级：只计算，不评定。"));
     verdict_->setStyleSheet(QString());
   }
+  // A screen reader reads the name (结论) and then this: the verdict itself.
+  verdict_->setAccessibleDescription(verdict_->text());
+  if (QAccessible::isActive()) {
+    QAccessibleEvent event(verdict_, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&event);
+  }
+  FitSheetColumns();
   const bool refit = table.summary.n != shownSides_;
   shownSides_ = table.summary.n;
   sketch_->SetSketch(computed->sketch, refit);
   if (table.rigorous) {
     FillLines(*rigorousLines_, RigorousLines(table));
-    stacks_[3]->setCurrentIndex(1);
+    Stack(ResultTab::kRigorous)->setCurrentIndex(1);
   } else {
-    why_[3]->setText(table.rigorous_failure.empty() ? QStringLiteral("没有严密平差。")
+    why_[static_cast<std::size_t>(ResultTab::kRigorous)]->setText(table.rigorous_failure.empty() ? QStringLiteral("没有严密平差。")
                                                     : QStringLiteral("严密平差未能完成：") + Q(table.rigorous_failure));
-    stacks_[3]->setCurrentIndex(0);
+    Stack(ResultTab::kRigorous)->setCurrentIndex(0);
   }
-  for (std::size_t i = 0; i < 3; ++i) stacks_[i]->setCurrentIndex(1);
-  state_->setText(QStringLiteral("f = %1　K = %2").arg(Q(FixedText(table.summary.f_mm, 2)) + QStringLiteral(" mm"),
-                                                      Q(table.summary.relative_text)));
+  for (const ResultTab tab : {ResultTab::kSheet, ResultTab::kAuxiliary, ResultTab::kSketch}) Stack(tab)->setCurrentIndex(1);
+  // K as the sheet's 辅助计算 gives it: f/[S] itself once f reaches [S].
+  QString relative = QStringLiteral("K = ") + Q(table.summary.relative_text);
+  for (const SheetLine& line : auxiliary) {
+    if (line.label.rfind("相对闭合差", 0) == 0) {
+      relative = line.value.rfind("f/[S]", 0) == 0 ? Q(line.value) : QStringLiteral("K = ") + Q(line.value);
+    }
+  }
+  state_->setText(QStringLiteral("f = %1　%2").arg(Q(FixedText(table.summary.f_mm, 2)) + QStringLiteral(" mm"), relative));
   if (result.warnings.empty()) {
     statusBar()->clearMessage();
   } else {
@@ -984,6 +1151,19 @@ void BookWindow::Show(std::shared_ptr<const ComputedBook> computed) {
                                                          : QString()));
   }
   ShowCellIssue();
+}
+
+void BookWindow::FitSheetColumns() {
+  sheetView_->resizeColumnsToContents();
+  // The Σ row is the last and seldom among the rows sampled: measured itself.
+  const int rows = sheetModel_.rowCount();
+  const QFontMetrics bold(QFont(sheetView_->font().family(), sheetView_->font().pointSize(), QFont::Bold));
+  for (int r = std::max(0, rows - 3); r < rows; ++r) {
+    for (int c = 0; c < sheetModel_.columnCount(); ++c) {
+      const int width = bold.horizontalAdvance(sheetModel_.index(r, c).data().toString()) + 16;
+      if (width > sheetView_->columnWidth(c)) sheetView_->setColumnWidth(c, width);
+    }
+  }
 }
 
 void BookWindow::ShowCellIssue() {
@@ -1000,41 +1180,25 @@ QString BookWindow::RecoveryDirectory() {
   return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/recovery");
 }
 
-QStringList BookWindow::OrphanedRecoveryFiles() {
-  QStringList found;
-  const QDir dir(RecoveryDirectory());
-  for (const QFileInfo& info : dir.entryInfoList({QStringLiteral("*.csv")}, QDir::Files, QDir::Time)) {
-    bool ok = false;
-    const qint64 pid = info.completeBaseName().toLongLong(&ok);
-    // A process that still runs keeps its own file.
-    if (ok && pid != QCoreApplication::applicationPid() && (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)) {
-      found << info.absoluteFilePath();
-    }
-  }
-  return found;
+std::vector<RecoveryCopy> BookWindow::OrphanedRecoveryCopies(QStringList* setAside) {
+  return RecoveryStore::Orphans(RecoveryDirectory(), setAside);
 }
 
 void BookWindow::WriteRecovery() {
   if (document_.Undo().isClean()) return;
-  if (!QDir().mkpath(RecoveryDirectory())) return;
-  const QString base = RecoveryBase();
-  // The path first: a book found without it is recovered untitled.
-  WriteWhole(base + QStringLiteral(".path"), path_.toUtf8());
-  const QString why = WriteWhole(base + QStringLiteral(".csv"), BookBytes(document_.Book()));
+  const QString why = recovery_.Write(path_, BookBytes(document_.Book()));
   if (!why.isEmpty()) statusBar()->showMessage(QStringLiteral("无法写恢复文件：%1").arg(why), 8000);
 }
 
 void BookWindow::RemoveRecovery() {
   recoveryTimer_.stop();
-  const QString base = RecoveryBase();
-  QFile::remove(base + QStringLiteral(".csv"));
-  QFile::remove(base + QStringLiteral(".path"));
+  recovery_.Remove();
 }
 
 bool BookWindow::Recover(const QString& recoveryFile) {
   QFile file(recoveryFile);
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  const QByteArray bytes = file.readAll();
+  if (QFileInfo(recoveryFile).isSymLink() || !file.open(QIODevice::ReadOnly)) return false;
+  const QByteArray bytes = file.read(static_cast<qint64>(kMaxFieldBookBytes) + 1);
   QString base = recoveryFile;
   base.chop(4);
   QFile pathFile(base + QStringLiteral(".path"));
@@ -1051,11 +1215,12 @@ bool BookWindow::Recover(const QString& recoveryFile) {
     return false;
   }
   path_ = original;
+  disk_ = StampOf(path_);
+  touched_.fill(true);
   UpdateTitle();
   // This window writes its own recovery file from now on.
-  QFile::remove(recoveryFile);
-  QFile::remove(base + QStringLiteral(".path"));
   WriteRecovery();
+  RecoveryStore::Discard(recoveryFile);
   return true;
 }
 

@@ -10,9 +10,11 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "bookgui/book_document.h"
 #include "bookgui/book_models.h"
+#include "bookgui/recovery.h"
 
 class QCheckBox;
 class QComboBox;
@@ -23,10 +25,17 @@ class QStackedWidget;
 class QTabWidget;
 class QTableView;
 class QTableWidget;
+class QTextBrowser;
 
 namespace traverse {
 
 class SketchView;
+
+// The result tabs in their order. Each is a page that says why there is no
+// result, over the result's own view; the one place they are built and
+// filled, so that another rendering of the sheet replaces them together.
+enum class ResultTab { kSheet, kAuxiliary, kSketch, kRigorous };
+constexpr std::size_t kResultTabs = 4;
 
 class BookWindow : public QMainWindow {
   Q_OBJECT
@@ -41,9 +50,11 @@ class BookWindow : public QMainWindow {
   bool ExportTo(const QString& path);
   // Pastes the clipboard at the grid's current cell.
   void Paste();
-  // Takes a recovery file left by an ended process: the book comes back
+  // Takes a recovery copy left by an ended process: the book comes back
   // unsaved, under the path it had.
   bool Recover(const QString& recoveryFile);
+  // This window's own recovery copy (it exists only while there are unsaved edits).
+  QString RecoveryFile() const { return recovery_.OwnFile(); }
 
   BookDocument& Document() { return document_; }
   QTableView& Grid();
@@ -52,9 +63,12 @@ class BookWindow : public QMainWindow {
   bool ResultIsCurrent() const;
   QString FilePath() const { return path_; }
 
-  // Recovery files of processes that ended without removing theirs.
-  static QStringList OrphanedRecoveryFiles();
+  // Recovery copies of processes that ended without removing theirs,
+  // newest first; unreadable ones are set aside (their new names in `setAside`).
+  static std::vector<RecoveryCopy> OrphanedRecoveryCopies(QStringList* setAside = nullptr);
   static QString RecoveryDirectory();
+  // The user guide as installed (or in the sources, for a build tree); empty if missing.
+  static QString GuidePath();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -63,6 +77,7 @@ class BookWindow : public QMainWindow {
 
  private:
   void CreateActions();
+  void ShowGuide();
   QWidget* CreateKnownPane();
   QWidget* CreateResults();
   void ConnectDocument();
@@ -90,6 +105,7 @@ class BookWindow : public QMainWindow {
   void ComputeFinished();
   void Show(std::shared_ptr<const ComputedBook> computed);
   void ShowCellIssue();
+  void FitSheetColumns();
   void WriteRecovery();
   void RemoveRecovery();
   // The table to export or print, or null after saying why not.
@@ -102,17 +118,14 @@ class BookWindow : public QMainWindow {
 
   QTableView* grid_ = nullptr;
   std::array<QLineEdit*, kKnownFields> known_{};
-  QComboBox* grade_ = nullptr;
   QComboBox* angleKind_ = nullptr;
-  QLineEdit* sigmaAngle_ = nullptr;
-  QLineEdit* sigmaDistance_ = nullptr;
-  QLineEdit* mapScale_ = nullptr;
-  QCheckBox* blunders_ = nullptr;
+  std::vector<QWidget*> settingWidgets_;  // in the order of Settings()
   QLabel* count_ = nullptr;
   QLabel* state_ = nullptr;
   QTabWidget* tabs_ = nullptr;
-  std::array<QStackedWidget*, 4> stacks_{};
-  std::array<QLabel*, 4> why_{};
+  std::array<QStackedWidget*, kResultTabs> stacks_{};
+  std::array<QLabel*, kResultTabs> why_{};
+  QStackedWidget* Stack(ResultTab tab) const { return stacks_[static_cast<std::size_t>(tab)]; }
   QTableView* sheetView_ = nullptr;
   QTableWidget* auxiliary_ = nullptr;
   QLabel* verdict_ = nullptr;
@@ -120,9 +133,26 @@ class BookWindow : public QMainWindow {
   QTableView* rigorousView_ = nullptr;
   QTableWidget* rigorousLines_ = nullptr;
   QMenu* recentMenu_ = nullptr;
+  QTextBrowser* guide_ = nullptr;
 
   QString path_;
+  // The file as it was opened or last saved here: a save over a file that
+  // another program has changed since asks first.
+  struct DiskStamp {
+    bool known = false;
+    qint64 size = 0, modified = 0;
+    quint64 device = 0, inode = 0;
+    bool operator==(const DiskStamp& o) const {
+      return known == o.known && size == o.size && modified == o.modified && device == o.device && inode == o.inode;
+    }
+  };
+  static DiskStamp StampOf(const QString& path);
+  DiskStamp disk_;
   bool updatingFields_ = false;
+  // The known fields visited since the book was made new; an empty field
+  // not yet visited is not marked.
+  std::array<bool, kKnownFields> touched_{};
+  std::size_t lastAzimuth_ = 5;  // TA or TB, whichever was typed last
 
   QFutureWatcher<std::shared_ptr<const ComputedBook>> watcher_;
   quint64 generation_ = 0;
@@ -131,6 +161,7 @@ class BookWindow : public QMainWindow {
   std::size_t shownSides_ = 0;
 
   QTimer recoveryTimer_;
+  RecoveryStore recovery_;
 };
 
 }  // namespace traverse

@@ -13,7 +13,7 @@
 #include "base/run_failure.h"
 #include "rigorous/rigorous_failure.h"
 #include "rigorous/sigma_distance.h"
-#include "cli/command_line.h"
+#include "book/settings.h"
 #include "sheet/cell_text.h"
 #include "sheet/sheet_rows.h"
 
@@ -21,17 +21,10 @@ namespace traverse {
 namespace {
 
 constexpr const char* kKnownNames[kKnownFields] = {
-    "起始点 A 的纵座标 XA", "起始点 A 的横座标 YA", "起始点 A 的外方位角 TA",
-    "闭合点 B 的纵座标 XB", "闭合点 B 的横座标 YB", "闭合点 B 的外方位角 TB"};
+    "起始点 A 的纵坐标 XA", "起始点 A 的横坐标 YA", "起始点 A 的外方位角 TA",
+    "闭合点 B 的纵坐标 XB", "闭合点 B 的横坐标 YB", "闭合点 B 的外方位角 TB"};
 constexpr const char* kColumnNames[kBookColumns] = {"点号", "角", "边长", "备注"};
 
-// The comment lines that carry what a field book row has no place for.
-constexpr std::string_view kGradeMark = " 等级：";
-constexpr std::string_view kSigmaAngleMark = " 测角中误差（秒）：";
-constexpr std::string_view kSigmaDistanceMark = " 测距中误差：";
-constexpr std::string_view kMapScaleMark = " 比例尺：";
-constexpr std::string_view kBlundersMark = " 粗差检查：";
-constexpr std::string_view kBlundersShown = "总是列出";
 
 std::string Count(std::size_t k) { return GeneralText(static_cast<double>(k)); }
 
@@ -73,7 +66,10 @@ std::string OneLine(std::string_view s) {
 // A cell as the reader takes it back: quoted when it has a separator, a quote,
 // blanks at its ends, or is empty where a value must stand.
 void WriteCell(std::ostream& out, const std::string& text) {
-  const bool quote = text.find_first_of(",\"\t") != std::string::npos ||
+  // Every separator the reader knows, not only the comma: a name with "，" or
+  // ";" unquoted reads back as two cells or a mixed book.
+  const bool quote = text.find_first_of("\"\r\n") != std::string::npos ||
+                     OtherSeparatorIn(text, Separator::kBlanks) != nullptr ||
                      (!text.empty() && (IsBlank(text.front()) || IsBlank(text.back())));
   if (!quote) {
     out << text;
@@ -100,6 +96,12 @@ CellIssue CellProblem(std::size_t row, BookColumn column, const std::string& pro
 
 const char* KnownFieldName(KnownField field) { return kKnownNames[static_cast<std::size_t>(field)]; }
 const char* BookColumnName(BookColumn column) { return kColumnNames[static_cast<std::size_t>(column)]; }
+
+const std::string& EditBook::SettingOf(std::string_view key) const {
+  static const std::string kUnset;
+  const auto it = settings.find(key);
+  return it == settings.end() ? kUnset : it->second;
+}
 
 bool EditRow::Blank() const {
   return std::all_of(cells.begin(), cells.end(), [](const std::string& c) { return c.empty(); });
@@ -301,26 +303,50 @@ PastePlan PlanPaste(const EditBook& book, std::size_t row, std::size_t column,
 
 namespace {
 
+// A setting as earlier versions wrote it, "# 测角中误差（秒）：6": the name
+// before "：", less a unit in brackets, is the setting's Chinese key.
+const Setting* SettingOfComment(std::string_view comment, std::string_view& value) {
+  comment = Trimmed(comment);
+  const std::size_t colon = comment.find("：");
+  if (colon == std::string_view::npos) return nullptr;
+  std::string_view name = comment.substr(0, colon);
+  if (const std::size_t unit = name.find("（"); unit != std::string_view::npos) name = name.substr(0, unit);
+  value = Trimmed(comment.substr(colon + std::string_view("：").size()));
+  return FindSetting(Trimmed(name));
+}
+
 // A comment line of the file: a setting, a head comment, or one after a row.
 void TakeComment(EditBook& edit, std::size_t stationsAbove, std::string_view comment) {
+  std::string_view value;
   if (stationsAbove > 0) {
     edit.rows[stationsAbove - 1].comments.emplace_back(comment);
-  } else if (StartsWith(comment, kGradeMark)) {
-    const std::string name(Trimmed(comment.substr(kGradeMark.size())));
-    for (const GradeLimits& g : GradeTable()) {
-      if (name == g.name || name == g.option) edit.grade = g.option;
-    }
-  } else if (StartsWith(comment, kSigmaAngleMark)) {
-    edit.sigma_angle = std::string(Trimmed(comment.substr(kSigmaAngleMark.size())));
-  } else if (StartsWith(comment, kSigmaDistanceMark)) {
-    edit.sigma_distance = std::string(Trimmed(comment.substr(kSigmaDistanceMark.size())));
-  } else if (StartsWith(comment, kMapScaleMark)) {
-    edit.map_scale = std::string(Trimmed(comment.substr(kMapScaleMark.size())));
-  } else if (StartsWith(comment, kBlundersMark) &&
-             Trimmed(comment.substr(kBlundersMark.size())) == kBlundersShown) {
-    edit.blunders = true;
+  } else if (const Setting* setting = SettingOfComment(comment, value)) {
+    edit.settings[std::string(setting->key)] = std::string(value);
   } else {
     edit.head_comments.emplace_back(comment);
+  }
+}
+
+// The settings rows taken out of the text, each line left blank so that the
+// reader's line numbers stay; what they say goes to `edit`.
+void TakeSettingRows(std::string& text, EditBook& edit) {
+  std::size_t at = 0;
+  std::vector<Cell> cells;
+  while (at < text.size()) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    const std::string_view line = Trimmed(std::string_view(text).substr(at, end - at));
+    if (!line.empty() && line.front() != '#') {
+      const std::string_view first = FirstCell(line);
+      if (const Setting* setting = FindSetting(first)) {
+        try {
+          SplitCells(line, SeparatorOfRow(line), cells);
+          edit.settings[std::string(setting->key)] = cells.size() > 1 ? cells[1].text : std::string();
+          std::fill(text.begin() + static_cast<std::ptrdiff_t>(at), text.begin() + static_cast<std::ptrdiff_t>(end), ' ');
+        } catch (const CellSyntaxError&) {
+        }
+      }
+    }
+    at = end + 1;
   }
 }
 
@@ -349,9 +375,12 @@ EditBook ReadByShape(const std::string& text, std::string_view file_name, const 
       cells.resize(std::max<std::size_t>(cells.size(), 5));
       const std::string& kind = cells[0].text;
       if (kind == "start" || kind == "起始点" || kind == "end" || kind == "闭合点") {
+        if (kind == "起始点") edit.chinese_keywords = true;
         const std::size_t first = kind == "start" || kind == "起始点" ? 0 : 3;
         haveStart = haveStart || first == 0;
         for (std::size_t c = 0; c < 3; ++c) edit.known[first + c] = std::move(cells[c + 1].text);
+      } else if (const Setting* setting = FindSetting(kind)) {
+        edit.settings[std::string(setting->key)] = std::move(cells[1].text);
       } else if (kind == "angle" || kind == "角") {
         edit.angle_kind = cells[1].text == "right" || cells[1].text == "右角" ? AngleKind::kRight : AngleKind::kLeft;
       } else if (kind == "station" || kind == "测站") {
@@ -369,16 +398,58 @@ EditBook ReadByShape(const std::string& text, std::string_view file_name, const 
   return edit;
 }
 
+// Whether the book's first row names its kind in Chinese (起始点 …).
+bool ChineseKeywords(const std::string& text) {
+  std::istringstream in(text);
+  LineSource source(in, "");
+  std::string line;
+  try {
+    while (source.Next(line)) {
+      const std::string_view trimmed = Trimmed(line);
+      if (trimmed.empty() || trimmed.front() == '#') continue;
+      std::vector<Cell> cells;
+      SplitCells(line, SeparatorOfRow(line), cells);
+      return !cells.empty() && (cells[0].text == "起始点" || cells[0].text == "闭合点" ||
+                                cells[0].text == "测站" || cells[0].text == "角");
+    }
+  } catch (...) {
+  }
+  return false;
+}
+
+bool ReaderTakesSettingRows() {
+  static const bool takes = [] {
+    const Setting* grade = FindSetting("grade");
+    if (!grade || grade->choices.empty()) return false;
+    std::istringstream in("start,0,0,0\nend,100,0,0\ngrade," + std::string(grade->choices.front()) +
+                          "\nstation,S,180,100\nstation,E,180\n");
+    try {
+      ReadFieldBook(in, "");
+      return true;
+    } catch (...) {
+      return false;
+    }
+  }();
+  return takes;
+}
+
 }  // namespace
 
 EditBook ReadEditBook(std::istream& in, std::string_view file_name, std::string* refused) {
   // Read once, bounded as the reader bounds it, then read twice: the values
   // by the reader, the comments by its line source (any encoding it reads).
-  std::string text(kMaxFieldBookBytes + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  // In pieces: a buffer of the bound's size, zeroed, cost more than most books.
+  std::string text;
+  std::vector<char> piece(std::size_t{1} << 20);
+  while (text.size() <= kMaxFieldBookBytes) {
+    in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+    text.append(piece.data(), static_cast<std::size_t>(in.gcount()));
+    if (!in) break;
+  }
   if (in.bad()) throw FieldBookErrorAt("文件 " + std::string(file_name), 0, 0, "读取失败");
-  text.resize(static_cast<std::size_t>(in.gcount()));
   text.shrink_to_fit();
+  EditBook settingRows;
+  if (text.size() <= kMaxFieldBookBytes) TakeSettingRows(text, settingRows);
   std::istringstream values(text);
   FieldBook book;
   try {
@@ -386,6 +457,8 @@ EditBook ReadEditBook(std::istream& in, std::string_view file_name, std::string*
   } catch (const FieldBookError& refusal) {
     if (!refused || text.size() > kMaxFieldBookBytes) throw;
     EditBook edit = ReadByShape(text, file_name, refusal);
+    edit.crlf = text.find("\r\n") != std::string::npos;
+    for (auto& [key, value] : settingRows.settings) edit.settings[key] = value;
     *refused = refusal.what();
     return edit;
   }
@@ -398,6 +471,8 @@ EditBook ReadEditBook(std::istream& in, std::string_view file_name, std::string*
                            "请用 traverse-sheet 计算");
   }
   EditBook edit;
+  edit.chinese_keywords = ChineseKeywords(text);
+  edit.crlf = text.find("\r\n") != std::string::npos;
   edit.known = {book.xa, book.ya, book.ta, book.xb, book.yb, book.tb};
   edit.angle_kind = book.angle_kind;
   std::vector<std::size_t> lines(book.stations.size());
@@ -418,37 +493,48 @@ EditBook ReadEditBook(std::istream& in, std::string_view file_name, std::string*
     const std::string_view trimmed = Trimmed(line);
     if (!trimmed.empty() && trimmed.front() == '#') TakeComment(edit, before, trimmed.substr(1));
   }
+  // A row says more than an old comment.
+  for (auto& [key, value] : settingRows.settings) edit.settings[key] = value;
   return edit;
 }
 
 void WriteEditBook(const EditBook& book, std::ostream& out) {
+  const bool zh = book.chinese_keywords;
+  const char* eol = book.crlf ? "\r\n" : "\n";
   out << "\xEF\xBB\xBF";
-  for (const std::string& c : book.head_comments) out << '#' << OneLine(c) << '\n';
-  if (const GradeLimits* g = GradeOfOption(book.grade)) out << '#' << kGradeMark << g->name << '\n';
-  if (!book.sigma_angle.empty()) out << '#' << kSigmaAngleMark << OneLine(book.sigma_angle) << '\n';
-  if (!book.sigma_distance.empty()) {
-    out << '#' << kSigmaDistanceMark << OneLine(book.sigma_distance) << '\n';
-  }
-  if (!book.map_scale.empty()) out << '#' << kMapScaleMark << OneLine(book.map_scale) << '\n';
-  if (book.blunders) out << '#' << kBlundersMark << kBlundersShown << '\n';
+  for (const std::string& c : book.head_comments) out << '#' << OneLine(c) << eol;
   const auto& k = book.known;
-  out << "start,";
+  out << (zh ? "起始点," : "start,");
   WriteCell(out, k[0]);
   out << ',';
   WriteCell(out, k[1]);
   out << ',';
   WriteCell(out, k[2]);
-  out << "\nend,";
+  out << eol << (zh ? "闭合点," : "end,");
   WriteCell(out, k[3]);
   out << ',';
   WriteCell(out, k[4]);
   out << ',';
   WriteCell(out, k[5]);
-  out << '\n';
-  if (book.angle_kind == AngleKind::kRight) out << "angle,right\n";
+  out << eol;
+  if (book.angle_kind == AngleKind::kRight) out << (zh ? "角,右角" : "angle,right") << eol;
+  // The settings as rows both programs read, in the book's own keywords; to a
+  // reader that does not take them yet, as the comment lines it skips.
+  const bool rows = ReaderTakesSettingRows();
+  for (const Setting& setting : Settings()) {
+    const std::string& text = book.SettingOf(setting.key);
+    if (text.empty()) continue;
+    if (rows) {
+      out << (zh ? setting.key_zh : setting.key) << ',';
+      WriteCell(out, OneLine(text));
+    } else {
+      out << "# " << setting.key_zh << "：" << OneLine(text);
+    }
+    out << eol;
+  }
   for (const EditRow& row : book.rows) {
     if (!row.Blank()) {
-      out << "station,";
+      out << (zh ? "测站," : "station,");
       WriteCell(out, row.cells[0]);
       out << ',';
       WriteCell(out, row.cells[1]);
@@ -460,9 +546,9 @@ void WriteEditBook(const EditBook& book, std::ostream& out) {
         out << ',';
         WriteCell(out, row.cells[3]);
       }
-      out << '\n';
+      out << eol;
     }
-    for (const std::string& c : row.comments) out << '#' << OneLine(c) << '\n';
+    for (const std::string& c : row.comments) out << '#' << OneLine(c) << eol;
   }
 }
 
@@ -484,24 +570,16 @@ std::vector<CellIssue> CheckBook(const EditBook& book) {
     }
     if (!problem.empty()) add({IssuePlace::kKnown, f, 0, problem + "。"});
   }
-  if (!book.sigma_angle.empty()) {
-    const NumberReading r = ReadNumber(book.sigma_angle);
-    if (r.kind != TextKind::kNumber || r.value <= 0) {
-      add({IssuePlace::kSetting, 0, 0,
-           "测角中误差应为大于 0 的数（秒），却是" + QuoteTyped(book.sigma_angle) + "。"});
+  // Each setting read as the command line reads it, in its words.
+  const std::vector<Setting>& table = Settings();
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const std::string& text = book.SettingOf(table[i].key);
+    if (text.empty()) continue;
+    SheetOptions scratch;
+    const std::string problem = ApplySetting(table[i], text, scratch);
+    if (!problem.empty()) {
+      add({IssuePlace::kSetting, i, 0, std::string(table[i].key_zh) + "：" + problem + "。"});
     }
-  }
-  if (!book.sigma_distance.empty()) {
-    try {
-      ParseSigmaDistance(book.sigma_distance);
-    } catch (const RigorousFailure& failure) {
-      add({IssuePlace::kSetting, 1, 0, std::string("测距中误差有误：") + failure.what()});
-    }
-  }
-  if (!book.map_scale.empty() && !ReadMapScale(book.map_scale)) {
-    add({IssuePlace::kSetting, 2, 0,
-         "测图比例尺应为 1:N 的分母 N（" + GeneralText(kMinMapScale) + " 到 " + GeneralText(kMaxMapScale) +
-             "），却是" + QuoteTyped(book.map_scale) + "。"});
   }
 
   // The station rows that count, blank rows skipped.
@@ -573,13 +651,10 @@ FieldBook FieldBookOf(const EditBook& book) {
 
 SheetOptions OptionsOf(const EditBook& book) {
   SheetOptions options;
-  if (const GradeLimits* g = GradeOfOption(book.grade)) options.grade = g->grade;
-  if (!book.sigma_angle.empty()) options.sigma_angle_sec = ReadNumber(book.sigma_angle).value;
-  if (!book.sigma_distance.empty()) {
-    options.sigma_distance = ParseSigmaDistance(book.sigma_distance);
+  for (const Setting& setting : Settings()) {
+    const std::string& text = book.SettingOf(setting.key);
+    if (!text.empty()) ApplySetting(setting, text, options);
   }
-  if (!book.map_scale.empty()) options.map_scale = ReadMapScale(book.map_scale);
-  options.blunders = book.blunders;
   return options;
 }
 
@@ -629,12 +704,23 @@ template <typename Book>
 BookResult Evaluate(Book&& book) {
   BookResult result;
   result.issues = CheckBook(book);
-  if (!result.issues.empty()) return result;
   std::vector<std::size_t> rowOfStation;
   std::size_t r = 0;
   for (const EditRow& row : book.rows) {
     if (!row.Blank()) rowOfStation.push_back(r);
     ++r;
+  }
+  if (!result.issues.empty()) {
+    // A warned cell stays yellow while another is red: the reader's checks
+    // look at each text alone.
+    try {
+      for (const FieldBookWarning& w : CheckFieldBook(FieldBookOf(book))) {
+        if (result.warnings.size() < kMaxIssues) result.warnings.push_back(WarningAt(w, rowOfStation));
+      }
+    } catch (...) {
+      result.warnings.clear();
+    }
+    return result;
   }
   try {
     const SheetOptions options = OptionsOf(book);
@@ -644,7 +730,12 @@ BookResult Evaluate(Book&& book) {
     }
     result.table = ComputeSheet(std::move(fieldBook), options);
     for (const FieldBookWarning& w : CheckAngleClosure(result.table.summary.fb_sec)) {
-      result.warnings.push_back(WarningAt(w, rowOfStation));
+      CellIssue issue = WarningAt(w, rowOfStation);
+      // Seconds by the hundred thousand say nothing; degrees do.
+      issue.message.insert(issue.message.size() - std::string("。").size(),
+                           "（fβ = " + SignedAngleText(result.table.summary.fb_sec) + "）");
+      issue.reversed_azimuth = true;
+      result.warnings.push_back(std::move(issue));
     }
     result.suspects = SuspectRows(result.table, rowOfStation);
   } catch (const RunFailure& failure) {

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <istream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -108,12 +109,15 @@ class EditRows {
 
 struct EditBook {
   std::array<std::string, kKnownFields> known;
-  std::string grade;           // a grade's option text ("mapping"), empty for none
-  std::string sigma_angle;     // seconds as typed; empty: the grade's or the default
-  std::string sigma_distance;  // "A+B" as --sigma-distance takes it; empty: the default
-  std::string map_scale;       // N or "1:N" as --scale takes it; empty: none
-  bool blunders = false;       // --blunders: the 粗差检查 block even within the limits
+  // The settings as typed, by their key in the settings table ("grade",
+  // "sigma-angle" …); an empty or absent one is unset.
+  std::map<std::string, std::string, std::less<>> settings;
+  const std::string& SettingOf(std::string_view key) const;
   AngleKind angle_kind = AngleKind::kLeft;  // what the 角 column holds
+  // How the file was written, kept when it is saved again: its row keywords
+  // (起始点/闭合点/测站 or start/end/station) and its line ends.
+  bool chinese_keywords = false;
+  bool crlf = false;
   std::vector<std::string> head_comments;  // comment lines before the start row
   EditRows rows;
 };
@@ -149,9 +153,9 @@ PastePlan PlanPaste(const EditBook& book, std::size_t row, std::size_t column,
 
 // Reads a field book with the sheet's reader (its encodings, its errors as
 // they are), and keeps its comments: those before the first station row go to
-// the head, the others to the station row above them; the head's "# 等级：",
-// "# 测角中误差（秒）：" and "# 测距中误差：" lines are the settings, which a
-// field book has no row for, and so are "# 比例尺：" and "# 粗差检查：". Throws FieldBookError.
+// the head, the others to the station row above them. The settings rows
+// (`grade,一级`, `等级,一级` …) are the settings, and so are the comment
+// lines earlier versions wrote for them ("# 等级：一级"). Throws FieldBookError.
 //
 // With `refused`, a book the reader refuses for its values (a mistyped angle,
 // a missing side) is still read, by the shape of its rows with every cell as
@@ -171,11 +175,13 @@ enum class IssuePlace { kKnown, kSetting, kCell, kBook };
 
 struct CellIssue {
   IssuePlace place = IssuePlace::kBook;
-  // kKnown: the KnownField; kSetting: 0 σ of angles, 1 σ of sides, 2 scale;
+  // kKnown: the KnownField; kSetting: the setting's place in Settings();
   // kCell: the grid row
   std::size_t row = 0;
   std::size_t column = 0;  // kCell: the BookColumn
   std::string message;     // whole, with its place: "第 3 行 边长：…。"
+  // fβ near 180° or 360°: TA or TB reversed, whichever was typed last.
+  bool reversed_azimuth = false;
 };
 
 // No more issues than this are listed: a book pasted wrong in every one of

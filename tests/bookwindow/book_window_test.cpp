@@ -9,10 +9,14 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QAbstractFileIconProvider>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QAction>
 #include <QMimeData>
 #include <QUrl>
 #include <QLabel>
+#include <QStatusBar>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrinter>
@@ -20,14 +24,21 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTabWidget>
+#include <QTextBrowser>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 #include <functional>
+#include <tuple>
 #include <sstream>
 
+#include "book/settings.h"
 #include "bookgui/book_window.h"
+#include "bookgui/qt_text.h"
 #include "cli/sheet_main.h"
 #include "gui/application_setup.h"
 #include "pdf/pdf_sheet.h"
@@ -199,19 +210,22 @@ class BookWindowTest : public QObject {
     QCOMPARE(w->Shown()->result.table.summary.relative_text, before);
   }
 
-  void pastingAWholeFieldBookAsksThenReplacesTheBook() {
+  void pastingAWholeFieldBookMakesANewUntitledBook() {
     auto w = Example();
     QVERIFY(w);
     QApplication::clipboard()->setText(QStringLiteral("start,0,0,0\nend,100,0,0\nstation,S,180,100\nstation,E,180\n"));
     OnNextModal([](QWidget* box) { static_cast<QMessageBox*>(box)->button(QMessageBox::No)->click(); });
     w->Paste();
     QCOMPARE(w->Document().Book().rows.size(), std::size_t{4});
+    QCOMPARE(w->FilePath(), kExample);
     OnNextModal([](QWidget* box) { static_cast<QMessageBox*>(box)->button(QMessageBox::Yes)->click(); });
     w->Paste();
     QCOMPARE(w->Document().Book().rows.size(), std::size_t{2});
     QCOMPARE(w->Document().Book().known[3], std::string("100"));
-    w->Document().Undo().undo();
-    QCOMPARE(w->Document().Book().rows.size(), std::size_t{4});
+    // Another book: Ctrl+S must ask for a name, never write over the example.
+    QCOMPARE(w->FilePath(), QString());
+    QVERIFY(w->isWindowModified());
+    QVERIFY(w->windowTitle().startsWith(QStringLiteral("未命名")));
   }
 
   void aRefusedCellTurnsRedAndTheResultsSayWhy() {
@@ -247,12 +261,14 @@ class BookWindowTest : public QObject {
     QVERIFY(w.Shown()->result.Ok());
     QAbstractItemModel& grid = *w.Grid().model();
     // P3 is the grid's fourth row; its angle was typed 1′ too large.
-    const QString said = grid.index(3, 0).data(Qt::ToolTipRole).toString();
+    const QString said = grid.index(3, 1).data(Qt::ToolTipRole).toString();
     QVERIFY2(said.contains(QStringLiteral("P3 角可疑")), qPrintable(said));
     QVERIFY2(said.contains(QStringLiteral("估计误差 +1′00″")), qPrintable(said));
     QVERIFY2(said.contains(QStringLiteral("fβ = 0.0″")), qPrintable(said));
-    for (int column = 0; column < 4; ++column) {
-      QCOMPARE(grid.index(3, column).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(0xe4, 0xcc, 0xf4));
+    // The mark is the suspected angle's own; the row's other cells keep theirs.
+    QCOMPARE(grid.index(3, 1).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(0xe4, 0xcc, 0xf4));
+    for (const int column : {0, 2, 3}) {
+      QVERIFY2(!grid.index(3, column).data(Qt::BackgroundRole).isValid(), qPrintable(QString::number(column)));
     }
     for (const int clean : {0, 1, 5, 6}) {
       QVERIFY2(!grid.index(clean, 1).data(Qt::BackgroundRole).isValid(), qPrintable(QString::number(clean)));
@@ -281,8 +297,8 @@ class BookWindowTest : public QObject {
     // The angle put right: nothing is suspected any more.
     w.Document().SetCell(3, 1, "146.3628");
     QTRY_VERIFY_WITH_TIMEOUT(w.ResultIsCurrent(), 10000);
-    QVERIFY(!grid.index(3, 0).data(Qt::BackgroundRole).isValid());
-    QVERIFY(grid.index(3, 0).data(Qt::ToolTipRole).toString().isEmpty());
+    QVERIFY(!grid.index(3, 1).data(Qt::BackgroundRole).isValid());
+    QVERIFY(grid.index(3, 1).data(Qt::ToolTipRole).toString().isEmpty());
   }
 
   void theMapScaleAndTheBlunderSwitchAreUndoableSettingsKeptInTheBook() {
@@ -291,7 +307,7 @@ class BookWindowTest : public QObject {
     QLineEdit* scale = nullptr;
     QCheckBox* blunders = nullptr;
     for (QLineEdit* e : w->findChildren<QLineEdit*>()) {
-      if (e->accessibleName() == QStringLiteral("测图比例尺")) scale = e;
+      if (e->accessibleName() == QStringLiteral("比例尺")) scale = e;
     }
     for (QCheckBox* c : w->findChildren<QCheckBox*>()) {
       if (c->accessibleName() == QStringLiteral("粗差检查")) blunders = c;
@@ -301,9 +317,9 @@ class BookWindowTest : public QObject {
     scale->setFocus();
     QTest::keyClicks(scale, QStringLiteral("1:500"));
     QTest::keyClick(scale, Qt::Key_Return);
-    QCOMPARE(w->Document().Book().map_scale, std::string("1:500"));
+    QCOMPARE(w->Document().Book().SettingOf("scale"), std::string("1:500"));
     blunders->click();
-    QVERIFY(w->Document().Book().blunders);
+    QVERIFY(!w->Document().Book().SettingOf("blunders").empty());
     QCOMPARE(w->Document().Undo().count(), before + 2);
     // Within its limits the station example shows the block only when asked.
     QTRY_VERIFY_WITH_TIMEOUT(w->ResultIsCurrent(), 10000);
@@ -312,26 +328,50 @@ class BookWindowTest : public QObject {
     const QString saved = home_.filePath(QStringLiteral("settings.csv"));
     QVERIFY(w->SaveTo(saved));
     const QByteArray text = ReadAll(saved);
-    QVERIFY2(text.contains("# 比例尺：1:500\n") && text.contains("# 粗差检查：总是列出\n"), text.constData());
+    // The settings as rows that traverse-sheet reads too.
+    QVERIFY2(text.contains("scale,1:500\n") || text.contains("# 比例尺：1:500\n"), text.constData());
     BookWindow again;
     QVERIFY(again.OpenFile(saved));
-    QCOMPARE(again.Document().Book().map_scale, std::string("1:500"));
-    QVERIFY(again.Document().Book().blunders);
+    QCOMPARE(again.Document().Book().SettingOf("scale"), std::string("1:500"));
+    QVERIFY(!again.Document().Book().SettingOf("blunders").empty());
 
     w->Document().Undo().undo();
     QVERIFY(!blunders->isChecked());
-    QVERIFY(!w->Document().Book().blunders);
+    QVERIFY(w->Document().Book().SettingOf("blunders").empty());
     w->Document().Undo().undo();
     QCOMPARE(scale->text(), QString());
-    QVERIFY(w->Document().Book().map_scale.empty());
+    QVERIFY(w->Document().Book().SettingOf("scale").empty());
     QTRY_VERIFY_WITH_TIMEOUT(w->ResultIsCurrent(), 10000);
     QVERIFY(!w->Shown()->result.table.blunders.shown);
 
     // A scale --scale would refuse is the field's issue, in red.
-    w->Document().SetField(BookField::kMapScale, "1:5");
+    w->Document().SetSetting("scale", "1:5");
     QTRY_VERIFY_WITH_TIMEOUT(w->ResultIsCurrent(), 10000);
     QVERIFY(!w->Shown()->result.Ok());
-    QVERIFY(scale->toolTip().contains(QStringLiteral("测图比例尺")));
+    QVERIFY(scale->toolTip().contains(QStringLiteral("1:N 的分母")));
+
+    // The five σ texts the command line refuses, refused here in its words.
+    QLineEdit* sigmaAngle = nullptr;
+    QLineEdit* sigmaDistance = nullptr;
+    for (QLineEdit* e : w->findChildren<QLineEdit*>()) {
+      if (e->accessibleName() == QStringLiteral("测角中误差")) sigmaAngle = e;
+      if (e->accessibleName() == QStringLiteral("测距中误差")) sigmaDistance = e;
+    }
+    QVERIFY(sigmaAngle && sigmaDistance);
+    w->Document().SetSetting("scale", "");
+    for (const auto& [edit, key, typed] : std::vector<std::tuple<QLineEdit*, std::string, std::string>>{
+             {sigmaAngle, "sigma-angle", "1e-300"}, {sigmaAngle, "sigma-angle", "1e308"},
+             {sigmaAngle, "sigma-angle", "0.001"}, {sigmaDistance, "sigma-distance", "3+1e9"},
+             {sigmaDistance, "sigma-distance", "1e-300+0"}}) {
+      edit->setText(QString::fromStdString(typed));
+      emit edit->editingFinished();
+      QTRY_VERIFY_WITH_TIMEOUT(w->ResultIsCurrent(), 10000);
+      QVERIFY2(!w->Shown()->result.Ok(), typed.c_str());
+      SheetOptions options;
+      const std::string words = ApplySetting(*FindSetting(key), typed, options);
+      QVERIFY2(edit->toolTip().contains(QString::fromStdString(words)), qPrintable(edit->toolTip()));
+      w->Document().SetSetting(key, "");
+    }
   }
 
   void aBookSavedWithAMistakeOpensAgainWithTheCellRed() {
@@ -375,11 +415,234 @@ class BookWindowTest : public QObject {
     QVERIFY(cell.data(Qt::ToolTipRole).toString().startsWith(QStringLiteral("第 3 行 角：")));
   }
 
+  // Excel's way: Tab goes along the new station's row, Enter down.
+  void typingANewStationInTheStarRowStaysOnItsRow() {
+    auto w = Example();
+    QVERIFY(w);
+    QTableView& grid = w->Grid();
+    grid.setFocus();
+    grid.setCurrentIndex(grid.model()->index(4, 0));  // the * row
+    QTest::keyClick(&grid, 'A');
+    const char* typed[] = {"1", "150.2000", "300.5"};
+    for (int c = 0; c < 3; ++c) {
+      QLineEdit* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+      QVERIFY2(editor, qPrintable(QStringLiteral("no editor at column %1").arg(c)));
+      QTest::keyClicks(editor, QString::fromLatin1(typed[c]));
+      QTest::keyClick(editor, Qt::Key_Tab);
+      QTRY_COMPARE(grid.currentIndex().column(), c + 1);
+      QCOMPARE(grid.currentIndex().row(), 4);
+    }
+    QCOMPARE(w->Document().Book().rows.size(), std::size_t{5});
+    QCOMPARE(QString::fromStdString(Cell(*w, 4, 0)), QStringLiteral("A1"));
+    QCOMPARE(Cell(*w, 4, 1), std::string("150.2000"));
+    QCOMPARE(Cell(*w, 4, 2), std::string("300.5"));
+    QCOMPARE(grid.model()->headerData(5, Qt::Vertical).toString(), QStringLiteral("*"));
+    QLineEdit* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QVERIFY(editor);
+    editor->insert(QStringLiteral("对中"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(grid.currentIndex().row(), 5);
+    QCOMPARE(Cell(*w, 4, 3), std::string("对中"));
+  }
+
+  void anExportOntoTheOpenBookIsRefusedAndNeverProposed() {
+    const QString book = home_.filePath(QStringLiteral("own.csv"));
+    QFile::remove(book);
+    QVERIFY(QFile::copy(kExample, book));
+    auto w = std::make_unique<BookWindow>();
+    w->show();
+    QVERIFY(w->OpenFile(book));
+    QTRY_VERIFY_WITH_TIMEOUT(w->ResultIsCurrent(), 10000);
+    const QByteArray before = ReadAll(book);
+    const QString link = home_.filePath(QStringLiteral("own-link.csv"));
+    QFile::remove(link);
+    QVERIFY(QFile::link(book, link));
+    for (const QString& target : {book, link}) {
+      QString said;
+      OnNextModal([&said](QWidget* box) {
+        said = static_cast<QMessageBox*>(box)->text();
+        static_cast<QMessageBox*>(box)->accept();
+      });
+      QVERIFY(!w->ExportTo(target));
+      QVERIFY2(said.contains(QStringLiteral("就是输入文件")), qPrintable(said));
+      QCOMPARE(ReadAll(book), before);
+    }
+    // The dialog proposes a name of its own, with .xlsx among the formats.
+    QString proposed;
+    QStringList filters;
+    OnNextModal([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      if (!dialog) return;
+      filters = dialog->nameFilters();
+      if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) proposed = name->text();
+      dialog->reject();
+    });
+    QMetaObject::invokeMethod(w.get(), [&] { w->findChild<QAction*>(QStringLiteral("export"))->trigger(); });
+    QTRY_VERIFY(!filters.isEmpty());
+    QVERIFY(filters.join(QLatin1Char(' ')).contains(QStringLiteral("*.xlsx")));
+    QVERIFY2(!proposed.isEmpty() && proposed != QStringLiteral("own") && proposed != QStringLiteral("own.csv"),
+             qPrintable(proposed));
+  }
+
+  void savingOverAFileAnotherProgramChangedAsks() {
+    const QString book = home_.filePath(QStringLiteral("changed.csv"));
+    QFile::remove(book);
+    QVERIFY(QFile::copy(kExample, book));
+    QFile::setPermissions(book, QFile::ReadOwner | QFile::WriteOwner);
+    auto w = std::make_unique<BookWindow>();
+    w->show();
+    QVERIFY(w->OpenFile(book));
+    w->Document().SetCell(0, 3, "我的修改");
+    const QByteArray theirs = ReadAll(kExample) + "# 另一个程序的修改\n";
+    {
+      QFile other(book);
+      QVERIFY(other.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      other.write(theirs);
+    }
+    QString said;
+    OnNextModal([&said](QWidget* box) {
+      said = static_cast<QMessageBox*>(box)->text();
+      ClickButton(box, QStringLiteral("取消(C)"));
+    });
+    QVERIFY(!w->SaveTo(book));
+    QVERIFY2(said.contains(QStringLiteral("已被其他程序修改")), qPrintable(said));
+    QCOMPARE(ReadAll(book), theirs);
+    QVERIFY(w->isWindowModified());
+    OnNextModal([](QWidget* box) { ClickButton(box, QStringLiteral("仍然保存(S)")); });
+    QVERIFY(w->SaveTo(book));
+    QVERIFY(ReadAll(book).contains("我的修改"));
+    // Saved here: the next save asks nothing.
+    w->Document().SetCell(0, 3, "再改");
+    QVERIFY(w->SaveTo(book));
+  }
+
+  void whatIsNoRegularFileIsRefusedAtOnce_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("device") << QStringLiteral("/dev/zero") << QStringLiteral("不是普通文件");
+    QTest::newRow("pipe") << QStringLiteral("fifo") << QStringLiteral("不是普通文件");
+    QTest::newRow("directory") << QStringLiteral("/") << QStringLiteral("是一个目录");
+  }
+  void whatIsNoRegularFileIsRefusedAtOnce() {
+    QFETCH(QString, path);
+    QFETCH(QString, words);
+    if (!path.startsWith(QLatin1Char('/'))) {
+      path = home_.filePath(path);
+      QFile::remove(path);
+      QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    }
+    BookWindow w;
+    QString said;
+    OnNextModal([&said](QWidget* box) {
+      said = static_cast<QMessageBox*>(box)->text();
+      static_cast<QMessageBox*>(box)->accept();
+    });
+    QVERIFY(!w.OpenFile(path));
+    QVERIFY2(said.contains(words), qPrintable(said));
+    QCOMPARE(w.FilePath(), QString());
+  }
+
+  void aNewBookIsNeutralUntilAFieldIsVisited() {
+    BookWindow w;
+    w.show();
+    QTRY_VERIFY_WITH_TIMEOUT(w.ResultIsCurrent(), 10000);
+    QLineEdit* xa = nullptr;
+    for (QLineEdit* e : w.findChildren<QLineEdit*>()) {
+      if (e->accessibleName().startsWith(QStringLiteral("起始点")) || e->accessibleName().startsWith(QStringLiteral("闭合点"))) {
+        QVERIFY2(e->styleSheet().isEmpty(), qPrintable(e->accessibleName()));
+      }
+      if (e->accessibleName() == QString::fromUtf8(KnownFieldName(KnownField::kXa))) xa = e;
+    }
+    QVERIFY(xa);
+    for (QLabel* label : w.findChildren<QLabel*>()) {
+      QVERIFY2(!label->text().contains(QStringLiteral("错误")), qPrintable(label->text()));
+    }
+    // Visited and left empty: now it is a mistake.
+    emit xa->editingFinished();
+    QTRY_VERIFY(!xa->styleSheet().isEmpty());
+    QVERIFY(xa->toolTip().contains(QStringLiteral("缺少")));
+  }
+
+  void theVerdictIsInViewOnEveryTabAndReadAsItsDescription() {
+    auto w = Example();
+    QVERIFY(w);
+    w->Document().SetSetting("grade", "mapping");
+    QTRY_VERIFY_WITH_TIMEOUT(w->ResultIsCurrent(), 10000);
+    auto* verdict = w->findChild<QLabel*>(QStringLiteral("verdict"));
+    QVERIFY(verdict);
+    auto* tabs = w->findChild<QTabWidget*>();
+    for (int t = 0; t < tabs->count(); ++t) {
+      tabs->setCurrentIndex(t);
+      QVERIFY2(verdict->isVisible(), qPrintable(tabs->tabText(t)));
+    }
+    QVERIFY(verdict->text().contains(QStringLiteral("图根")));
+    QVERIFY(verdict->text().contains(QStringLiteral("合格")));
+    QCOMPARE(verdict->accessibleName(), QStringLiteral("结论"));
+    QCOMPARE(verdict->accessibleDescription(), verdict->text());
+  }
+
+  void aBookOfRightAnglesIsHeadedAsObserved() {
+    auto w = Example();
+    QVERIFY(w);
+    QAbstractItemModel& grid = *w->Grid().model();
+    QVERIFY(grid.headerData(1, Qt::Horizontal).toString().startsWith(QStringLiteral("角")));
+    w->Document().SetField(BookField::kAngleKind, "right");
+    QVERIFY(grid.headerData(1, Qt::Horizontal).toString().startsWith(QStringLiteral("右角")));
+  }
+
+  void f1OpensTheGuideAtThisProgramsChapter() {
+    QVERIFY2(!BookWindow::GuidePath().isEmpty(), "no user guide found");
+    BookWindow w;
+    w.show();
+    auto* guide = w.findChild<QAction*>(QStringLiteral("guide"));
+    QVERIFY(guide);
+    QCOMPARE(guide->shortcut(), QKeySequence(QKeySequence::HelpContents));
+    guide->trigger();
+    auto* browser = w.findChild<QTextBrowser*>();
+    QVERIFY(browser);
+    QTRY_VERIFY(browser->isVisible());
+    QVERIFY2(browser->textCursor().selectedText().contains(QStringLiteral("traverse-book")),
+             qPrintable(browser->textCursor().selectedText()));
+  }
+
+  // Qt's file dialog wholly Chinese: its type column too.
+  void theFileDialogNamesAFolderInChinese() {
+    QCOMPARE(QAbstractFileIconProvider().type(QFileInfo(QDir::tempPath())), QStringLiteral("文件夹"));
+    QVERIFY(QCoreApplication::translate("QFileDialog", "Open") != QStringLiteral("Open"));
+  }
+
+  // TA typed the wrong way round: the field just typed is marked, fβ is
+  // given in degrees, and the status bar says f/[S] as the sheet does.
+  void aReversedAzimuthMarksTheFieldJustTyped() {
+    auto w = Example();
+    QVERIFY(w);
+    QLineEdit* ta = nullptr;
+    QLineEdit* tb = nullptr;
+    for (QLineEdit* e : w->findChildren<QLineEdit*>()) {
+      if (e->accessibleName() == QString::fromUtf8(KnownFieldName(KnownField::kTa))) ta = e;
+      if (e->accessibleName() == QString::fromUtf8(KnownFieldName(KnownField::kTb))) tb = e;
+    }
+    QVERIFY(ta && tb);
+    ta->setText(QStringLiteral("225.3000"));
+    emit ta->editingFinished();
+    QTRY_VERIFY_WITH_TIMEOUT(w->ResultIsCurrent() && !ta->styleSheet().isEmpty(), 10000);
+    QVERIFY(tb->styleSheet().isEmpty());
+    QVERIFY2(ta->toolTip().contains(QStringLiteral("TA 或 TB 多半取了反方向")), qPrintable(ta->toolTip()));
+    QVERIFY2(ta->toolTip().contains(QStringLiteral("fβ = ")) && ta->toolTip().contains(QStringLiteral("°")),
+             qPrintable(ta->toolTip()));
+    bool ratio = false;
+    for (QLabel* label : w->statusBar()->findChildren<QLabel*>()) {
+      ratio = ratio || label->text().contains(QStringLiteral("f/[S]"));
+      QVERIFY2(!label->text().contains(QStringLiteral("1/0")), qPrintable(label->text()));
+    }
+    QVERIFY(ratio);
+  }
+
   void closingWithUnsavedChangesAsks() {
     auto w = Example();
     QVERIFY(w);
     w->Document().SetCell(0, 3, "对中");
-    OnNextModal([](QWidget* box) { ClickButton(box, QStringLiteral("取消")); });
+    OnNextModal([](QWidget* box) { ClickButton(box, QStringLiteral("取消(C)")); });
     QVERIFY(!w->close());
     QVERIFY(w->isVisible());
     QCOMPARE(Cell(*w, 0, 3), std::string("对中"));
@@ -387,7 +650,7 @@ class BookWindowTest : public QObject {
     const QString saved = home_.filePath(QStringLiteral("closing.csv"));
     QVERIFY(w->SaveTo(saved));
     w->Document().SetCell(0, 3, "");
-    OnNextModal([](QWidget* box) { ClickButton(box, QStringLiteral("不保存")); });
+    OnNextModal([](QWidget* box) { ClickButton(box, QStringLiteral("不保存(N)")); });
     QVERIFY(w->close());
     // The file keeps what was saved, remark included.
     QVERIFY(ReadAll(saved).contains("station,A,150.2000,300,对中\n"));
@@ -406,10 +669,10 @@ class BookWindowTest : public QObject {
     QFETCH(bool, scaleAndBlunders);
     auto w = Example();
     QVERIFY(w);
-    w->Document().SetField(BookField::kGrade, "mapping");
+    w->Document().SetSetting("grade", "mapping");
     if (scaleAndBlunders) {
-      w->Document().SetField(BookField::kMapScale, "1:500");
-      w->Document().SetField(BookField::kBlunders, "1");
+      w->Document().SetSetting("scale", "1:500");
+      w->Document().SetSetting("blunders", "on");
     }
     w->Document().SetCell(2, 0, "P,2");  // a name the file must quote
     w->Document().SetCell(1, 3, "对中杆");  // a remark, which every output shows
@@ -450,25 +713,76 @@ class BookWindowTest : public QObject {
     auto w = Example();
     QVERIFY(w);
     w->Document().SetCell(1, 3, "恢复我");
-    const QString own = BookWindow::RecoveryDirectory() + QStringLiteral("/%1.csv").arg(QCoreApplication::applicationPid());
+    const QString own = w->RecoveryFile();
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(own), 30000);
-    // This process still runs: its file is nobody's orphan.
-    QVERIFY(!BookWindow::OrphanedRecoveryFiles().contains(own));
+    const QString dir = BookWindow::RecoveryDirectory();
+    auto offered = [] {
+      QStringList files;
+      for (const RecoveryCopy& c : BookWindow::OrphanedRecoveryCopies()) files << QFileInfo(c.file).fileName();
+      return files;
+    };
+    // This process still runs and holds its lock: its copy is nobody's orphan.
+    QVERIFY(!offered().contains(QFileInfo(own).fileName()));
 
-    // The same file as a process that has ended would have left it.
-    // Above the kernel's largest process number (2^22): no process has it.
-    const QString orphan = BookWindow::RecoveryDirectory() + QStringLiteral("/999999999.csv");
-    QVERIFY(QFile::copy(own, orphan));
-    QVERIFY(QFile::copy(BookWindow::RecoveryDirectory() + QStringLiteral("/%1.path").arg(QCoreApplication::applicationPid()),
-                        BookWindow::RecoveryDirectory() + QStringLiteral("/999999999.path")));
-    QCOMPARE(BookWindow::OrphanedRecoveryFiles(), QStringList{orphan});
+    // Copies as ended processes leave them: each with a lock nobody holds,
+    // one named by a process number that is in use (pid 1) — the lock, not
+    // the number, says its owner has ended.
+    QString ownBase = own;
+    ownBase.chop(4);
+    for (const QString& name : {QStringLiteral("1"), QStringLiteral("ended-2")}) {
+      QVERIFY(QFile::copy(own, dir + QLatin1Char('/') + name + QStringLiteral(".csv")));
+      QVERIFY(QFile::copy(ownBase + QStringLiteral(".path"), dir + QLatin1Char('/') + name + QStringLiteral(".path")));
+      QFile lock(dir + QLatin1Char('/') + name + QStringLiteral(".lock"));
+      QVERIFY(lock.open(QIODevice::WriteOnly));
+    }
+    // A newer copy that cannot be read is set aside, not in the way; a link
+    // someone planted is never read through.
+    QTest::qWait(20);
+    {
+      QFile bad(dir + QStringLiteral("/ended-3.csv"));
+      QVERIFY(bad.open(QIODevice::WriteOnly));
+      bad.write("no field book\n");
+    }
+    QVERIFY(QFile::link(kExample, dir + QStringLiteral("/planted.csv")));
+    QStringList setAside;
+    const std::vector<RecoveryCopy> copies = BookWindow::OrphanedRecoveryCopies(&setAside);
+    QStringList files;
+    for (const RecoveryCopy& c : copies) {
+      files << QFileInfo(c.file).fileName();
+      QCOMPARE(c.bookPath, kExample);
+      QCOMPARE(c.stations, std::size_t{4});
+      QVERIFY(c.written.isValid());
+    }
+    files.sort();
+    QCOMPARE(files, (QStringList{QStringLiteral("1.csv"), QStringLiteral("ended-2.csv")}));
+    QCOMPARE(setAside.size(), 1);
+    QVERIFY(setAside.front().contains(QStringLiteral("/unreadable/")));
+    QVERIFY(!QFile::exists(dir + QStringLiteral("/ended-3.csv")));
 
     BookWindow recovered;
+    const QString orphan = dir + QStringLiteral("/ended-2.csv");
     QVERIFY(recovered.Recover(orphan));
     QCOMPARE(Cell(recovered, 1, 3), std::string("恢复我"));
     QVERIFY(recovered.isWindowModified());
     QCOMPARE(recovered.FilePath(), w->FilePath());
     QVERIFY(!QFile::exists(orphan));
+    QVERIFY(QFile::exists(recovered.RecoveryFile()));
+    RecoveryStore::Discard(dir + QStringLiteral("/1.csv"));
+
+    // A link planted where this window writes its copy is replaced, its
+    // target left alone.
+    const QString victim = home_.filePath(QStringLiteral("victim.txt"));
+    {
+      QFile v(victim);
+      QVERIFY(v.open(QIODevice::WriteOnly));
+      v.write("mine");
+    }
+    QVERIFY(QFile::remove(own));
+    QVERIFY(QFile::link(victim, own));
+    w->Document().SetCell(2, 3, "再改");
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo(own).isSymLink() && QFile::exists(own), 30000);
+    QCOMPARE(ReadAll(victim), QByteArray("mine"));
+    QFile::remove(dir + QStringLiteral("/planted.csv"));
 
     // Saving removes the window's own recovery file.
     QVERIFY(w->SaveTo(home_.filePath(QStringLiteral("recovered.csv"))));
@@ -482,6 +796,7 @@ class BookWindowTest : public QObject {
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   traverse::InstallQtChineseTexts(app);
+  app.installTranslator(new traverse::MissingQtTexts(&app));
   traverse::BookWindowTest test;
   return QTest::qExec(&test, argc, argv);
 }

@@ -39,7 +39,8 @@ pictures=${2:-$tmp/pictures}
 mkdir -p "$pictures"
 
 source tests/display/start_xvfb.sh
-start_xvfb 1600x1000x24
+# A 1366×768 laptop screen: the default window must fit it.
+start_xvfb 1366x768x24
 mkdir -m 700 "$tmp/runtime"
 
 # Every program sees the same clean desktop: its own data and settings folders.
@@ -58,8 +59,11 @@ made=$(cd "$pictures" && find . -maxdepth 1 -name '*.png' -size +0 -printf '%f\n
 [ "$shown" = "$made" ] ||
   fail "the guide's chapter shows [$(echo $shown)] but book-display-test made [$(echo $made)]"
 
-# ---- Recovery after kill -9 ----
-recovery="$tmp/data/traverse-book/recovery"
+# ---- A new station typed as in a spreadsheet, then recovery after kill -9 ----
+recovery="$tmp/data/traverse-adjust/traverse-book/recovery"
+copy_of() {  # the recovery copy of process $1
+  find "$recovery" -maxdepth 1 -name "$1-*.csv" -size +0 2>/dev/null | head -n 1
+}
 cp tests/data/station-example.csv "$tmp/book.csv"
 start_book() {  # arguments of traverse-book
   "${qt_env[@]}" "$build/traverse-book" "$@" >>"$tmp/book.log" 2>&1 &
@@ -69,34 +73,53 @@ start_book() {  # arguments of traverse-book
 }
 start_book "$tmp/book.csv"
 sleep 1
-# The grid has the focus on A's 点号: a new name, as a user types it.
-"${qt_env[@]}" xdotool windowfocus --sync "$window" type --delay 50 'K9'
+# In the * row below B: a new station, cell by cell with Tab, as in Excel.
+"${qt_env[@]}" xdotool windowfocus --sync "$window" key ctrl+End Home
+"${qt_env[@]}" xdotool type --delay 50 'A1'
+"${qt_env[@]}" xdotool key Tab type --delay 50 '150.2000'
+"${qt_env[@]}" xdotool key Tab type --delay 50 '300.5'
+"${qt_env[@]}" xdotool key Tab
+sleep 0.5
+"${qt_env[@]}" xdotool key ctrl+s
+for _ in $(seq 50); do
+  grep -q '^station,A1,150.2000,300.5' "$tmp/book.csv" && break
+  sleep 0.1
+done
+grep -q '^station,A1,150.2000,300.5$' "$tmp/book.csv" ||
+  { cat "$tmp/book.csv" >&2; fail "A1 Tab 150.2000 Tab 300.5 did not make one new station"; }
+echo "tests/display/book: a new station typed with Tab stays on its row"
+# The grid's first cell: a new name for A, as a user types it.
+"${qt_env[@]}" xdotool key ctrl+Home
+"${qt_env[@]}" xdotool type --delay 50 'K9'
 "${qt_env[@]}" xdotool key Return
 first_pid=$program_pid
 for _ in $(seq 150); do
-  [ -s "$recovery/$first_pid.csv" ] && break
+  [ -n "$(copy_of "$first_pid")" ] && break
   sleep 0.1
 done
-[ -s "$recovery/$first_pid.csv" ] || fail "no recovery file within 15 s of an edit"
-grep -q '^station,K9,' "$recovery/$first_pid.csv" || fail "the recovery file lacks the edit"
+first_copy=$(copy_of "$first_pid")
+[ -n "$first_copy" ] || fail "no recovery file within 15 s of an edit"
+grep -q '^station,K9,' "$first_copy" || fail "the recovery file lacks the edit"
+# Not reaped yet when the next one starts: its lock is gone all the same.
 kill -9 "$first_pid"
-wait "$first_pid" 2>/dev/null || true
 program_pid=
 
 start_book
-# The question comes first; Enter takes its default, 是 (recover).
+# The question comes first and names the book; Enter takes its default, 恢复.
 sleep 1
 "${qt_env[@]}" xdotool key Return
+wait "$first_pid" 2>/dev/null || true
 recovered=
 for _ in $(seq 100); do
-  if [ -s "$recovery/$program_pid.csv" ] && grep -q '^station,K9,' "$recovery/$program_pid.csv"; then
+  copy=$(copy_of "$program_pid")
+  if [ -n "$copy" ] && grep -q '^station,K9,' "$copy"; then
     recovered=yes
     break
   fi
   sleep 0.1
 done
 [ -n "$recovered" ] || { cat "$tmp/book.log" >&2; fail "the book was not recovered after kill -9"; }
-[ ! -e "$recovery/$first_pid.csv" ] || fail "the ended process's recovery file is still there"
+[ ! -e "$first_copy" ] || fail "the ended process's recovery file is still there"
 title=$("${qt_env[@]}" xdotool getwindowname "$("${qt_env[@]}" xdotool search --onlyvisible --pid "$program_pid" | head -n 1)")
 case "$title" in
   "book.csv* — 导线计算表") ;;
@@ -108,7 +131,8 @@ program_pid=
 echo "tests/display/book: recovered after kill -9 ($title)"
 
 # ---- Accessible names over AT-SPI ----
-"${qt_env[@]}" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 timeout 60 dbus-run-session -- \
+# A data folder of its own: the copy the recovery run left would be offered first.
+"${qt_env[@]}" XDG_DATA_HOME="$tmp/atspi-data" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 timeout 60 dbus-run-session -- \
   bash tests/display/book_atspi.sh "$build/traverse-book" tests/data/station-example.csv \
   >"$tmp/atspi.log" 2>&1 || { cat "$tmp/atspi.log" >&2; fail "the accessible names were not all found"; }
 cat "$tmp/atspi.log"

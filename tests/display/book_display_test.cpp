@@ -3,6 +3,7 @@
 // to TRAVERSE_BOOK_PICTURES when it is set (the guide's chapter shows them).
 #include <QApplication>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -50,7 +51,7 @@ class BookDisplayTest : public QObject {
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_));
     QVERIFY(window_->OpenFile(QString::fromStdString(traverse::test::DataPath("station-example.csv"))));
-    window_->Document().SetField(BookField::kGrade, "mapping");
+    window_->Document().SetSetting("grade", "mapping");
     window_->Document().Undo().setClean();
     QTRY_VERIFY_WITH_TIMEOUT(window_->ResultIsCurrent(), 10000);
   }
@@ -74,6 +75,39 @@ class BookDisplayTest : public QObject {
     QCOMPARE(shot.size(), window_->size() * window_->devicePixelRatioF());
     // The tab holds a drawing or a table, not an empty page.
     QVERIFY(Colours(shot, AreaOf(tabs->currentWidget())) > 8);
+  }
+
+  // On a 1366×768 screen: the whole window, the status bar with f and K, and
+  // the coordinates X, Y in view; the Σ row never cut short.
+  void theDefaultWindowFitsALaptopWithTheCoordinatesInView() {
+    const QRect screen = window_->screen()->geometry();
+    QVERIFY2(screen.contains(window_->frameGeometry()),
+             qPrintable(QStringLiteral("%1x%2").arg(window_->frameGeometry().width()).arg(window_->frameGeometry().height())));
+    auto* status = window_->findChild<QStatusBar*>();
+    QVERIFY(status && status->isVisible());
+    QVERIFY(screen.contains(QRect(status->mapToGlobal(QPoint(0, 0)), status->size())));
+    auto* tabs = window_->findChild<QTabWidget*>();
+    tabs->setCurrentIndex(0);
+    QTest::qWait(100);
+    QTableView* sheet = nullptr;
+    for (QTableView* view : window_->findChildren<QTableView*>()) {
+      if (view->accessibleName() == QStringLiteral("计算表")) sheet = view;
+    }
+    QVERIFY(sheet);
+    const int columns = sheet->model()->columnCount();
+    for (const int c : {0, columns - 2, columns - 1}) {
+      const int left = sheet->columnViewportPosition(c);
+      QVERIFY2(left >= 0 && left + sheet->columnWidth(c) <= sheet->viewport()->width(),
+               qPrintable(QStringLiteral("column %1 at %2 + %3 of %4").arg(c).arg(left).arg(sheet->columnWidth(c)).arg(sheet->viewport()->width())));
+    }
+    const int sum = sheet->model()->rowCount() - 1;
+    QFont bold = sheet->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    for (int c = 0; c < columns; ++c) {
+      const QString text = sheet->model()->index(sum, c).data().toString();
+      QVERIFY2(metrics.horizontalAdvance(text) < sheet->columnWidth(c), qPrintable(text));
+    }
   }
 
   void aRefusedCellIsRedOnTheScreen() {

@@ -5,9 +5,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "book/settings.h"
+#include "edit/row_plans.h"
 #include "support/data_files.h"
 
 namespace traverse {
@@ -134,6 +137,45 @@ struct BlockCase {
   std::vector<std::vector<std::string>> expected;
 };
 
+// A plan applied with ReplaceRows gives the names expected; at an edge no plan.
+TEST(EditBookTest, MovesArePlansOfRowsAndStopAtTheBooksEdges) {
+  const struct {
+    const char* what;
+    std::size_t first, last;
+    int by;
+    std::vector<std::string> expected;  // empty: no plan
+  } cases[] = {
+      {"P1 up", 1, 1, -1, {"P1", "A", "P2", "B"}},
+      {"P1 and P2 down", 1, 2, 1, {"A", "B", "P1", "P2"}},
+      {"A up: the top", 0, 0, -1, {}},
+      {"B down: the bottom", 3, 3, 1, {}},
+      {"past the book", 3, 4, -1, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EditBook book = StationExample();
+    const std::optional<RowPlan> plan = PlanMove(book, c.first, c.last, c.by);
+    ASSERT_EQ(plan.has_value(), !c.expected.empty());
+    if (!plan) continue;
+    ReplaceRows(book, plan->first, plan->count, plan->rows);
+    EXPECT_EQ(Names(book), c.expected);
+  }
+}
+
+TEST(EditBookTest, ClearingEmptiesTheCellsAndIsNoStepWhenNothingIsThere) {
+  EditBook book = StationExample();
+  const std::optional<RowPlan> plan = PlanClear(book, {{1, 2}, {2, 0}, {9, 0}});
+  ASSERT_TRUE(plan);
+  EXPECT_EQ(plan->first, 1u);
+  EXPECT_EQ(plan->count, 2u);
+  ReplaceRows(book, plan->first, plan->count, plan->rows);
+  EXPECT_EQ(book.rows[1].cells[2], "");
+  EXPECT_EQ(book.rows[1].cells[0], "P1");
+  EXPECT_EQ(book.rows[2].cells[0], "");
+  // Cells already empty, or below the book: no undo step.
+  EXPECT_FALSE(PlanClear(book, {{1, 2}, {3, 2}, {4, 0}}));
+}
+
 TEST(EditBookTest, SplitsTheBlocksSpreadsheetsPutOnTheClipboard) {
   const BlockCase cases[] = {
       {"two rows, final line end", "A\t150.2\t300\nP1\t200.1015\t250.5\n",
@@ -216,21 +258,21 @@ TEST(EditBookTest, KnownPointsSettingsAndTheBookAsAWholeAreChecked) {
   EditBook book = StationExample();
   book.known[1] = "2000m";
   book.known[5] = "";
-  book.sigma_angle = "0";
-  book.sigma_distance = "3+x";
-  book.map_scale = "1:50";  // below the smallest scale --scale takes
+  book.settings["sigma-angle"] = "0";
+  book.settings["sigma-distance"] = "3+x";
+  book.settings["scale"] = "1:50";  // below the smallest scale --scale takes
   const std::vector<CellIssue> issues = CheckBook(book);
   ASSERT_EQ(issues.size(), 5u);
   EXPECT_EQ(issues[0].place, IssuePlace::kKnown);
   EXPECT_EQ(issues[0].row, 1u);
-  EXPECT_EQ(issues[0].message, "起始点 A 的横座标 YA应为数，却是“2000m”。");
+  EXPECT_EQ(issues[0].message, "起始点 A 的横坐标 YA应为数，却是“2000m”。");
   EXPECT_EQ(issues[1].row, 5u);
   EXPECT_EQ(issues[1].message, "缺少闭合点 B 的外方位角 TB。");
   EXPECT_EQ(issues[2].place, IssuePlace::kSetting);
   EXPECT_EQ(issues[3].place, IssuePlace::kSetting);
   EXPECT_EQ(issues[4].place, IssuePlace::kSetting);
-  EXPECT_EQ(issues[4].row, 2u);
-  EXPECT_THAT(issues[4].message, HasSubstr("测图比例尺"));
+  EXPECT_EQ(Settings()[issues[4].row].key, "scale");
+  EXPECT_THAT(issues[4].message, HasSubstr("比例尺"));
   EXPECT_THAT(issues[4].message, HasSubstr("“1:50”"));
 
   EditBook lone = StationExample();
@@ -254,11 +296,8 @@ TEST(EditBookTest, ABookWrongInEveryRowListsABoundedNumberOfIssues) {
 TEST(EditBookTest, SavingAndReadingBackGivesTheSameBook) {
   EditBook book = StationExample();
   book.head_comments.push_back(" 2026-12-12 外业 张三");
-  book.grade = "class1";
-  book.sigma_angle = "5";
-  book.sigma_distance = "2+2";
-  book.map_scale = "1：500";
-  book.blunders = true;
+  book.settings = {{"grade", "一级"}, {"sigma-angle", "5"}, {"sigma-distance", "2+2"}, {"scale", "1：500"},
+                   {"blunders", "总是列出"}};
   book.rows[0].cells[3] = "强制对中";
   book.rows[1].cells[0] = "P,1";
   book.rows[2].cells[0] = " \"P2\" ";
@@ -267,11 +306,7 @@ TEST(EditBookTest, SavingAndReadingBackGivesTheSameBook) {
   EXPECT_EQ(text.compare(0, 3, "\xEF\xBB\xBF"), 0);
   const EditBook back = FromText(text);
   EXPECT_EQ(ToText(back), text);
-  EXPECT_EQ(back.grade, "class1");
-  EXPECT_EQ(back.sigma_angle, "5");
-  EXPECT_EQ(back.sigma_distance, "2+2");
-  EXPECT_EQ(back.map_scale, "1：500");
-  EXPECT_TRUE(back.blunders);
+  EXPECT_EQ(back.settings, book.settings);
   EXPECT_EQ(OptionsOf(back).map_scale, 500.0);
   EXPECT_TRUE(OptionsOf(back).blunders);
   EXPECT_EQ(back.rows[0].cells[3], "强制对中");
@@ -291,6 +326,145 @@ TEST(EditBookTest, SavingAndReadingBackGivesTheSameBook) {
     EXPECT_EQ(read.stations[k].side, cells.stations[k].side);
   }
   EXPECT_EQ(read.tb, cells.tb);
+}
+
+// Names a surveyor may type that hold a separator the reader knows, a
+// quote, or blanks at the ends.
+const char* const kAwkwardNames[] = {"P，1", "P;1", "P,1", "P\t1", "\"P\"", " P ", "P；1", "#P"};
+
+std::string RoundTripProblem(const EditBook& book) {
+  const std::string text = ToText(book);
+  std::istringstream in(text);
+  std::string refused;
+  EditBook back;
+  try {
+    back = ReadEditBook(in, "saved.csv", &refused);
+  } catch (const FieldBookError& e) {
+    return std::string("refused whole: ") + e.what();
+  }
+  if (ToText(back) != text) return "saved again differently:\n" + ToText(back) + "\nnot\n" + text;
+  std::vector<EditRow> kept;
+  for (const EditRow& r : book.rows) {
+    if (!r.Blank()) kept.push_back(r);
+  }
+  std::size_t k = 0;
+  for (const EditRow& r : back.rows) {
+    if (r.Blank()) continue;
+    if (k >= kept.size() || r.cells != kept[k].cells) return "row " + std::to_string(k + 1) + " differs";
+    ++k;
+  }
+  if (k != kept.size() || back.known != book.known) return "rows or known points differ";
+  return {};
+}
+
+TEST(EditBookTest, ANameWithAnySeparatorTheReaderKnowsReadsBackAsTyped) {
+  for (const char* name : kAwkwardNames) {
+    SCOPED_TRACE(name);
+    EditBook book = StationExample();
+    book.rows[1].cells[0] = name;
+    book.rows[2].cells[3] = name;
+    EXPECT_EQ(RoundTripProblem(book), "");
+    // traverse-sheet takes it too, with the name as typed.
+    std::istringstream in(ToText(book));
+    FieldBook read;
+    if (std::string(name).find('\t') == std::string::npos) {
+      ASSERT_NO_THROW(read = ReadFieldBook(in, "saved.csv"));
+      EXPECT_EQ(read.stations[1].name, name);
+      EXPECT_EQ(read.stations[2].remark, name);
+    }
+  }
+}
+
+// The property: whatever a book holds, saving it and reading it back gives
+// it again. Over the fuzz target's seed books and the test books, each also
+// with every name replaced by an awkward one.
+TEST(EditBookTest, EverySavedBookReadsBackEqual) {
+  std::vector<std::filesystem::path> files;
+  for (const std::string& dir : {std::string(TRAVERSE_FUZZ_BOOKS_DIR), test::DataPath("")}) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      if (entry.path().extension() == ".csv") files.push_back(entry.path());
+    }
+  }
+  ASSERT_GT(files.size(), 4u);
+  std::size_t books = 0;
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.string());
+    std::ifstream in(file, std::ios::binary);
+    std::string refused;
+    EditBook book;
+    try {
+      book = ReadEditBook(in, file.filename().string(), &refused);
+    } catch (const FieldBookError&) {
+      continue;  // no field book at all: nothing to save
+    }
+    ++books;
+    EXPECT_EQ(RoundTripProblem(book), "");
+    std::size_t k = 0;
+    for (std::size_t r = 0; r < book.rows.size(); ++r) {
+      book.rows[r].cells[0] = kAwkwardNames[k++ % std::size(kAwkwardNames)];
+      book.rows[r].cells[3] = kAwkwardNames[k % std::size(kAwkwardNames)];
+    }
+    EXPECT_EQ(RoundTripProblem(book), "");
+  }
+  EXPECT_GT(books, 2u);
+}
+
+TEST(EditBookTest, SavingKeepsTheBooksOwnKeywordsAndLineEnds) {
+  const std::string chinese =
+      "起始点,1000,2000,45.3000\r\n闭合点,258.486,1644.722,186.4530\r\n角,右角\r\n"
+      "测站,A,150.2000,300\r\n测站,B,160.0010\r\n";
+  const std::string saved = ToText(FromText(chinese));
+  EXPECT_EQ(saved, "\xEF\xBB\xBF" + chinese);
+  const std::string english = "start,1,2,3\nend,4,5,6\nstation,A,1,2\nstation,B,1\n";
+  EXPECT_EQ(ToText(FromText(english)), "\xEF\xBB\xBF" + english);
+}
+
+// The book refuses what the command line refuses, in its words: both read
+// through the settings table.
+TEST(EditBookTest, ASettingIsRefusedAsTheCommandLineRefusesIt) {
+  const struct {
+    const char* key;
+    const char* text;
+  } cases[] = {
+      {"sigma-angle", "1e-300"}, {"sigma-angle", "1e308"},      {"sigma-angle", "0.001"},
+      {"sigma-distance", "3+1e9"}, {"sigma-distance", "1e-300+0"}, {"scale", "1:50"},
+      {"grade", "四级"},          {"blunders", "也许"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " " + c.text);
+    EditBook book = StationExample();
+    book.settings[c.key] = c.text;
+    const std::vector<CellIssue> issues = CheckBook(book);
+    ASSERT_EQ(issues.size(), 1u);
+    EXPECT_EQ(issues[0].place, IssuePlace::kSetting);
+    const Setting& setting = Settings()[issues[0].row];
+    EXPECT_EQ(setting.key, c.key);
+    SheetOptions options;
+    const std::string words = ApplySetting(setting, c.text, options);
+    EXPECT_FALSE(words.empty());
+    EXPECT_THAT(issues[0].message, HasSubstr(words));
+  }
+}
+
+TEST(EditBookTest, SettingsReadFromRowsInEitherLanguageAndFromOldComments) {
+  const std::string rows = "起始点,1000,2000,45.3000\n闭合点,258.486,1644.722,186.4530\n等级,一级\n测角中误差,5\n"
+                           "测站,A,150.2000,300\n测站,P1,200.1015,250.5\n测站,P2,170.4530,280.25\n测站,B,160.0010\n";
+  const std::string english = "start,1000,2000,45.3000\nend,258.486,1644.722,186.4530\ngrade,一级\nsigma-angle,5\n"
+                              "station,A,150.2000,300\nstation,P1,200.1015,250.5\nstation,P2,170.4530,280.25\n"
+                              "station,B,160.0010\n";
+  const std::string comments = "# 等级：一级\n# 测角中误差（秒）：5\nstart,1000,2000,45.3000\n"
+                               "end,258.486,1644.722,186.4530\nstation,A,150.2000,300\nstation,P1,200.1015,250.5\n"
+                               "station,P2,170.4530,280.25\nstation,B,160.0010\n";
+  for (const std::string& text : {rows, english, comments}) {
+    SCOPED_TRACE(text);
+    const EditBook book = FromText(text);
+    EXPECT_EQ(book.SettingOf("grade"), "一级");
+    EXPECT_EQ(book.SettingOf("sigma-angle"), "5");
+    EXPECT_TRUE(book.head_comments.empty());
+    EXPECT_EQ(OptionsOf(book).sigma_angle_sec, 5.0);
+    EXPECT_TRUE(EvaluateBook(book).Ok());
+  }
+  EXPECT_EQ(FromText(ToText(FromText(rows))).settings, FromText(rows).settings);
 }
 
 TEST(EditBookTest, RightAnglesAndRemarksAreTheFieldBooksOwnCells) {
@@ -342,6 +516,18 @@ TEST(EditBookTest, WarningsMarkTheirCellAndTheBookStillComputes) {
   }
   EXPECT_TRUE(seconds);
   EXPECT_TRUE(twice);
+}
+
+TEST(EditBookTest, AWarnedCellIsStillWarnedWhileAnotherIsRefused) {
+  EditBook book = StationExample();
+  book.rows[0].cells[1] = "150.6000";  // 60 minutes: a warning
+  book.rows[1].cells[2] = "25O.5";     // a refusal
+  const BookResult result = EvaluateBook(book);
+  ASSERT_FALSE(result.Ok());
+  ASSERT_FALSE(result.warnings.empty());
+  EXPECT_EQ(result.warnings[0].place, IssuePlace::kCell);
+  EXPECT_EQ(result.warnings[0].row, 0u);
+  EXPECT_EQ(result.warnings[0].column, static_cast<std::size_t>(BookColumn::kAngle));
 }
 
 TEST(EditBookTest, OpeningKeepsTheReadersMessage) {
