@@ -78,8 +78,10 @@ void BM_StageLeastSquares(benchmark::State& state) {
   options.rigorous = false;
   SheetTable table = ComputeSheet(BookOf(FieldBookText(n)), options);
   for (auto _ : state) {
-    AddRigorousBlock(table, SheetOptions());
-    if (!table.rigorous) {
+    RigorousOutcome outcome =
+        AdjustTable(table.points, table.summary, SigmaAngleSec(SheetOptions()), SigmaDistance(SheetOptions()));
+    benchmark::DoNotOptimize(outcome);
+    if (!outcome.block) {
       state.SkipWithError("the least squares did not adjust the generated traverse");
       break;
     }

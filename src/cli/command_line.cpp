@@ -49,6 +49,17 @@ OptionRow OptionOf(const Setting& setting) {
           }};
 }
 
+// A number option outside the settings table (the heights' anomaly).
+double BoundedNumber(const std::string& text, const std::string& option, double low, double high,
+                     const std::string& what) {
+  const NumberReading r = ReadNumber(text);
+  if (r.kind != TextKind::kNumber || !std::isfinite(r.value) || r.value < low || r.value > high) {
+    throw UsageError(option + " 的值应为 " + GeneralText(low) + " 到 " + GeneralText(high) + " 之间的" + what +
+                     "，却是" + Quoted(text));
+  }
+  return r.value;
+}
+
 std::vector<OptionRow> MakeOptionTable() {
   std::vector<OptionRow> rows = {
       {{"-o", "--output"}, "输出文件", true, OutputHelp(),

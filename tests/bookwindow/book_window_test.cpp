@@ -80,7 +80,7 @@ QByteArray ReadAll(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-std::string Cell(BookWindow& w, int row, int column) {
+std::string GridCell(BookWindow& w, int row, int column) {
   return w.Document().Book().rows.at(static_cast<std::size_t>(row)).cells.at(static_cast<std::size_t>(column));
 }
 
@@ -122,7 +122,7 @@ class BookWindowTest : public QObject {
     QTest::keyClicks(editor, QStringLiteral("00.1016"));
     QTest::keyClick(editor, Qt::Key_Return);
     // The delegate commits on its next turn of the event loop.
-    QTRY_COMPARE(Cell(*w, 1, 1), std::string("200.1016"));
+    QTRY_COMPARE(GridCell(*w, 1, 1), std::string("200.1016"));
     QTRY_COMPARE(grid.currentIndex().row(), 2);
     QVERIFY(w->isWindowModified());
     QVERIFY(w->windowTitle().contains(QStringLiteral("[*]")));
@@ -133,13 +133,13 @@ class BookWindowTest : public QObject {
     QTest::keyClick(editor, Qt::Key_End);
     QTest::keyClicks(editor, QStringLiteral("5"));
     QTest::keyClick(editor, Qt::Key_Tab);
-    QTRY_COMPARE(Cell(*w, 2, 1), std::string("170.45305"));
+    QTRY_COMPARE(GridCell(*w, 2, 1), std::string("170.45305"));
     QTRY_COMPARE(grid.currentIndex().column(), 2);
 
     w->Document().Undo().undo();
     w->Document().Undo().undo();
-    QCOMPARE(Cell(*w, 1, 1), std::string("200.1015"));
-    QCOMPARE(Cell(*w, 2, 1), std::string("170.4530"));
+    QCOMPARE(GridCell(*w, 1, 1), std::string("200.1015"));
+    QCOMPARE(GridCell(*w, 2, 1), std::string("170.4530"));
     QVERIFY(!w->isWindowModified());
   }
 
@@ -178,7 +178,7 @@ class BookWindowTest : public QObject {
     QCOMPARE(w->Document().Undo().count(), 1);
     w->Document().Undo().undo();
     QCOMPARE(w->Document().Book().rows.size(), std::size_t{4});
-    QCOMPARE(Cell(*w, 1, 0), std::string("P1"));
+    QCOMPARE(GridCell(*w, 1, 0), std::string("P1"));
   }
 
   void pasteAddsStationsAndUndoTakesThemAway() {
@@ -194,8 +194,8 @@ class BookWindowTest : public QObject {
     QApplication::clipboard()->setText(QStringLiteral("P4\t181.0000\t190.1\r\nP5\t179.3000\t205.3\r\nB2\t90.0010\r\n"));
     w->Paste();
     QCOMPARE(w->Document().Book().rows.size(), std::size_t{7});
-    QCOMPARE(Cell(*w, 3, 2), std::string("210.5"));
-    QCOMPARE(Cell(*w, 6, 0), std::string("B2"));
+    QCOMPARE(GridCell(*w, 3, 2), std::string("210.5"));
+    QCOMPARE(GridCell(*w, 6, 0), std::string("B2"));
     QCOMPARE(grid.model()->rowCount(), 8);  // and the empty row to type into
     QTRY_VERIFY_WITH_TIMEOUT(w->ResultIsCurrent(), 10000);
     QVERIFY(w->Shown()->result.Ok());
@@ -205,7 +205,7 @@ class BookWindowTest : public QObject {
     w->Document().Undo().undo();
     w->Document().Undo().undo();
     QCOMPARE(w->Document().Book().rows.size(), std::size_t{4});
-    QCOMPARE(Cell(*w, 3, 2), std::string());
+    QCOMPARE(GridCell(*w, 3, 2), std::string());
     QTRY_VERIFY_WITH_TIMEOUT(w->ResultIsCurrent(), 10000);
     QCOMPARE(w->Shown()->result.table.summary.relative_text, before);
   }
@@ -383,7 +383,7 @@ class BookWindowTest : public QObject {
     BookWindow again;
     OnNextModal([](QWidget* box) { static_cast<QMessageBox*>(box)->button(QMessageBox::Ok)->click(); });
     QVERIFY(again.OpenFile(saved));
-    QCOMPARE(Cell(again, 1, 1), std::string("200.1O15"));
+    QCOMPARE(GridCell(again, 1, 1), std::string("200.1O15"));
     QVERIFY(!again.isWindowModified());
     QTRY_VERIFY_WITH_TIMEOUT(again.ResultIsCurrent(), 10000);
     QVERIFY(again.Grid().model()->index(1, 1).data(Qt::BackgroundRole).isValid());
@@ -433,16 +433,16 @@ class BookWindowTest : public QObject {
       QCOMPARE(grid.currentIndex().row(), 4);
     }
     QCOMPARE(w->Document().Book().rows.size(), std::size_t{5});
-    QCOMPARE(QString::fromStdString(Cell(*w, 4, 0)), QStringLiteral("A1"));
-    QCOMPARE(Cell(*w, 4, 1), std::string("150.2000"));
-    QCOMPARE(Cell(*w, 4, 2), std::string("300.5"));
+    QCOMPARE(QString::fromStdString(GridCell(*w, 4, 0)), QStringLiteral("A1"));
+    QCOMPARE(GridCell(*w, 4, 1), std::string("150.2000"));
+    QCOMPARE(GridCell(*w, 4, 2), std::string("300.5"));
     QCOMPARE(grid.model()->headerData(5, Qt::Vertical).toString(), QStringLiteral("*"));
     QLineEdit* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     QVERIFY(editor);
     editor->insert(QStringLiteral("对中"));
     QTest::keyClick(editor, Qt::Key_Return);
     QTRY_COMPARE(grid.currentIndex().row(), 5);
-    QCOMPARE(Cell(*w, 4, 3), std::string("对中"));
+    QCOMPARE(GridCell(*w, 4, 3), std::string("对中"));
   }
 
   void anExportOntoTheOpenBookIsRefusedAndNeverProposed() {
@@ -645,7 +645,7 @@ class BookWindowTest : public QObject {
     OnNextModal([](QWidget* box) { ClickButton(box, QStringLiteral("取消(C)")); });
     QVERIFY(!w->close());
     QVERIFY(w->isVisible());
-    QCOMPARE(Cell(*w, 0, 3), std::string("对中"));
+    QCOMPARE(GridCell(*w, 0, 3), std::string("对中"));
 
     const QString saved = home_.filePath(QStringLiteral("closing.csv"));
     QVERIFY(w->SaveTo(saved));
@@ -762,7 +762,7 @@ class BookWindowTest : public QObject {
     BookWindow recovered;
     const QString orphan = dir + QStringLiteral("/ended-2.csv");
     QVERIFY(recovered.Recover(orphan));
-    QCOMPARE(Cell(recovered, 1, 3), std::string("恢复我"));
+    QCOMPARE(GridCell(recovered, 1, 3), std::string("恢复我"));
     QVERIFY(recovered.isWindowModified());
     QCOMPARE(recovered.FilePath(), w->FilePath());
     QVERIFY(!QFile::exists(orphan));
