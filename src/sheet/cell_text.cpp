@@ -123,6 +123,16 @@ bool IsLineControl(char32_t c) {
 
 }  // namespace
 
+bool NameNeedsCleaning(std::string_view name) {
+  for (std::size_t i = 0; i < name.size(); i += Utf8Step(name, i)) {
+    const unsigned char byte = static_cast<unsigned char>(name[i]);
+    if (byte >= 0x20 && byte < 0x7F) continue;  // the common case, cheaply
+    const char32_t c = DecodeUtf8(name, i).code_point;
+    if (IsBidiControl(c) || IsLineControl(c)) return true;
+  }
+  return false;
+}
+
 std::string WithoutControls(std::string_view text) {
   std::string out;
   std::size_t copied = 0;

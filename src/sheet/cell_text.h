@@ -48,6 +48,8 @@ std::string RelativeText(double m);
 // HTML isolates with <bdi> instead (HoldsBidiControl says when).
 std::string IsolatedName(std::string_view name);
 bool HoldsBidiControl(std::string_view name);
+// Whether IsolatedName would change the name: the writers' fast path.
+bool NameNeedsCleaning(std::string_view name);
 // The first step alone: controls and separators as spaces.
 std::string WithoutControls(std::string_view text);
 

@@ -67,7 +67,7 @@ void WriteCsvSheet(const SheetTable& table, std::ostream& out, const WriteProgre
         if (c > 0) rows.Append(',');
         if (column.text) {
           const std::string& name = p.*column.text;
-          if (column.text == &SheetPoint::right_angle_typed || !HoldsBidiControl(name)) {
+          if (column.text == &SheetPoint::right_angle_typed || !NameNeedsCleaning(name)) {
             Name(rows, name);
           } else {
             Name(rows, IsolatedName(name));
@@ -77,6 +77,8 @@ void WriteCsvSheet(const SheetTable& table, std::ostream& out, const WriteProgre
           Number(rows, p.*column.classical);
         } else if (column.rigorous && rigorous) {
           Number(rows, rigorous[k].*column.rigorous);
+        } else if (const std::optional<double> v = column.rigorous ? std::nullopt : PointValue(table, column, k)) {
+          Number(rows, *v);  // the heights' columns: rare, so through the schema
         }
       }
       rows.Append('\n');

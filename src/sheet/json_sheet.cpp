@@ -256,7 +256,7 @@ void WriteJsonSheet(const SheetTable& table, std::ostream& out, const WriteProgr
         points.Append(keys[i]);
         if (column.text) {
           const std::string& name = p.*column.text;
-          if (column.text == &SheetPoint::right_angle_typed || !HoldsBidiControl(name)) {
+          if (column.text == &SheetPoint::right_angle_typed || !NameNeedsCleaning(name)) {
             String(points, name);
           } else {
             String(points, IsolatedName(name));
@@ -267,6 +267,8 @@ void WriteJsonSheet(const SheetTable& table, std::ostream& out, const WriteProgr
           Number(points, p.*column.classical);
         } else if (column.rigorous && rigorous) {
           Number(points, rigorous[k].*column.rigorous);
+        } else if (const std::optional<double> v = column.rigorous ? std::nullopt : PointValue(table, column, k)) {
+          Number(points, *v);  // the heights' columns: rare, so through the schema
         } else {
           points.Append("null");
         }
