@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
+#include "base/float_chars.h"  // std::to_chars of doubles, also under Emscripten
 #include <cmath>
 #include <string>
 #include <vector>
