@@ -11,6 +11,7 @@ packages=(
   fonts-arphic-uming fonts-dejavu-core  # the PDF's Chinese face; its digits and ′ ″ marks
   libxlsxwriter-dev libreoffice-calc-nogui  # the .xlsx sheet; read back by the test
   chromium poppler-utils python3  # the sheet's HTML and PDF checked
+  emscripten node-acorn  # the web edition (node-acorn: Emscripten's JS optimizer); its tests run in chromium
   xvfb xauth x11-utils xdotool
   locales qt6-translations-l10n
   dpkg-dev file time desktop-file-utils lintian appstream

@@ -58,7 +58,7 @@ const snapshot = () => JSON.stringify(state.book);
 // Every change goes through here: one undo step each (typing in one cell is
 // one step until the cell is left).
 let pendingCell = null;
-function change(apply, cellKey = null) {
+function change(apply, cellKey = null, keepsFile = false) {
   if (cellKey === null || cellKey !== pendingCell) {
     undoStack.push({ book: snapshot(), file: state.file });
     if (undoStack.length > 500) undoStack.shift();
@@ -66,7 +66,7 @@ function change(apply, cellKey = null) {
   }
   pendingCell = cellKey;
   apply(state.book);
-  state.file = null;
+  if (!keepsFile) state.file = null;
   schedule();
 }
 
@@ -93,10 +93,12 @@ function bindForm() {
     $("k" + i).addEventListener("input", (e) => change((b) => { b.known[i] = e.target.value; }, "k" + i));
   }
   settingInputs.forEach((id, i) => {
-    $(id).addEventListener("input", (e) => change((b) => { b[settingKeys[i]] = e.target.value; }, id));
+    $(id).addEventListener("input", (e) => change((b) => { b[settingKeys[i]] = e.target.value; }, id, true));
   });
-  $("grade").addEventListener("change", (e) => change((b) => { b.grade = e.target.value; }));
-  $("blunders").addEventListener("change", (e) => change((b) => { b.blunders = e.target.checked; }));
+  // The settings are the command line's options, not the file's: a book as
+  // opened stays the file with them.
+  $("grade").addEventListener("change", (e) => change((b) => { b.grade = e.target.value; }, null, true));
+  $("blunders").addEventListener("change", (e) => change((b) => { b.blunders = e.target.checked; }, null, true));
   $("right").addEventListener("change", (e) => change((b) => { b.right = e.target.checked; }));
   for (const id of ["k0", "k1", "k2", "k3", "k4", "k5", ...settingInputs]) {
     $(id).addEventListener("blur", () => { pendingCell = null; });
@@ -214,13 +216,20 @@ function bindGrid() {
     renderGrid();
   });
   body.addEventListener("focusout", () => { pendingCell = null; });
+  // As in a spreadsheet, Enter after a run of Tabs goes to the next row at
+  // the column where the run began.
+  let tabStart = null;
   body.addEventListener("keydown", (e) => {
     const t = e.target;
     if (!t.dataset || t.dataset.row === undefined) return;
     const r = Number(t.dataset.row), c = Number(t.dataset.column);
-    if (e.key === "Enter" || e.key === "ArrowDown") {
+    if (e.key === "Tab" && !e.shiftKey) {
+      if (!tabStart || tabStart.row !== r) tabStart = { row: r, column: c };
+    } else if (e.key === "Enter" || e.key === "ArrowDown") {
       e.preventDefault();
-      focusCell(e.shiftKey && e.key === "Enter" ? Math.max(0, r - 1) : r + 1, c);
+      const column = e.key === "Enter" && tabStart && tabStart.row === r ? tabStart.column : c;
+      tabStart = null;
+      focusCell(e.shiftKey && e.key === "Enter" ? Math.max(0, r - 1) : r + 1, column);
     } else if (e.key === "ArrowUp") {
       e.preventDefault();
       focusCell(Math.max(0, r - 1), c);
