@@ -42,6 +42,7 @@ const callText = (request, bytes) => {
 const state = {
   book: emptyBook(),
   file: null,  // {name, bytes}
+  refused: "",  // the reader's message for the book as opened, until an edit
 };
 const undoStack = [];
 const redoStack = [];
@@ -66,6 +67,7 @@ function change(apply, cellKey = null, keepsFile = false) {
   }
   pendingCell = cellKey;
   apply(state.book);
+  state.refused = "";
   if (!keepsFile) state.file = null;
   schedule();
 }
@@ -327,7 +329,8 @@ function showIssues(answer) {
   answer.issues.forEach((i) => mark(i, "bad"));
   answer.warnings.forEach((i) => mark(i, "warn"));
   answer.suspects.forEach((s) => mark({ place: "cell", row: s.row, column: s.column, message: s.message }, "suspect"));
-  if (answer.issues.length) showStatus(`记录簿有 ${answer.issues.length} 处问题，改正后才能计算（标红的格）。`, true);
+  if (state.refused) showStatus(state.refused, true);
+  else if (answer.issues.length) showStatus(`记录簿有 ${answer.issues.length} 处问题，改正后才能计算（标红的格）。`, true);
   else if (answer.failure) showStatus(answer.failure, true);
   else showStatus("已计算。", false);
 }
@@ -416,9 +419,10 @@ function openBytes(bytes, name) {
   change((b) => Object.assign(b, answer.book));
   ensureTrailingRow(state.book);
   state.file = answer.refused ? null : { name, bytes };
+  state.refused = answer.refused;
   render();
+  clearTimeout(timer);
   evaluate();
-  if (answer.refused) showStatus(answer.refused, true);
   return true;
 }
 

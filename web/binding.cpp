@@ -15,6 +15,7 @@
 // "map_scale", "blunders", "right", "head": [comments],
 // "rows": [[name, angle, side, remark, [comments]]]}.
 
+#include <errno.h>
 #include <pthread.h>
 
 #include <cstddef>
@@ -29,6 +30,7 @@
 
 #include "book/field_book.h"
 #include "book/sheet_table.h"
+#include "base/run_failure.h"
 #include "cli/sheet_output.h"
 #include "edit/edit_book.h"
 #include "sheet/html_sheet.h"
@@ -48,6 +50,10 @@ void WriteXlsxSheet(const SheetTable&, const std::string&) {
 namespace {
 
 std::string result;  // the last answer, read by the page through tv_result
+
+// A computation's failure in the window's words without their last line,
+// which tells how to start again in the window; traverse-sheet says it so.
+std::string WithoutWindowAdvice(const std::string& message) { return message.substr(0, message.find('\n')); }
 
 EditBook BookOf(const json& j) {
   EditBook book;
@@ -117,7 +123,7 @@ std::string Open(const json& request, const std::string& bytes) {
 
 std::string Evaluate(const json& request) {
   const BookResult r = EvaluateBook(BookOf(request.at("book")));
-  json answer = {{"issues", IssuesOf(r.issues)}, {"warnings", IssuesOf(r.warnings)}, {"failure", r.failure}};
+  json answer = {{"issues", IssuesOf(r.issues)}, {"warnings", IssuesOf(r.warnings)}, {"failure", WithoutWindowAdvice(r.failure)}};
   json suspects = json::array();
   for (const SuspectRow& s : r.suspects)
     suspects.push_back({{"row", s.row}, {"column", s.column}, {"message", s.message}});
@@ -172,6 +178,12 @@ int pthread_create(pthread_t* thread, const pthread_attr_t*, void* (*start)(void
   return 0;
 }
 
+// The page writes no file (linux_rename.h).
+int renameat2(int, const char*, int, const char*, unsigned int) {
+  errno = ENOSYS;
+  return -1;
+}
+
 // 0 with the answer in tv_result, 1 with a Chinese message there instead.
 int tv_request(const char* request, std::size_t request_size, const char* bytes, std::size_t bytes_size) {
   using namespace traverse;
@@ -184,6 +196,8 @@ int tv_request(const char* request, std::size_t request_size, const char* bytes,
     else if (op == "export") result = Export(r, data);
     else throw std::runtime_error("未知的请求：" + op);
     return 0;
+  } catch (const RunFailure& e) {
+    result = WithoutWindowAdvice(e.what());
   } catch (const std::exception& e) {
     result = e.what();
   } catch (...) {

@@ -29,6 +29,6 @@ try {
   })()`);
   console.log(JSON.stringify(best));
 } finally {
-  close();
+  await close();
   fs.rmSync(work, { recursive: true, force: true });
 }

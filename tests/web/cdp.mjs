@@ -58,9 +58,12 @@ export async function launch(work) {
     if (r.exceptionDetails) throw new Error(r.exceptionDetails.exception?.description || r.exceptionDetails.text);
     return r.result.value;
   };
-  const close = () => {
+  const exited = new Promise((resolve) => chromium.once("exit", resolve));
+  const close = async () => {
     chromium.kill();
-    fs.rmSync(profile, { recursive: true, force: true });
+    await exited;
+    // Chromium's helpers may still be writing; the work folder is the caller's.
+    try { fs.rmSync(profile, { recursive: true, force: true, maxRetries: 5 }); } catch {}
   };
   return { page, evaluate, requested, close };
 }

@@ -22,7 +22,7 @@ const { page, evaluate, requested, close } = await launch(work);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 async function until(expression, what) {
   for (let i = 0; i < 200; ++i) {
-    if (await evaluate(expression)) return;
+    if (await evaluate(expression).catch(() => false)) return;  // a page still loading
     await sleep(50);
   }
   throw new Error("waited in vain for " + what);
@@ -78,11 +78,12 @@ function windowResults() {
     const [kind, field, value] = line.split("\t");
     if (kind !== "field") continue;
     if (field === "Text10") points.push({ name: value.trim() });
-    if (field === "Text11") points[points.length - 1].x = value.trim();
-    if (field === "Text12") points[points.length - 1].y = value.trim();
+    if (field === "Text11" && points.length) points[points.length - 1].x = value.trim();
+    if (field === "Text12" && points.length) points[points.length - 1].y = value.trim();
     if (field === "Text17") relative = value.trim();
   }
-  return { points, relative };
+  // The listing: the name fields that got both coordinates.
+  return { points: points.filter((p) => p.name && p.x && p.y), relative };
 }
 
 function stationExample() {
@@ -208,7 +209,7 @@ async function openFile(file) {
 // the file as the page does.
 function sheetOutputs(book, args) {
   const dir = path.dirname(book), name = path.basename(book);
-  const out = fs.mkdtempSync(path.join(work, "sheet-"));
+  const out = fs.mkdtempSync(path.join(path.resolve(work), "sheet-"));
   try {
     execFileSync(path.resolve(sheet), [name, ...args, ...FORMATS.map((f) => "-o" + "=" + path.join(out, "sheet" + f))],
       { cwd: dir, stdio: ["ignore", "ignore", "pipe"] });
@@ -228,14 +229,34 @@ async function pageExport(format) {
   })()`);
 }
 
+// The printed forms (text, HTML, SVG) byte for byte. CSV and JSON carry the
+// exact doubles: Emscripten's C library computes sin, cos, atan2 and hypot a
+// last bit away from glibc's now and then, which the least squares' columns
+// (differences of coordinates in mm) show; there every text between the
+// numbers must be the same and each number equal to 1e-9 of its size.
+function sameSheet(format, got, expected) {
+  if (got.equals(expected)) return true;
+  if (format !== ".csv" && format !== ".json") return false;
+  const number = /-?\d+(?:\.\d+)?(?:[eE][-+]?\d+)?/g;
+  const a = got.toString("utf8"), b = expected.toString("utf8");
+  if (a.replace(number, "#") !== b.replace(number, "#")) return false;
+  const na = a.match(number) ?? [], nb = b.match(number) ?? [];
+  return na.length === nb.length && na.every((x, i) => {
+    const u = Number(x), v = Number(nb[i]);
+    return u === v || Math.abs(u - v) <= 1e-9 * Math.max(1, Math.abs(u), Math.abs(v));
+  });
+}
+
 async function testBooksExportAsTheSheet() {
   await load();
   let compared = 0;
+  const lastBits = { count: 0, books: new Set() };
   for (const book of books) {
     for (const options of OPTION_SETS) {
       const what = `${path.basename(book)} ${options.args.join(" ")}`;
       await load();
       await openFile(book);
+      const opened = await evaluate("document.getElementById('status').textContent");
       await setSettings(options.page);
       await idle();
       const expected = sheetOutputs(book, options.args);
@@ -245,7 +266,7 @@ async function testBooksExportAsTheSheet() {
           assert.ok(got.error || (await evaluate("document.getElementById('status').textContent")),
             `${what}: traverse-sheet refused it, so must the page`);
           const shown = got.error ?? "";
-          const status = await evaluate("document.getElementById('status').textContent");
+          const status = opened.startsWith("文件") ? opened : await evaluate("document.getElementById('status').textContent");
           const message = expected.error.trim().split("\n").pop().replace(/^traverse-sheet: /, "");
           assert.ok(expected.error.includes(status) || expected.error.includes(shown) || status.includes(message),
             `${what}: the page says what traverse-sheet says: ${JSON.stringify(status)} / ${JSON.stringify(shown)} vs ${JSON.stringify(expected.error)}`);
@@ -253,16 +274,18 @@ async function testBooksExportAsTheSheet() {
         }
         assert.ok(got.bytes !== undefined, `${what} ${format}: the page exports (${got.error})`);
         const bytes = Buffer.from(got.bytes, "base64");
-        if (!bytes.equals(expected[format])) {
+        if (!sameSheet(format, bytes, expected[format])) {
           fs.writeFileSync(path.join(work, "page" + format), bytes);
           assert.fail(`${what} ${format}: the page's export differs from traverse-sheet's (kept as page${format})`);
         }
         ++compared;
+        if (!bytes.equals(expected[format])) ++lastBits.count, lastBits.books.add(path.basename(book) + format);
       }
     }
   }
   assert.ok(compared > 0, "some export was compared");
-  console.log(`page_test: ${compared} exports byte-equal to traverse-sheet`);
+  console.log(`page_test: ${compared} exports as traverse-sheet's, ${compared - lastBits.count} byte for byte; ` +
+    `${lastBits.count} with doubles a last bit away: ${[...lastBits.books].join(" ")}`);
 }
 
 // ---- Bad cells and bad files -------------------------------------------------------
@@ -330,5 +353,5 @@ try {
   await testNothingFetched();
   console.log("page_test: all passed");
 } finally {
-  close();
+  await close();
 }
