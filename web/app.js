@@ -539,7 +539,7 @@ async function start() {
     if ("serviceWorker" in navigator) navigator.serviceWorker.register("sw.js").catch(() => {});
   }
   // What the browser tests drive besides the keyboard.
-  window.traverse = { exportBytes, openBytes, state, evaluate };
+  window.traverse = { exportBytes, openBytes, state, evaluate, callText };
   document.documentElement.dataset.ready = "1";
 }
 

@@ -173,7 +173,7 @@ extern "C" {
 // The browser has one thread: the writers' second half-pass runs at once
 // instead of beside the first (same texts, only not in parallel).
 int pthread_create(pthread_t* thread, const pthread_attr_t*, void* (*start)(void*), void* arg) {
-  *thread = pthread_t();
+  *thread = 1;  // not 0, which means no thread: a finished one may be detached
   start(arg);
   return 0;
 }

@@ -35,6 +35,9 @@ iconv -f UTF-8 -t GB18030 "$work/books/utf8.csv" >"$work/books/gb18030.csv"
 { printf '\xFF\xFE'; sed 's/,/\t/g; s/$/\r/' "$work/books/utf8.csv" | iconv -f UTF-8 -t UTF-16LE; } >"$work/books/utf16le.txt"
 { printf '\xFE\xFF'; iconv -f UTF-8 -t UTF-16BE "$work/books/utf8.csv"; } >"$work/books/utf16be.csv"
 
-node tests/web/page_test.mjs build-web/site build/traverse-sheet "$work" \
+# More stations than one of the writers' blocks.
+python3 tests/web/make_book.py 9000 >"$work/large.csv"
+
+node tests/web/page_test.mjs build-web/site build/traverse-sheet "$work" "$work/large.csv" \
   tests/data/*.csv fuzz/corpus/sheet/*.csv "$work"/books/*
 echo "The page's pictures: $work/screenshots"

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""A field book of N stations for the benchmark: a wandering traverse of
-100-200 m sides whose end row is where the typed values lead (to the
-millimetre), so it closes as a real one does.
+"""A field book of N stations for the benchmark and the browser tests: a
+wandering traverse of 100-200 m sides whose end row is where the typed values
+lead, a few centimetres off, so it closes as a real one does.
     make_book.py N > book.csv"""
 import math
 import random
@@ -23,7 +23,8 @@ def packed(deg):
     return f"{d}.{m:02d}{s:02d}", d + m / 60 + s / 3600
 
 
-x, y, az = 1000.0, 2000.0, 45.0
+# The arrival at A is TA + 180°; each side turns by its angle − 180°.
+x, y, az = 1000.0, 2000.0, 225.0
 rows = []
 for k in range(n + 1):
     text, angle = packed(180 + rng.uniform(-25, 25))
@@ -36,6 +37,8 @@ for k in range(n + 1):
     else:
         rows.append(f"station,P{k},{text}")
 tb, _ = packed(az)
+x += rng.uniform(-0.05, 0.05)
+y += rng.uniform(-0.05, 0.05)
 print("start,1000,2000,45.0000")
 print(f"end,{x:.3f},{y:.3f},{tb}")
 print("\n".join(rows))

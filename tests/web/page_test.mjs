@@ -3,7 +3,7 @@
 // the open dialog, a paste, the address. Every export is compared with
 // traverse-sheet's file for the same book and options, byte for byte.
 //
-//   node page_test.mjs SITE_DIR TRAVERSE_SHEET WORK_DIR BOOK...
+//   node page_test.mjs SITE_DIR TRAVERSE_SHEET WORK_DIR LARGE_BOOK BOOK...
 // Pictures of the page go to WORK_DIR/screenshots.
 
 import { execFileSync } from "node:child_process";
@@ -12,7 +12,7 @@ import path from "node:path";
 import assert from "node:assert/strict";
 import { launch } from "./cdp.mjs";
 
-const [siteDir, sheet, work, ...books] = process.argv.slice(2);
+const [siteDir, sheet, work, largeBook, ...books] = process.argv.slice(2);
 const dataDir = path.resolve(path.dirname(new URL(import.meta.url).pathname), "../data");
 const pageUrl = "file://" + path.resolve(siteDir, "index.html");
 fs.mkdirSync(path.join(work, "screenshots"), { recursive: true });
@@ -233,7 +233,8 @@ async function pageExport(format) {
 // exact doubles: Emscripten's C library computes sin, cos, atan2 and hypot a
 // last bit away from glibc's now and then, which the least squares' columns
 // (differences of coordinates in mm) show; there every text between the
-// numbers must be the same and each number equal to 1e-9 of its size.
+// numbers must be the same and each number equal to 1e-9 of its size, or to
+// 1e-6 where it is small.
 function sameSheet(format, got, expected) {
   if (got.equals(expected)) return true;
   if (format !== ".csv" && format !== ".json") return false;
@@ -243,7 +244,8 @@ function sameSheet(format, got, expected) {
   const na = a.match(number) ?? [], nb = b.match(number) ?? [];
   return na.length === nb.length && na.every((x, i) => {
     const u = Number(x), v = Number(nb[i]);
-    return u === v || Math.abs(u - v) <= 1e-9 * Math.max(1, Math.abs(u), Math.abs(v));
+    // Differences of kilometre coordinates in mm keep their coordinates' ulps.
+    return u === v || Math.abs(u - v) <= Math.max(1e-6, 1e-9 * Math.max(Math.abs(u), Math.abs(v)));
   });
 }
 
@@ -286,6 +288,33 @@ async function testBooksExportAsTheSheet() {
   assert.ok(compared > 0, "some export was compared");
   console.log(`page_test: ${compared} exports as traverse-sheet's, ${compared - lastBits.count} byte for byte; ` +
     `${lastBits.count} with doubles a last bit away: ${[...lastBits.books].join(" ")}`);
+}
+
+// A book of more rows than one write block: the writers' second half-pass,
+// which runs on a thread natively, runs at once in the browser. Opened
+// through the core without laying out its grid.
+async function testLargeBookExportsAsTheSheet(book) {
+  await load();
+  const expected = sheetOutputs(book, []);
+  assert.ok(!expected.error, `traverse-sheet computes ${book}: ${expected.error}`);
+  await evaluate(`(() => {
+    const bin = atob(${JSON.stringify(fs.readFileSync(book).toString("base64"))});
+    const bytes = new Uint8Array(bin.length);
+    for (let i = 0; i < bin.length; ++i) bytes[i] = bin.charCodeAt(i);
+    const name = ${JSON.stringify(path.basename(book))};
+    window.traverse.state.book = JSON.parse(window.traverse.callText({ op: "open", name }, bytes).text).book;
+    window.traverse.state.file = { name, bytes };
+  })()`);
+  for (const format of FORMATS) {
+    const got = await pageExport(format);
+    assert.ok(got.bytes !== undefined, `${book} ${format}: the page exports (${got.error})`);
+    const bytes = Buffer.from(got.bytes, "base64");
+    if (!sameSheet(format, bytes, expected[format])) {
+      fs.writeFileSync(path.join(work, "large-page" + format), bytes);
+      fs.writeFileSync(path.join(work, "large-sheet" + format), expected[format]);
+      assert.fail(`${book} ${format}: differs from traverse-sheet's (kept as large-page${format}, large-sheet${format})`);
+    }
+  }
 }
 
 // ---- Bad cells and bad files -------------------------------------------------------
@@ -350,6 +379,7 @@ try {
   await testBadCellShowsTheReadersMessage();
   await testBookFromTheAddress();
   await testBooksExportAsTheSheet();
+  await testLargeBookExportsAsTheSheet(largeBook);
   await testNothingFetched();
   console.log("page_test: all passed");
 } finally {
