@@ -67,48 +67,58 @@ inline void Normalise(Shortest& s) {
   s.digits = digits;
 }
 
+// Fills `s` with a text of p significant digits that reads back as x, if one
+// exists.
+inline bool ScientificOf(double x, int p, Shortest& s) {
+  s.length = std::snprintf(s.text, kBuffer, "%.*e", p - 1, x);
+  if (ReadsBack(s.text, x)) return true;
+  // The neighbours M ± 1 of the p-digit mantissa M.
+  const char* e = std::strchr(s.text, 'e');
+  const bool negative = s.text[0] == '-';
+  std::uint64_t m = 0;
+  for (const char* c = s.text; c < e; ++c)
+    if (*c >= '0' && *c <= '9') m = m * 10 + static_cast<std::uint64_t>(*c - '0');
+  const int scale = std::atoi(e + 1) - (p - 1);
+  for (const std::uint64_t n : {m + 1, m - 1}) {
+    char candidate[kBuffer];
+    std::snprintf(candidate, kBuffer, "%s%llue%d", negative ? "-" : "",
+                  static_cast<unsigned long long>(n), scale);
+    if (n == 0 || !ReadsBack(candidate, x)) continue;
+    // The neighbour's digits in the scientific form.
+    std::snprintf(s.text, kBuffer, "%s%llu", negative ? "-" : "", static_cast<unsigned long long>(n));
+    const int lead = negative ? 1 : 0;
+    const int count = static_cast<int>(std::strlen(s.text)) - lead;
+    char digits[32];
+    std::memcpy(digits, s.text + lead, static_cast<std::size_t>(count));
+    const int exponent = scale + count - 1;
+    int at = std::snprintf(s.text, kBuffer, "%s%c", negative ? "-" : "", digits[0]);
+    int keep = count;
+    while (keep > 1 && digits[keep - 1] == '0') --keep;
+    if (keep > 1) {
+      s.text[at++] = '.';
+      std::memcpy(s.text + at, digits + 1, static_cast<std::size_t>(keep - 1));
+      at += keep - 1;
+    }
+    at += std::snprintf(s.text + at, static_cast<std::size_t>(kBuffer - at), "e%c%02d",
+                        exponent < 0 ? '-' : '+', exponent < 0 ? -exponent : exponent);
+    s.length = at;
+    return true;
+  }
+  return false;
+}
+
+// Printing a double costs far more than comparing, and a text of p digits
+// that reads back means one of p + 1 does too: the fewest digits are searched
+// by halving, some five printings instead of up to seventeen.
 inline Shortest ShortestScientific(double x) {
   Shortest s;
-  for (int p = 1; p <= 17; ++p) {
-    s.length = std::snprintf(s.text, kBuffer, "%.*e", p - 1, x);
-    if (ReadsBack(s.text, x)) break;
-    // The neighbours M ± 1 of the p-digit mantissa M.
-    const char* e = std::strchr(s.text, 'e');
-    const bool negative = s.text[0] == '-';
-    std::uint64_t m = 0;
-    for (const char* c = s.text; c < e; ++c)
-      if (*c >= '0' && *c <= '9') m = m * 10 + static_cast<std::uint64_t>(*c - '0');
-    const int scale = std::atoi(e + 1) - (p - 1);
-    bool found = false;
-    for (const std::uint64_t n : {m + 1, m - 1}) {
-      char candidate[kBuffer];
-      std::snprintf(candidate, kBuffer, "%s%llue%d", negative ? "-" : "",
-                    static_cast<unsigned long long>(n), scale);
-      if (n != 0 && ReadsBack(candidate, x)) {
-        // The neighbour's digits in the scientific form.
-        std::snprintf(s.text, kBuffer, "%s%llu", negative ? "-" : "", static_cast<unsigned long long>(n));
-        const int lead = negative ? 1 : 0;
-        const int count = static_cast<int>(std::strlen(s.text)) - lead;
-        char digits[32];
-        std::memcpy(digits, s.text + lead, static_cast<std::size_t>(count));
-        const int exponent = scale + count - 1;
-        int at = std::snprintf(s.text, kBuffer, "%s%c", negative ? "-" : "", digits[0]);
-        int keep = count;
-        while (keep > 1 && digits[keep - 1] == '0') --keep;
-        if (keep > 1) {
-          s.text[at++] = '.';
-          std::memcpy(s.text + at, digits + 1, static_cast<std::size_t>(keep - 1));
-          at += keep - 1;
-        }
-        at += std::snprintf(s.text + at, static_cast<std::size_t>(kBuffer - at), "e%c%02d",
-                            exponent < 0 ? '-' : '+', exponent < 0 ? -exponent : exponent);
-        s.length = at;
-        found = true;
-        break;
-      }
-    }
-    if (found) break;
+  int lo = 1, hi = 17;  // 17 digits always read back
+  while (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    if (ScientificOf(x, mid, s)) hi = mid;
+    else lo = mid + 1;
   }
+  ScientificOf(x, lo, s);
   Normalise(s);
   return s;
 }

@@ -130,7 +130,9 @@ TEST(FloatChars, ReadsAsNatively) {
     const auto c = FromChars(t.data(), t.data() + t.size(), compat);
     EXPECT_EQ(c.ec, n.ec);
     EXPECT_EQ(c.ptr - t.data(), n.ptr - t.data());
-    if (n.ec == std::errc() && !std::isnan(native)) EXPECT_EQ(std::memcmp(&compat, &native, sizeof native), 0);
+    if (n.ec == std::errc() && !std::isnan(native)) {
+      EXPECT_EQ(std::memcmp(&compat, &native, sizeof native), 0);
+    }
   }
 }
 
