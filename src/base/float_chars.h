@@ -46,7 +46,7 @@ inline int NonFinite(double x, char* out) {
 
 // The shortest scientific text that reads back as x ("1.5e+02"), its number of
 // significant digits and decimal exponent. A printf text of p digits is the
-// nearest of p digits; beside a power of two the reading interval is lopsided,
+// nearest of p digits; at a power of two the reading interval is lopsided,
 // so the neighbour one unit away may read back where the nearest does not.
 struct Shortest {
   char text[kBuffer];
@@ -72,6 +72,10 @@ inline void Normalise(Shortest& s) {
 inline bool ScientificOf(double x, int p, Shortest& s) {
   s.length = std::snprintf(s.text, kBuffer, "%.*e", p - 1, x);
   if (ReadsBack(s.text, x)) return true;
+  // Elsewhere the reading interval is symmetric and the nearest text is the
+  // one that reads back if any does.
+  int exponent2 = 0;
+  if (std::fabs(std::frexp(x, &exponent2)) != 0.5) return false;
   // The neighbours M ± 1 of the p-digit mantissa M.
   const char* e = std::strchr(s.text, 'e');
   const bool negative = s.text[0] == '-';

@@ -6,7 +6,7 @@ import path from "node:path";
 import os from "node:os";
 import { launch } from "./cdp.mjs";
 
-const [site, book, runs = "5"] = process.argv.slice(2);
+const [site, book, runs = "5", format = ".csv"] = process.argv.slice(2);
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "traverse-web-bench-"));
 const { page, evaluate, close } = await launch(work);
 try {
@@ -25,7 +25,7 @@ try {
     let best = Infinity, size = 0;
     for (let r = 0; r < ${Number(runs)}; ++r) {
       const t = performance.now();
-      size = window.traverse.exportBytes(".csv").length;
+      size = window.traverse.exportBytes(${JSON.stringify(format)}).length;
       best = Math.min(best, performance.now() - t);
     }
     return { best, size };
