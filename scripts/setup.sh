@@ -14,6 +14,7 @@ packages=(
   zlib1g-dev  # a written workbook is inflated again to see that every part is whole
   chromium poppler-utils python3  # the sheet's HTML and PDF checked
   python3-ezdxf  # the job's DXF read back by an independent reader
+  emscripten node-acorn  # the web edition (node-acorn: Emscripten's JS optimizer); its tests run in chromium
   xvfb xauth x11-utils xdotool
   locales qt6-translations-l10n
   dpkg-dev file time desktop-file-utils lintian appstream

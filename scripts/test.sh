@@ -18,7 +18,7 @@ cmake --build build-sanitize -j"$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
 
 # A suite whose script is missing is a failure, never a suite skipped.
-for suite in fuzz/ci.sh tests/display/ci.sh tests/display/book_ci.sh tests/install/ci.sh; do
+for suite in fuzz/ci.sh tests/display/ci.sh tests/display/book_ci.sh tests/install/ci.sh tests/web/ci.sh; do
   if [ ! -f "$suite" ]; then
     echo "Missing test suite: $suite" >&2
     exit 1

@@ -2,7 +2,7 @@
 
 #include <locale.h>
 
-#include <charconv>
+#include "base/float_chars.h"  // std::to_chars of doubles, also under Emscripten
 #include <cmath>
 #include <cstdlib>
 

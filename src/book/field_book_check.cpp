@@ -1,4 +1,4 @@
-#include <charconv>
+#include "base/float_chars.h"  // std::to_chars of doubles, also under Emscripten
 #include <cmath>
 #include <string>
 #include <unordered_map>

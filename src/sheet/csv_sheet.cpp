@@ -1,7 +1,7 @@
 #include "sheet/csv_sheet.h"
 
 #include <algorithm>
-#include <charconv>
+#include "base/float_chars.h"  // std::to_chars of doubles, also under Emscripten
 #include <cmath>
 #include <cstring>
 #include <string>

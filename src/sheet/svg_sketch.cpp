@@ -1,7 +1,7 @@
 #include "sheet/svg_sketch.h"
 
 #include <algorithm>
-#include <charconv>
+#include "base/float_chars.h"  // std::to_chars of doubles, also under Emscripten
 #include <cmath>
 #include <string>
 #include <string_view>

@@ -1,0 +1,387 @@
+// The web page in headless Chromium, driven over the DevTools protocol (a
+// pipe, no port) the way a user drives it: keys into the grid, a file into
+// the open dialog, a paste, the address. Every export is compared with
+// traverse-sheet's file for the same book and options, byte for byte.
+//
+//   node page_test.mjs SITE_DIR TRAVERSE_SHEET WORK_DIR LARGE_BOOK BOOK...
+// Pictures of the page go to WORK_DIR/screenshots.
+
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+import assert from "node:assert/strict";
+import { launch } from "./cdp.mjs";
+
+const [siteDir, sheet, work, largeBook, ...books] = process.argv.slice(2);
+const dataDir = path.resolve(path.dirname(new URL(import.meta.url).pathname), "../data");
+const pageUrl = "file://" + path.resolve(siteDir, "index.html");
+fs.mkdirSync(path.join(work, "screenshots"), { recursive: true });
+
+const { page, evaluate, requested, close } = await launch(work);
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+async function until(expression, what) {
+  for (let i = 0; i < 200; ++i) {
+    if (await evaluate(expression).catch(() => false)) return;  // a page still loading
+    await sleep(50);
+  }
+  throw new Error("waited in vain for " + what);
+}
+
+async function viewport(width, height, mobile) {
+  await page("Emulation.setDeviceMetricsOverride", { width, height, deviceScaleFactor: 1, mobile });
+}
+
+async function load(hash = "") {
+  await page("Page.navigate", { url: pageUrl + hash });
+  await until("document.documentElement.dataset.ready === '1'", "the page to load");
+}
+
+// The page computes a little after the last key; this waits for that.
+const settled = () => until("window.traverse && !document.querySelector('#status').textContent.startsWith('正在')", "the results");
+async function idle() {
+  await sleep(150);
+  await settled();
+}
+
+async function key(k) {
+  const codes = { Tab: 9, Enter: 13 };
+  const base = { key: k, code: k, windowsVirtualKeyCode: codes[k] ?? 0 };
+  await page("Input.dispatchKeyEvent", { type: "rawKeyDown", ...base });
+  if (k === "Enter") await page("Input.dispatchKeyEvent", { type: "char", text: "\r", ...base });
+  await page("Input.dispatchKeyEvent", { type: "keyUp", ...base });
+}
+async function ctrlKey(k) {
+  const base = { key: k, code: "Key" + k.toUpperCase(), windowsVirtualKeyCode: k.toUpperCase().charCodeAt(0), modifiers: 2 };
+  await page("Input.dispatchKeyEvent", { type: "rawKeyDown", ...base });
+  await page("Input.dispatchKeyEvent", { type: "keyUp", ...base });
+}
+const type = (text) => page("Input.insertText", { text });
+const focus = (selector) => evaluate(`document.querySelector(${JSON.stringify(selector)}).focus()`);
+
+async function screenshot(name) {
+  const { data } = await page("Page.captureScreenshot", { format: "png" });
+  fs.writeFileSync(path.join(work, "screenshots", name), Buffer.from(data, "base64"));
+}
+
+// Text of a result panel (its shadow root).
+const panelText = (id) => evaluate(`document.getElementById(${JSON.stringify(id)}).shadowRoot?.textContent ?? ""`);
+
+// ---- The station example typed as a surveyor types it ----------------------------
+
+// The window's own coordinates, fβ and K for the station example.
+function windowResults() {
+  const lines = fs.readFileSync(path.join(dataDir, "station-example.transcript"), "utf8").split("\n");
+  const points = [];
+  let relative = "";
+  for (const line of lines) {
+    const [kind, field, value] = line.split("\t");
+    if (kind !== "field") continue;
+    if (field === "Text10") points.push({ name: value.trim() });
+    if (field === "Text11" && points.length) points[points.length - 1].x = value.trim();
+    if (field === "Text12" && points.length) points[points.length - 1].y = value.trim();
+    if (field === "Text17") relative = value.trim();
+  }
+  // The listing: the name fields that got both coordinates.
+  return { points: points.filter((p) => p.name && p.x && p.y), relative };
+}
+
+function stationExample() {
+  const rows = fs.readFileSync(path.join(dataDir, "station-example.csv"), "utf8").split("\n")
+    .filter((l) => l && !l.startsWith("#")).map((l) => l.split(","));
+  const start = rows.find((r) => r[0] === "start"), end = rows.find((r) => r[0] === "end");
+  return { known: [...start.slice(1), ...end.slice(1)], stations: rows.filter((r) => r[0] === "station").map((r) => r.slice(1)) };
+}
+
+async function expectWindowResults(what) {
+  const { points, relative } = windowResults();
+  assert.ok(points.length >= 2, "the transcript lists the points");
+  const rows = await evaluate(`[...document.getElementById('panel-sheet').shadowRoot.querySelectorAll('table.classical tr')]
+      .map((tr) => [...tr.cells].map((c) => c.textContent.trim()))`);
+  for (const p of points) {
+    const row = rows.find((cells) => cells[0] === p.name && cells.includes(p.x) && cells.includes(p.y));
+    assert.ok(row, `${what}: point ${p.name} at ${p.x}, ${p.y} as the window has it; rows: ${JSON.stringify(rows)}`);
+  }
+  const aux = await panelText("panel-aux");
+  assert.ok(aux.includes(relative), `${what}: K ${relative} in 辅助计算: ${aux}`);
+}
+
+async function testTypedStationExample() {
+  await viewport(1366, 768, false);
+  await load();
+  const { known, stations } = stationExample();
+  await focus("#k0");
+  for (const [i, v] of known.entries()) {
+    await focus(`#k${i}`);
+    await type(v);
+  }
+  await focus("#grid tbody input");
+  for (const s of stations) {
+    for (const [i, v] of s.entries()) {
+      if (i) await key("Tab");
+      if (v) await type(v);
+    }
+    await key("Enter");
+  }
+  await idle();
+  await expectWindowResults("typed");
+  await screenshot("laptop-1366x768.png");
+  for (const tab of ["aux", "sketch", "rigorous", "blunders"]) {
+    await evaluate(`document.getElementById('tab-${tab}').click()`);
+    await screenshot(`laptop-${tab}.png`);
+  }
+  await evaluate(`document.getElementById('tab-sheet').click()`);
+
+  // One undo takes back the last value typed (B's angle), one redo restores it.
+  const last = `document.querySelector('#grid tbody tr:nth-child(${stations.length}) td:nth-child(3) input').value`;
+  await ctrlKey("z");
+  await idle();
+  assert.equal(await evaluate(last), "", "undo takes back the last cell");
+  assert.ok((await evaluate("document.getElementById('status').textContent")).includes("问题"), "and the book is incomplete again");
+  await ctrlKey("y");
+  await idle();
+  assert.equal(await evaluate(last), stations[stations.length - 1][1], "redo puts it back");
+  await expectWindowResults("after undo and redo");
+
+  // A phone: the same page at 360 px.
+  await viewport(360, 740, true);
+  await sleep(200);
+  await screenshot("phone-360x740.png");
+  const overflow = await evaluate("document.documentElement.scrollWidth");
+  assert.ok(overflow <= 360, `nothing wider than the phone's 360 px (page ${overflow} px)`);
+  await evaluate("document.querySelector('.results').scrollIntoView()");
+  await screenshot("phone-results.png");
+  await viewport(1366, 768, false);
+}
+
+// The stations as Excel or WPS copy them: tab-separated, CRLF, one quoted cell.
+async function testPastedStationExample() {
+  await load();
+  const { known, stations } = stationExample();
+  for (const [i, v] of known.entries()) {
+    await focus(`#k${i}`);
+    await type(v);
+  }
+  const block = stations.map((s, i) => (i === 1 ? [`"${s[0]}"`, ...s.slice(1)] : s).join("\t")).join("\r\n") + "\r\n";
+  await evaluate(`(() => {
+    const dt = new DataTransfer();
+    dt.setData("text/plain", ${JSON.stringify(block)});
+    const input = document.querySelector("#grid tbody input");
+    input.focus();
+    input.dispatchEvent(new ClipboardEvent("paste", { clipboardData: dt, bubbles: true, cancelable: true }));
+  })()`);
+  await idle();
+  await expectWindowResults("pasted");
+}
+
+// ---- Every field book: opened in the page, exported as traverse-sheet writes it -----
+
+const FORMATS = [".txt", ".csv", ".json", ".html", ".svg"];
+const OPTION_SETS = [
+  { args: [], page: {} },
+  { args: ["--grade", "mapping", "--scale", "1:500", "--blunders", "--sigma-angle", "10"],
+    page: { grade: "mapping", s2: "1:500", blunders: true, s0: "10" } },
+];
+
+async function setSettings(p) {
+  await evaluate(`(() => {
+    const set = ${JSON.stringify(p)};
+    const g = document.getElementById("grade");
+    g.value = set.grade ?? ""; g.dispatchEvent(new Event("change", { bubbles: true }));
+    const b = document.getElementById("blunders");
+    b.checked = !!set.blunders; b.dispatchEvent(new Event("change", { bubbles: true }));
+    for (const id of ["s0", "s1", "s2"]) {
+      const i = document.getElementById(id);
+      i.value = set[id] ?? ""; i.dispatchEvent(new Event("input", { bubbles: true }));
+    }
+  })()`);
+}
+
+async function openFile(file) {
+  const { root } = await page("DOM.getDocument", { depth: 0 });
+  const { nodeId } = await page("DOM.querySelector", { nodeId: root.nodeId, selector: "#file" });
+  await evaluate("document.getElementById('status').textContent = '正在打开'");
+  await page("DOM.setFileInputFiles", { nodeId, files: [path.resolve(file)] });
+  await idle();
+}
+
+// traverse-sheet run beside the book on its bare name, so its messages name
+// the file as the page does.
+function sheetOutputs(book, args) {
+  const dir = path.dirname(book), name = path.basename(book);
+  const out = fs.mkdtempSync(path.join(path.resolve(work), "sheet-"));
+  try {
+    execFileSync(path.resolve(sheet), [name, ...args, ...FORMATS.map((f) => "-o" + "=" + path.join(out, "sheet" + f))],
+      { cwd: dir, stdio: ["ignore", "ignore", "pipe"] });
+  } catch (e) {
+    return { error: e.stderr.toString("utf8") };
+  }
+  return Object.fromEntries(FORMATS.map((f) => [f, fs.readFileSync(path.join(out, "sheet" + f))]));
+}
+
+async function pageExport(format) {
+  return evaluate(`(() => {
+    try {
+      const b = window.traverse.exportBytes(${JSON.stringify(format)});
+      let s = ""; for (const x of b) s += String.fromCharCode(x);
+      return { bytes: btoa(s) };
+    } catch (e) { return { error: e.message }; }
+  })()`);
+}
+
+// The printed forms (text, HTML, SVG) byte for byte. CSV and JSON carry the
+// exact doubles: Emscripten's C library computes sin, cos, atan2 and hypot a
+// last bit away from glibc's now and then, which the least squares' columns
+// (differences of coordinates in mm) show; there every text between the
+// numbers must be the same and each number equal to 1e-9 of its size, or to
+// 1e-6 where it is small.
+function sameSheet(format, got, expected) {
+  if (got.equals(expected)) return true;
+  if (format !== ".csv" && format !== ".json") return false;
+  const number = /-?\d+(?:\.\d+)?(?:[eE][-+]?\d+)?/g;
+  const a = got.toString("utf8"), b = expected.toString("utf8");
+  if (a.replace(number, "#") !== b.replace(number, "#")) return false;
+  const na = a.match(number) ?? [], nb = b.match(number) ?? [];
+  return na.length === nb.length && na.every((x, i) => {
+    const u = Number(x), v = Number(nb[i]);
+    // Differences of kilometre coordinates in mm keep their coordinates' ulps.
+    return u === v || Math.abs(u - v) <= Math.max(1e-6, 1e-9 * Math.max(Math.abs(u), Math.abs(v)));
+  });
+}
+
+async function testBooksExportAsTheSheet() {
+  await load();
+  let compared = 0;
+  const lastBits = { count: 0, books: new Set() };
+  for (const book of books) {
+    for (const options of OPTION_SETS) {
+      const what = `${path.basename(book)} ${options.args.join(" ")}`;
+      await load();
+      await openFile(book);
+      const opened = await evaluate("document.getElementById('status').textContent");
+      await setSettings(options.page);
+      await idle();
+      const expected = sheetOutputs(book, options.args);
+      for (const format of FORMATS) {
+        const got = await pageExport(format);
+        if (expected.error) {
+          assert.ok(got.error || (await evaluate("document.getElementById('status').textContent")),
+            `${what}: traverse-sheet refused it, so must the page`);
+          const shown = got.error ?? "";
+          const status = opened.startsWith("文件") ? opened : await evaluate("document.getElementById('status').textContent");
+          const message = expected.error.trim().split("\n").pop().replace(/^traverse-sheet: /, "");
+          assert.ok(expected.error.includes(status) || expected.error.includes(shown) || status.includes(message),
+            `${what}: the page says what traverse-sheet says: ${JSON.stringify(status)} / ${JSON.stringify(shown)} vs ${JSON.stringify(expected.error)}`);
+          continue;
+        }
+        assert.ok(got.bytes !== undefined, `${what} ${format}: the page exports (${got.error})`);
+        const bytes = Buffer.from(got.bytes, "base64");
+        if (!sameSheet(format, bytes, expected[format])) {
+          fs.writeFileSync(path.join(work, "page" + format), bytes);
+          assert.fail(`${what} ${format}: the page's export differs from traverse-sheet's (kept as page${format})`);
+        }
+        ++compared;
+        if (!bytes.equals(expected[format])) ++lastBits.count, lastBits.books.add(path.basename(book) + format);
+      }
+    }
+  }
+  assert.ok(compared > 0, "some export was compared");
+  console.log(`page_test: ${compared} exports as traverse-sheet's, ${compared - lastBits.count} byte for byte; ` +
+    `${lastBits.count} with doubles a last bit away: ${[...lastBits.books].join(" ")}`);
+}
+
+// A book of more rows than one write block: the writers' second half-pass,
+// which runs on a thread natively, runs at once in the browser. Opened
+// through the core without laying out its grid.
+async function testLargeBookExportsAsTheSheet(book) {
+  await load();
+  const expected = sheetOutputs(book, []);
+  assert.ok(!expected.error, `traverse-sheet computes ${book}: ${expected.error}`);
+  await evaluate(`(() => {
+    const bin = atob(${JSON.stringify(fs.readFileSync(book).toString("base64"))});
+    const bytes = new Uint8Array(bin.length);
+    for (let i = 0; i < bin.length; ++i) bytes[i] = bin.charCodeAt(i);
+    const name = ${JSON.stringify(path.basename(book))};
+    window.traverse.state.book = JSON.parse(window.traverse.callText({ op: "open", name }, bytes).text).book;
+    window.traverse.state.file = { name, bytes };
+  })()`);
+  for (const format of FORMATS) {
+    const got = await pageExport(format);
+    assert.ok(got.bytes !== undefined, `${book} ${format}: the page exports (${got.error})`);
+    const bytes = Buffer.from(got.bytes, "base64");
+    if (!sameSheet(format, bytes, expected[format])) {
+      fs.writeFileSync(path.join(work, "large-page" + format), bytes);
+      fs.writeFileSync(path.join(work, "large-sheet" + format), expected[format]);
+      assert.fail(`${book} ${format}: differs from traverse-sheet's (kept as large-page${format}, large-sheet${format})`);
+    }
+  }
+}
+
+// ---- Bad cells and bad files -------------------------------------------------------
+
+async function testBadCellShowsTheReadersMessage() {
+  await load();
+  const { known, stations } = stationExample();
+  for (const [i, v] of known.entries()) {
+    await focus(`#k${i}`);
+    await type(v);
+  }
+  await focus("#grid tbody input");
+  for (const [r, s] of stations.entries()) {
+    for (const [i, v] of s.entries()) {
+      if (i) await key("Tab");
+      const typed = r === 1 && i === 1 ? "200.1O15" : v;  // a letter O for a zero
+      if (typed) await type(typed);
+    }
+    await key("Enter");
+  }
+  await idle();
+  const cell = "document.querySelector('#grid tbody tr:nth-child(2) td:nth-child(3) input')";
+  const marked = await evaluate(`(() => { const c = ${cell}; return { bad: c.classList.contains("bad"),
+      invalid: c.getAttribute("aria-invalid"), title: c.title, color: getComputedStyle(c).backgroundColor }; })()`);
+  assert.ok(marked.bad && marked.invalid === "true", "the mistyped angle is marked");
+  assert.match(marked.title, /^第 2 行 角：.*200\.1O15/, "its message names the row, the column and what was typed");
+  assert.equal(marked.color, "rgb(255, 227, 227)", "the cell is red");
+  const status = await evaluate("document.getElementById('status').textContent");
+  assert.match(status, /问题/, "the status says the book cannot be computed");
+  await screenshot("bad-cell.png");
+
+  // The same mistake in a file: opened, the reader's message with the file,
+  // line and column, as traverse-sheet writes it.
+  const file = path.join(work, "mistyped.csv");
+  fs.writeFileSync(file, fs.readFileSync(path.join(dataDir, "station-example.csv"), "utf8").replace("200.1015", "200.1O15"));
+  await load();
+  await openFile(file);
+  const shown = await evaluate("document.getElementById('status').textContent");
+  const expected = sheetOutputs(file, []);
+  assert.ok(expected.error, "traverse-sheet refuses the file");
+  assert.ok(shown.length > 0 && expected.error.includes(shown), `the page shows the reader's message: ${shown} / ${expected.error}`);
+  assert.ok(await evaluate(`${cell}.classList.contains("bad")`), "and marks the cell");
+}
+
+// ---- The address, offline ----------------------------------------------------------------
+
+async function testBookFromTheAddress() {
+  const text = fs.readFileSync(path.join(dataDir, "station-example.csv"), "utf8");
+  await load("#book=" + encodeURIComponent(text));
+  await idle();
+  await expectWindowResults("from the address");
+}
+
+async function testNothingFetched() {
+  const foreign = requested.filter((u) => !/^(file|data|blob|about):/.test(u));
+  assert.deepEqual(foreign, [], "the page fetches nothing from a network");
+}
+
+try {
+  await testTypedStationExample();
+  await testPastedStationExample();
+  await testBadCellShowsTheReadersMessage();
+  await testBookFromTheAddress();
+  await testBooksExportAsTheSheet();
+  await testLargeBookExportsAsTheSheet(largeBook);
+  await testNothingFetched();
+  console.log("page_test: all passed");
+} finally {
+  await close();
+}

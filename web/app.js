@@ -1,0 +1,546 @@
+// The page: the book as the user edits it (known points, settings, station
+// rows), handed whole to the core after every change; the core answers with
+// the per-cell issues and the sheet's HTML and SVG, which the tabs show. The
+// page itself never computes a number.
+
+const $ = (id) => document.getElementById(id);
+const COLUMNS = 4;  // 点号, 角, 边长, 备注: the core's book columns
+const KNOWN = 6;
+
+// ---- The core -----------------------------------------------------------------
+
+let core = null;
+const encoder = new TextEncoder();
+const decoder = new TextDecoder();
+
+// One request to the core: {ok, bytes} with its answer as UTF-8 bytes.
+function call(request, bytes) {
+  const r = encoder.encode(JSON.stringify(request));
+  const rp = core._malloc(r.length + 1);
+  core.HEAPU8.set(r, rp);
+  let bp = 0;
+  if (bytes) {
+    bp = core._malloc(bytes.length + 1);
+    core.HEAPU8.set(bytes, bp);
+  }
+  const status = core._tv_request(rp, r.length, bp, bytes ? bytes.length : 0);
+  core._free(rp);
+  if (bp) core._free(bp);
+  const at = core._tv_result();
+  return { ok: status === 0, bytes: core.HEAPU8.slice(at, at + core._tv_result_size()) };
+}
+const callText = (request, bytes) => {
+  const a = call(request, bytes);
+  return { ok: a.ok, text: decoder.decode(a.bytes) };
+};
+
+// ---- The book ------------------------------------------------------------------
+
+// What is on screen; `file` holds the bytes of a book as opened, dropped at
+// the first edit, so an unedited book exports exactly as traverse-sheet
+// writes it for that file.
+const state = {
+  book: emptyBook(),
+  file: null,  // {name, bytes}
+  refused: "",  // the reader's message for the book as opened, until an edit
+};
+const undoStack = [];
+const redoStack = [];
+
+function emptyBook() {
+  return {
+    known: ["", "", "", "", "", ""], grade: "", sigma_angle: "", sigma_distance: "", map_scale: "",
+    blunders: false, right: false, head: [], rows: [["", "", "", "", []]],
+  };
+}
+
+const snapshot = () => JSON.stringify(state.book);
+
+// Every change goes through here: one undo step each (typing in one cell is
+// one step until the cell is left).
+let pendingCell = null;
+function change(apply, cellKey = null, keepsFile = false) {
+  if (cellKey === null || cellKey !== pendingCell) {
+    undoStack.push({ book: snapshot(), file: state.file });
+    if (undoStack.length > 500) undoStack.shift();
+    redoStack.length = 0;
+  }
+  pendingCell = cellKey;
+  apply(state.book);
+  state.refused = "";
+  if (!keepsFile) state.file = null;
+  schedule();
+}
+
+function restore(from, to) {
+  if (!from.length) return;
+  to.push({ book: snapshot(), file: state.file });
+  const s = from.pop();
+  state.book = JSON.parse(s.book);
+  state.file = s.file;
+  pendingCell = null;
+  render();
+  schedule();
+}
+const undo = () => restore(undoStack, redoStack);
+const redo = () => restore(redoStack, undoStack);
+
+// ---- The known points and settings ---------------------------------------------
+
+const settingInputs = ["s0", "s1", "s2"];
+const settingKeys = ["sigma_angle", "sigma_distance", "map_scale"];
+
+function bindForm() {
+  for (let i = 0; i < KNOWN; ++i) {
+    $("k" + i).addEventListener("input", (e) => change((b) => { b.known[i] = e.target.value; }, "k" + i));
+  }
+  settingInputs.forEach((id, i) => {
+    $(id).addEventListener("input", (e) => change((b) => { b[settingKeys[i]] = e.target.value; }, id, true));
+  });
+  // The settings are the command line's options, not the file's: a book as
+  // opened stays the file with them.
+  $("grade").addEventListener("change", (e) => change((b) => { b.grade = e.target.value; }, null, true));
+  $("blunders").addEventListener("change", (e) => change((b) => { b.blunders = e.target.checked; }, null, true));
+  $("right").addEventListener("change", (e) => change((b) => { b.right = e.target.checked; }));
+  for (const id of ["k0", "k1", "k2", "k3", "k4", "k5", ...settingInputs]) {
+    $(id).addEventListener("blur", () => { pendingCell = null; });
+  }
+}
+
+function renderForm() {
+  const b = state.book;
+  for (let i = 0; i < KNOWN; ++i) $("k" + i).value = b.known[i];
+  settingInputs.forEach((id, i) => { $(id).value = b[settingKeys[i]]; });
+  $("grade").value = b.grade;
+  $("blunders").checked = b.blunders;
+  $("right").checked = b.right;
+}
+
+// ---- The station grid ------------------------------------------------------------
+
+const tbody = () => $("grid").tBodies[0];
+const COLUMN_LABELS = ["点号", "角", "边长", "备注"];
+
+function cellInput(row, column) {
+  const tr = tbody().rows[row];
+  return tr ? tr.cells[column + 1].firstChild : null;
+}
+
+function makeRow(r) {
+  const tr = document.createElement("tr");
+  const num = document.createElement("td");
+  num.className = "num";
+  num.textContent = String(r + 1);
+  tr.appendChild(num);
+  for (let c = 0; c < COLUMNS; ++c) {
+    const td = document.createElement("td");
+    const input = document.createElement("input");
+    input.dataset.row = String(r);
+    input.dataset.column = String(c);
+    input.autocomplete = "off";
+    input.spellcheck = false;
+    if (c === 1 || c === 2) input.inputMode = "decimal";
+    input.setAttribute("aria-label", `第 ${r + 1} 行 ${COLUMN_LABELS[c]}`);
+    td.appendChild(input);
+    tr.appendChild(td);
+  }
+  return tr;
+}
+
+function renderGrid() {
+  const rows = state.book.rows;
+  const body = tbody();
+  while (body.rows.length > rows.length) body.deleteRow(-1);
+  while (body.rows.length < rows.length) body.appendChild(makeRow(body.rows.length));
+  rows.forEach((row, r) => {
+    for (let c = 0; c < COLUMNS; ++c) {
+      const input = cellInput(r, c);
+      if (input.value !== row[c]) input.value = row[c];
+    }
+  });
+}
+
+// A trailing blank row is always there to type into.
+function ensureTrailingRow(b) {
+  const last = b.rows[b.rows.length - 1];
+  if (!last || last.slice(0, COLUMNS).some((v) => v !== "")) b.rows.push(["", "", "", "", []]);
+}
+
+function focusCell(row, column) {
+  if (row >= state.book.rows.length) {
+    change((b) => { while (b.rows.length <= row) b.rows.push(["", "", "", "", []]); });
+    renderGrid();
+  }
+  const input = cellInput(row, column);
+  if (input) {
+    input.focus();
+    input.select();
+  }
+}
+
+// A block as Excel and WPS put it on the clipboard: rows by line end, cells
+// by tab, a quoted cell may hold tabs, line ends and doubled quotes.
+function splitBlock(text) {
+  const rows = [];
+  let row = [], cell = "", i = 0, quoted = false;
+  while (i < text.length) {
+    const ch = text[i];
+    if (quoted) {
+      if (ch === '"' && text[i + 1] === '"') { cell += '"'; i += 2; continue; }
+      if (ch === '"') { quoted = false; ++i; continue; }
+      cell += ch; ++i; continue;
+    }
+    if (ch === '"' && cell === "") { quoted = true; ++i; continue; }
+    if (ch === "\t") { row.push(cell); cell = ""; ++i; continue; }
+    if (ch === "\r" || ch === "\n") {
+      row.push(cell); rows.push(row); row = []; cell = "";
+      i += ch === "\r" && text[i + 1] === "\n" ? 2 : 1;
+      continue;
+    }
+    cell += ch; ++i;
+  }
+  if (cell !== "" || row.length) { row.push(cell); rows.push(row); }
+  return rows;
+}
+
+// A whole field book pasted (it has a start row) replaces the book.
+const looksLikeBook = (text) => /^\s*(start|起始点|"start"|"起始点")\s*[,\t;，]/im.test(text);
+
+function bindGrid() {
+  const body = tbody();
+  body.addEventListener("input", (e) => {
+    const t = e.target;
+    const r = Number(t.dataset.row), c = Number(t.dataset.column);
+    change((b) => {
+      b.rows[r][c] = t.value;
+      ensureTrailingRow(b);
+    }, `g${r}:${c}`);
+    renderGrid();
+  });
+  body.addEventListener("focusout", () => { pendingCell = null; });
+  // As in a spreadsheet, Enter after a run of Tabs goes to the next row at
+  // the column where the run began.
+  let tabStart = null;
+  body.addEventListener("keydown", (e) => {
+    const t = e.target;
+    if (!t.dataset || t.dataset.row === undefined) return;
+    const r = Number(t.dataset.row), c = Number(t.dataset.column);
+    if (e.key === "Tab" && !e.shiftKey) {
+      if (!tabStart || tabStart.row !== r) tabStart = { row: r, column: c };
+    } else if (e.key === "Enter" || e.key === "ArrowDown") {
+      e.preventDefault();
+      const column = e.key === "Enter" && tabStart && tabStart.row === r ? tabStart.column : c;
+      tabStart = null;
+      focusCell(e.shiftKey && e.key === "Enter" ? Math.max(0, r - 1) : r + 1, column);
+    } else if (e.key === "ArrowUp") {
+      e.preventDefault();
+      focusCell(Math.max(0, r - 1), c);
+    }
+  });
+  body.addEventListener("paste", (e) => {
+    const t = e.target;
+    const text = e.clipboardData.getData("text/plain");
+    if (looksLikeBook(text)) {
+      e.preventDefault();
+      openBytes(encoder.encode(text), "剪贴板");
+      return;
+    }
+    if (!/[\t\r\n]/.test(text)) return;  // one value: the input takes it
+    e.preventDefault();
+    const r0 = Number(t.dataset.row), c0 = Number(t.dataset.column);
+    const block = splitBlock(text);
+    change((b) => {
+      block.forEach((cells, i) => {
+        const r = r0 + i;
+        while (b.rows.length <= r) b.rows.push(["", "", "", "", []]);
+        cells.slice(0, COLUMNS - c0).forEach((v, j) => { b.rows[r][c0 + j] = v.trim(); });
+      });
+      ensureTrailingRow(b);
+    });
+    renderGrid();
+  });
+  $("add-row").addEventListener("click", () => {
+    change((b) => b.rows.push(["", "", "", "", []]));
+    renderGrid();
+    focusCell(state.book.rows.length - 1, 0);
+  });
+}
+
+// ---- Results -----------------------------------------------------------------------
+
+let timer = 0;
+function schedule() {
+  clearTimeout(timer);
+  timer = setTimeout(evaluate, 60);
+}
+
+let lastAnswer = null;
+function evaluate() {
+  timer = 0;
+  const a = callText({ op: "evaluate", book: state.book });
+  if (!a.ok) {
+    showStatus(a.text, true);
+    return;
+  }
+  lastAnswer = JSON.parse(a.text);
+  showIssues(lastAnswer);
+  showSheet(lastAnswer);
+}
+
+function showStatus(text, bad) {
+  const s = $("status");
+  s.textContent = text;
+  s.classList.toggle("bad", bad);
+}
+
+function placeInput(issue) {
+  if (issue.place === "known") return $("k" + issue.row);
+  if (issue.place === "setting") return $(settingInputs[issue.row]);
+  if (issue.place === "cell") return cellInput(issue.row, issue.column);
+  return null;
+}
+
+function showIssues(answer) {
+  for (const input of document.querySelectorAll("input.bad, input.warn, input.suspect")) {
+    input.classList.remove("bad", "warn", "suspect");
+    input.removeAttribute("aria-invalid");
+    input.removeAttribute("title");
+  }
+  const list = $("issues");
+  list.textContent = "";
+  const mark = (issue, kind) => {
+    const input = placeInput(issue);
+    const li = document.createElement("li");
+    li.className = kind;
+    if (input) {
+      input.classList.add(kind);
+      if (kind === "bad") input.setAttribute("aria-invalid", "true");
+      input.title = input.title ? input.title + "\n" + issue.message : issue.message;
+      const a = document.createElement("a");
+      a.href = "#";
+      a.textContent = issue.message;
+      a.addEventListener("click", (e) => { e.preventDefault(); input.focus(); });
+      li.appendChild(a);
+    } else {
+      li.textContent = issue.message;
+    }
+    list.appendChild(li);
+  };
+  answer.issues.forEach((i) => mark(i, "bad"));
+  answer.warnings.forEach((i) => mark(i, "warn"));
+  answer.suspects.forEach((s) => mark({ place: "cell", row: s.row, column: s.column, message: s.message }, "suspect"));
+  if (state.refused) showStatus(state.refused, true);
+  else if (answer.issues.length) showStatus(`记录簿有 ${answer.issues.length} 处问题，改正后才能计算（标红的格）。`, true);
+  else if (answer.failure) showStatus(answer.failure, true);
+  else showStatus("已计算。", false);
+}
+
+// The tab panels show parts of the core's HTML sheet, each in a shadow root
+// with the sheet's own style, so the page's style and the sheet's never mix.
+const PANELS = {
+  "panel-sheet": (doc) => [doc.querySelector("h1"), doc.querySelector(".stamp"), doc.querySelector(".meta"),
+                           doc.querySelector("table.classical"), doc.querySelector("p.note"), doc.querySelector("section.notes")],
+  "panel-aux": (doc) => [doc.querySelector("section.auxiliary")],
+  "panel-rigorous": (doc) => [doc.querySelector("section.rigorous")],
+  "panel-blunders": (doc) => [doc.querySelector("section.blunders")],
+};
+const EMPTY = {
+  "panel-blunders": "闭合差在限差之内，最小二乘也未指出可疑观测，没有粗差检查。勾选“总是显示粗差检查”可以照样查看。",
+};
+
+function fillPanel(id, style, nodes, fallback) {
+  const panel = $(id);
+  const root = panel.shadowRoot || panel.attachShadow({ mode: "open" });
+  const parts = nodes.filter(Boolean);
+  root.innerHTML = `<style>${style}\n:host{display:block}</style>` +
+    (parts.length ? parts.map((n) => n.outerHTML).join("\n") : `<p class="empty">${fallback}</p>`);
+}
+
+let sheetHtml = "";
+function showSheet(answer) {
+  const none = answer.issues.length ? "记录簿改正之前没有计算表。" : answer.failure || "没有计算表。";
+  if (!answer.html) {
+    sheetHtml = "";
+    for (const id of [...Object.keys(PANELS), "panel-sketch"]) fillPanel(id, "", [], none);
+    return;
+  }
+  sheetHtml = answer.html;
+  const doc = new DOMParser().parseFromString(answer.html, "text/html");
+  const style = [...doc.querySelectorAll("style")].map((s) => s.textContent).join("\n");
+  for (const [id, pick] of Object.entries(PANELS)) fillPanel(id, style, pick(doc), EMPTY[id] || none);
+  const sketch = $("panel-sketch");
+  const root = sketch.shadowRoot || sketch.attachShadow({ mode: "open" });
+  root.innerHTML = `<style>:host{display:block} svg{max-width:100%;height:auto}</style>` + answer.svg;
+  const svg = root.querySelector("svg");
+  if (svg) {
+    svg.setAttribute("role", "img");
+    svg.setAttribute("aria-label", "导线略图");
+  }
+}
+
+function bindTabs() {
+  const tabs = [...document.querySelectorAll("[role=tab]")];
+  const select = (tab) => {
+    for (const t of tabs) {
+      const on = t === tab;
+      t.setAttribute("aria-selected", String(on));
+      t.tabIndex = on ? 0 : -1;
+      $(t.getAttribute("aria-controls")).hidden = !on;
+    }
+  };
+  tabs.forEach((tab, i) => {
+    tab.addEventListener("click", () => select(tab));
+    tab.addEventListener("keydown", (e) => {
+      const step = { ArrowRight: 1, ArrowLeft: -1 }[e.key];
+      if (step === undefined) return;
+      e.preventDefault();
+      const next = tabs[(i + step + tabs.length) % tabs.length];
+      select(next);
+      next.focus();
+    });
+  });
+}
+
+// ---- Files -----------------------------------------------------------------------------
+
+function render() {
+  renderForm();
+  renderGrid();
+}
+
+function openBytes(bytes, name) {
+  const a = callText({ op: "open", name }, bytes);
+  const answer = a.ok ? JSON.parse(a.text) : { error: a.text };
+  if (answer.error) {
+    showStatus(answer.error, true);
+    $("issues").textContent = "";
+    return false;
+  }
+  change((b) => Object.assign(b, answer.book));
+  ensureTrailingRow(state.book);
+  state.file = answer.refused ? null : { name, bytes };
+  state.refused = answer.refused;
+  render();
+  clearTimeout(timer);
+  evaluate();
+  return true;
+}
+
+// The bytes of an export: traverse-sheet's for the format ("book": the field
+// book, UTF-8 with BOM).
+function exportBytes(format) {
+  const file = state.file && format !== "book" ? state.file : null;
+  const a = call({ op: "export", book: state.book, format, name: file ? file.name : "记录簿" },
+                 file ? file.bytes : null);
+  if (!a.ok) throw new Error(decoder.decode(a.bytes));
+  return a.bytes;
+}
+
+const baseName = () => (state.file ? state.file.name.replace(/\.[^.]*$/, "") : "导线记录簿");
+
+function download(bytes, name, type) {
+  const url = URL.createObjectURL(new Blob([bytes], { type }));
+  const a = document.createElement("a");
+  a.href = url;
+  a.download = name;
+  document.body.appendChild(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 10000);
+}
+
+const TYPES = { ".txt": "text/plain", ".csv": "text/csv", ".json": "application/json", ".html": "text/html", ".svg": "image/svg+xml" };
+
+function guarded(action) {
+  try {
+    action();
+  } catch (e) {
+    showStatus(e.message, true);
+  }
+}
+
+function bindFiles() {
+  $("open").addEventListener("click", () => $("file").click());
+  $("file").addEventListener("change", async (e) => {
+    const f = e.target.files[0];
+    if (!f) return;
+    openBytes(new Uint8Array(await f.arrayBuffer()), f.name);
+    e.target.value = "";
+  });
+  $("save").addEventListener("click", () => guarded(() => {
+    download(exportBytes("book"), baseName() + ".csv", "text/csv");
+    showStatus("记录簿已保存（UTF-8，带 BOM，逗号分隔）。", false);
+  }));
+  $("export").addEventListener("click", () => guarded(() => {
+    const format = $("format").value;
+    download(exportBytes(format), baseName() + (format === ".svg" ? "-略图" : "-计算表") + format, TYPES[format]);
+  }));
+  $("print").addEventListener("click", () => {
+    if (!sheetHtml) {
+      showStatus("没有计算表可以打印：请先改正记录簿。", true);
+      return;
+    }
+    // The sheet's own document, with its print style, in a frame of its own.
+    const frame = document.createElement("iframe");
+    frame.className = "visually-hidden";
+    frame.title = "打印用的计算表";
+    frame.srcdoc = sheetHtml;
+    frame.addEventListener("load", () => {
+      frame.contentWindow.print();
+      setTimeout(() => frame.remove(), 1000);
+    });
+    document.body.appendChild(frame);
+  });
+  $("undo").addEventListener("click", undo);
+  $("redo").addEventListener("click", redo);
+  document.addEventListener("keydown", (e) => {
+    if (!(e.ctrlKey || e.metaKey) || e.altKey) return;
+    const k = e.key.toLowerCase();
+    if (k === "z" && !e.shiftKey) { e.preventDefault(); undo(); }
+    else if (k === "y" || (k === "z" && e.shiftKey)) { e.preventDefault(); redo(); }
+    else if (k === "s") { e.preventDefault(); $("save").click(); }
+    else if (k === "o") { e.preventDefault(); $("open").click(); }
+  });
+}
+
+// index.html#book=<percent-encoded UTF-8 field book>
+function openFromAddress() {
+  const m = /^#book=(.*)$/s.exec(location.hash);
+  if (!m) return false;
+  let text;
+  try {
+    text = decodeURIComponent(m[1]);
+  } catch {
+    showStatus("网址中的记录簿不是有效的百分号编码 UTF-8 文本。", true);
+    return true;
+  }
+  openBytes(encoder.encode(text), "网址中的记录簿");
+  return true;
+}
+
+// ---- Start --------------------------------------------------------------------------------
+
+async function start() {
+  showStatus("正在载入计算核心…", false);
+  core = await TraverseCore();
+  bindForm();
+  bindGrid();
+  bindTabs();
+  bindFiles();
+  render();
+  if (!openFromAddress()) evaluate();
+  undoStack.length = 0;
+  window.addEventListener("hashchange", openFromAddress);
+  if (location.protocol.startsWith("http")) {
+    const link = document.createElement("link");
+    link.rel = "manifest";
+    link.href = "manifest.webmanifest";
+    document.head.appendChild(link);
+    if ("serviceWorker" in navigator) navigator.serviceWorker.register("sw.js").catch(() => {});
+  }
+  // What the browser tests drive besides the keyboard.
+  window.traverse = { exportBytes, openBytes, state, evaluate, callText };
+  document.documentElement.dataset.ready = "1";
+}
+
+start().catch((e) => showStatus("计算核心载入失败：" + e, true));

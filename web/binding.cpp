@@ -1,0 +1,212 @@
+// The page's way into the core: one request in (JSON, and a file's bytes when
+// there is one), one text out. The page never computes; every number, message
+// and sheet it shows comes from here, so they are the command line's.
+//
+// Requests ({"op": …}):
+//   open      bytes of a field book, "name" → {"book": …, "refused": "…"}
+//             or {"error": "…"} (the reader's message with its place)
+//   evaluate  "book" → {"issues", "warnings", "suspects": [{row, column, message, place}],
+//             "failure", "html", "svg"} (html and svg when the book computes)
+//   export    "book", "format" (".txt", ".csv", ".json", ".html", ".svg" or
+//             "book" for the field book itself) → the file's text. With the
+//             bytes of an unedited file it is traverse-sheet's output for that
+//             file, the reader's places and encoding included.
+// A book is {"known": [6], "grade", "sigma_angle", "sigma_distance",
+// "map_scale", "blunders", "right", "head": [comments],
+// "rows": [[name, angle, side, remark, [comments]]]}.
+
+#include <errno.h>
+#include <pthread.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "book/field_book.h"
+#include "book/sheet_table.h"
+#include "base/run_failure.h"
+#include "cli/sheet_output.h"
+#include "edit/edit_book.h"
+#include "sheet/html_sheet.h"
+#include "sheet/svg_sketch.h"
+#include "sheet/xlsx_sheet.h"
+
+using nlohmann::json;
+
+namespace traverse {
+
+// libxlsxwriter is not built for the web; the page offers no .xlsx, and this
+// says why should anything still ask for one.
+void WriteXlsxSheet(const SheetTable&, const std::string&) {
+  throw std::runtime_error("网页版不写 .xlsx：请导出 .csv，再用电子表格打开");
+}
+
+namespace {
+
+std::string result;  // the last answer, read by the page through tv_result
+
+// A computation's failure in the window's words without their last line,
+// which tells how to start again in the window; traverse-sheet says it so.
+std::string WithoutWindowAdvice(const std::string& message) { return message.substr(0, message.find('\n')); }
+
+EditBook BookOf(const json& j) {
+  EditBook book;
+  for (std::size_t i = 0; i < kKnownFields; ++i) book.known[i] = j.at("known").at(i).get<std::string>();
+  book.grade = j.value("grade", "");
+  book.sigma_angle = j.value("sigma_angle", "");
+  book.sigma_distance = j.value("sigma_distance", "");
+  book.map_scale = j.value("map_scale", "");
+  book.blunders = j.value("blunders", false);
+  book.angle_kind = j.value("right", false) ? AngleKind::kRight : AngleKind::kLeft;
+  book.head_comments = j.value("head", std::vector<std::string>());
+  std::vector<EditRow> rows;
+  for (const json& r : j.at("rows")) {
+    EditRow row;
+    for (std::size_t c = 0; c < kBookColumns && c < r.size(); ++c)
+      if (r[c].is_string()) row.cells[c] = r[c].get<std::string>();
+    if (r.size() > kBookColumns && r[kBookColumns].is_array())
+      row.comments = r[kBookColumns].get<std::vector<std::string>>();
+    rows.push_back(std::move(row));
+  }
+  book.rows = EditRows(std::move(rows));
+  return book;
+}
+
+json JsonOf(const EditBook& book) {
+  json rows = json::array();
+  for (const EditRow& r : book.rows)
+    rows.push_back({r.cells[0], r.cells[1], r.cells[2], r.cells[3], r.comments});
+  return {{"known", book.known},
+          {"grade", book.grade},
+          {"sigma_angle", book.sigma_angle},
+          {"sigma_distance", book.sigma_distance},
+          {"map_scale", book.map_scale},
+          {"blunders", book.blunders},
+          {"right", book.angle_kind == AngleKind::kRight},
+          {"head", book.head_comments},
+          {"rows", rows}};
+}
+
+const char* PlaceName(IssuePlace place) {
+  switch (place) {
+    case IssuePlace::kKnown: return "known";
+    case IssuePlace::kSetting: return "setting";
+    case IssuePlace::kCell: return "cell";
+    case IssuePlace::kBook: return "book";
+  }
+  return "book";
+}
+
+json IssuesOf(const std::vector<CellIssue>& issues) {
+  json list = json::array();
+  for (const CellIssue& i : issues)
+    list.push_back({{"place", PlaceName(i.place)}, {"row", i.row}, {"column", i.column}, {"message", i.message}});
+  return list;
+}
+
+std::string Open(const json& request, const std::string& bytes) {
+  std::istringstream in(bytes);
+  std::string refused;
+  try {
+    const EditBook book = ReadEditBook(in, request.value("name", "记录簿"), &refused);
+    return json{{"book", JsonOf(book)}, {"refused", refused}}.dump();
+  } catch (const FieldBookError& e) {
+    return json{{"error", e.what()}}.dump();
+  }
+}
+
+std::string Evaluate(const json& request) {
+  const BookResult r = EvaluateBook(BookOf(request.at("book")));
+  json answer = {{"issues", IssuesOf(r.issues)}, {"warnings", IssuesOf(r.warnings)}, {"failure", WithoutWindowAdvice(r.failure)}};
+  json suspects = json::array();
+  for (const SuspectRow& s : r.suspects)
+    suspects.push_back({{"row", s.row}, {"column", s.column}, {"message", s.message}});
+  answer["suspects"] = suspects;
+  if (r.Ok()) {
+    std::ostringstream html, svg;
+    WriteHtmlSheet(r.table, html);
+    WriteSvgSketch(r.table, svg);
+    answer["html"] = html.str();
+    answer["svg"] = svg.str();
+  }
+  return answer.dump();
+}
+
+// The table the export writes: from the file's own bytes while the book is
+// as opened (so its places and encoding are the reader's), else from the grid.
+SheetTable TableFor(const json& request, const EditBook& book, const std::string& bytes) {
+  const std::vector<CellIssue> issues = CheckBook(book);
+  if (!issues.empty()) throw std::runtime_error("记录簿有误，没有计算表：" + issues.front().message);
+  if (!bytes.empty()) {
+    std::istringstream in(bytes);
+    return ComputeSheet(ReadFieldBook(in, request.value("name", "记录簿")), OptionsOf(book));
+  }
+  return ComputeSheet(FieldBookOf(book), OptionsOf(book));
+}
+
+std::string Export(const json& request, const std::string& bytes) {
+  const EditBook book = BookOf(request.at("book"));
+  const std::string format = request.at("format").get<std::string>();
+  std::ostringstream out;
+  if (format == "book") {
+    WriteEditBook(book, out);
+    return out.str();
+  }
+  const std::optional<OutputFormat> kind = FormatOfPath("sheet" + format);
+  if (!kind || *kind == OutputFormat::kPdf || *kind == OutputFormat::kXlsx)
+    throw std::runtime_error("网页版不导出这种格式：" + format);
+  WriteFormat(TableFor(request, book, bytes), *kind, out);
+  return out.str();
+}
+
+}  // namespace
+}  // namespace traverse
+
+extern "C" {
+
+// The browser has one thread: the writers' second half-pass runs at once
+// instead of beside the first (same texts, only not in parallel).
+int pthread_create(pthread_t* thread, const pthread_attr_t*, void* (*start)(void*), void* arg) {
+  *thread = 1;  // not 0, which means no thread: a finished one may be detached
+  start(arg);
+  return 0;
+}
+
+// The page writes no file (linux_rename.h).
+int renameat2(int, const char*, int, const char*, unsigned int) {
+  errno = ENOSYS;
+  return -1;
+}
+
+// 0 with the answer in tv_result, 1 with a Chinese message there instead.
+int tv_request(const char* request, std::size_t request_size, const char* bytes, std::size_t bytes_size) {
+  using namespace traverse;
+  try {
+    const json r = json::parse(std::string(request, request_size));
+    const std::string data(bytes == nullptr ? "" : std::string(bytes, bytes_size));
+    const std::string op = r.at("op").get<std::string>();
+    if (op == "open") result = Open(r, data);
+    else if (op == "evaluate") result = Evaluate(r);
+    else if (op == "export") result = Export(r, data);
+    else throw std::runtime_error("未知的请求：" + op);
+    return 0;
+  } catch (const RunFailure& e) {
+    result = WithoutWindowAdvice(e.what());
+  } catch (const std::exception& e) {
+    result = e.what();
+  } catch (...) {
+    result = "计算中断：未知的错误";
+  }
+  return 1;
+}
+
+const char* tv_result() { return traverse::result.data(); }
+std::size_t tv_result_size() { return traverse::result.size(); }
+
+}  // extern "C"
