@@ -1,6 +1,6 @@
 #include "book/settings.h"
 
-#include <charconv>
+#include "base/float_chars.h"  // std::to_chars of doubles, also under Emscripten
 #include <cmath>
 
 #include "base/number_text.h"

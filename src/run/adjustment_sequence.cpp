@@ -1,6 +1,6 @@
 #include "run/adjustment_sequence.h"
 
-#include <charconv>
+#include "base/float_chars.h"  // std::to_chars of doubles, also under Emscripten
 #include <string>
 
 #include "adjust/angle_conversion.h"

@@ -3,7 +3,7 @@
 #include <iconv.h>
 
 #include <algorithm>
-#include <charconv>
+#include "base/float_chars.h"  // std::to_chars of doubles, also under Emscripten
 #include <cstdint>
 #include <limits>
 #include <string>

@@ -1,6 +1,6 @@
 #include "sheet/job_sheet.h"
 
-#include <charconv>
+#include "base/float_chars.h"  // std::to_chars of doubles, also under Emscripten
 #include <cmath>
 #include <cstddef>
 #include <nlohmann/json.hpp>
