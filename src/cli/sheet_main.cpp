@@ -121,10 +121,14 @@ int RunJob(const CommandLine& line, const FieldBook& book, const std::vector<Out
   for (const JobTraverse& t : job.traverses) {
     for (const std::string& warning : t.warnings) err << kProgram << "警告：" << warning << "\n";
   }
-  const JobTextOptions scale{line.options.grade, line.options.map_scale};
-  if (line.options.grade) {
+  // The book's own settings (`grade,二级`) count as they do for one traverse.
+  std::vector<std::string> overridden;
+  const SheetOptions options = OptionsWithBook(line.options, book.settings, &overridden);
+  for (const std::string& sentence : overridden) err << kProgram << sentence << "。\n";
+  const JobTextOptions scale{options.grade, options.map_scale, options.alpha, options.concealed};
+  if (options.grade) {
     for (ControlPointRow& row : job.control) {
-      if (row.remark.empty()) row.grade = LimitsOf(*line.options.grade).name;
+      if (row.remark.empty()) row.grade = LimitsOf(*options.grade).name;
     }
   }
   if (line.outputs.empty()) {
@@ -139,7 +143,7 @@ int RunJob(const CommandLine& line, const FieldBook& book, const std::vector<Out
   WriteJobOutputs(targets, [&](OutputFormat format, std::ostream& stream) {
     switch (format) {
       case OutputFormat::kCsv: WriteJobCsv(job, stream); return;
-      case OutputFormat::kJson: WriteJobJson(job, stream); return;
+      case OutputFormat::kJson: WriteJobJson(job, stream, scale); return;
       case OutputFormat::kCassDat: WriteCassDat(job.control, stream); return;
       case OutputFormat::kCassDatUtf8: WriteCassDat(job.control, stream, CassEncoding::kUtf8); return;
       case OutputFormat::kDxf: WriteDxfSketch(JobSketch(job), stream); return;
