@@ -17,6 +17,8 @@
 #include "sheet/cass_dat.h"
 #include "sheet/dxf_sketch.h"
 #include "sheet/job_sheet.h"
+#include "sheet/job_sketch.h"
+#include "sheet/svg_sketch.h"
 #include "sheet/xlsx_sheet.h"
 
 namespace traverse {
@@ -108,12 +110,13 @@ int RunJob(const CommandLine& line, const FieldBook& book, const std::vector<Out
       case OutputFormat::kText:
       case OutputFormat::kCsv:
       case OutputFormat::kJson:
+      case OutputFormat::kSvg:
       case OutputFormat::kCassDat:
       case OutputFormat::kCassDatUtf8:
       case OutputFormat::kDxf: continue;
       default:
         err << kProgram << "有 known 或 traverse 行的记录簿（多条导线、各种导线形式）目前只能写出 "
-               ".txt、.csv、.json、.dat 和 .dxf，不能写出 " << t.output.path << "。\n";
+               ".txt、.csv、.json、.svg、.dat 和 .dxf，不能写出 " << t.output.path << "。\n";
         return kExitFailure;
     }
   }
@@ -147,6 +150,7 @@ int RunJob(const CommandLine& line, const FieldBook& book, const std::vector<Out
       case OutputFormat::kCassDat: WriteCassDat(job.control, stream); return;
       case OutputFormat::kCassDatUtf8: WriteCassDat(job.control, stream, CassEncoding::kUtf8); return;
       case OutputFormat::kDxf: WriteDxfSketch(JobSketch(job), stream); return;
+      case OutputFormat::kSvg: WriteSvgSketch(DrawJobSketch(job), stream); return;
       default: WriteJobText(job, stream, scale); return;
     }
   }, [&](const std::string& message) { err << kProgram << message << "…\n" << std::flush; });

@@ -122,6 +122,23 @@ void WriteVerdict(const JobTraverse& t, const FormJudgement& j, std::ostream& ou
       << (v.length_limit_m ? "" : "（导线全长未查）") << "\n";
 }
 
+// The job's sheet gives the classical computation only; said, with what a
+// least-squares block would have to work with.
+std::string RigorousLine(TraverseForm form) {
+  switch (form) {
+    case TraverseForm::kConnecting:
+    case TraverseForm::kClosed:
+      return "严密平差：多余观测数 r = 3；多条导线或已知点坐标的记录簿暂不给出严密平差与粗差检查，上表为近似平差";
+    case TraverseForm::kStartOriented:
+      return "严密平差：多余观测数 r = 2；暂不给出严密平差与粗差检查，上表为近似平差";
+    case TraverseForm::kUnoriented:
+      return "严密平差：多余观测数 r = 1，只够发现而不够定位粗差；暂不给出严密平差，上表为近似平差";
+    case TraverseForm::kOpen:
+      return "严密平差：支导线没有多余观测（r = 0），既不能平差，也不能发现粗差";
+  }
+  return "";
+}
+
 void Traverse(const JobTraverse& t, std::ostream& out, const JobTextOptions& options) {
   const FormResult& r = t.result;
   const std::size_t n = r.sides;
@@ -203,6 +220,7 @@ void Traverse(const JobTraverse& t, std::ostream& out, const JobTextOptions& opt
         << " mm，K = " << RelativeText(r.m) << "\n";
   }
   WriteVerdict(t, JudgeForm(r, options), out);
+  out << "  " << RigorousLine(t.form) << "\n";
   for (const std::string& note : t.notes) out << "  说明：" << note << "\n";
   for (const std::string& warning : t.warnings) out << "  说明：警告：" << warning << "\n";
   out << "\n";

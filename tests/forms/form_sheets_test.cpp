@@ -21,6 +21,8 @@
 #include "book/job.h"
 #include "cli/sheet_main.h"
 #include "sheet/job_sheet.h"
+#include "sheet/job_sketch.h"
+#include "sheet/svg_sketch.h"
 #include "support/data_files.h"
 
 namespace traverse {
@@ -206,6 +208,7 @@ TEST(FormVerdict, EachFormIsJudgedWithItsOwnAnglesAndAFailedOneIsStamped) {
       "station,Z3,180.0000,50\nstation,Z4,180.0000,50\nstation,Z5,,\n";
   sheet = Sheet({}, open);
   EXPECT_THAT(sheet, HasSubstr("结论：支导线无检核"));
+  EXPECT_THAT(sheet, HasSubstr("支导线没有多余观测（r = 0）"));
   EXPECT_THAT(sheet, Not(HasSubstr("超限：成果不能使用")));
   sheet = Sheet({"--scale", "1000"}, open);
   EXPECT_THAT(sheet, HasSubstr("边数 5（限 4）超限"));
@@ -244,6 +247,38 @@ TEST(FormJson, OneTraverseKeepsTodaysKeysAndSeveralAddAList) {
   ASSERT_EQ(both["traverses"].size(), 2u);
   EXPECT_EQ(Keys(both["traverses"][1]["points"][1]), Keys(today["points"][1]));
   EXPECT_EQ(both["traverses"][1]["summary"]["checked"], false);
+}
+
+TEST(JobSketch, TheLoopIsClosedAndTheOrientationPointsAreDrawnAndNamed) {
+  const Job job = ComputeBook(
+      "known,G1,1000,1000\nknown,G2,1000,700\ntraverse,closed\nstart,G1,G2\n"
+      "station,G1,90.0000,200\nstation,P1,90.0000,200\nstation,P2,90.0000,200\n"
+      "station,P3,90.0000,200\nstation,G1,90.0000,\n"
+      "traverse,open\nstart,P2,P1\nstation,P2,90.0000,50\nstation,Z1,,\n");
+  const SketchDrawing d = DrawJobSketch(job);
+  std::vector<const SketchPrimitive*> lines, sights;
+  std::set<std::string> names;
+  for (const SketchPrimitive& p : d.primitives) {
+    if (p.role == "traverse") lines.push_back(&p);
+    if (p.role == "orientation") sights.push_back(&p);
+    if (p.kind == SketchKind::kLabel) names.insert(p.text);
+    for (const SketchXY& xy : p.points) {
+      EXPECT_GE(xy.x, 0);
+      EXPECT_LE(xy.x, kSketchWidth);
+    }
+  }
+  ASSERT_EQ(lines.size(), 2u);
+  // The loop comes back onto G1.
+  ASSERT_EQ(lines[0]->points.size(), 5u);
+  EXPECT_NEAR(lines[0]->points.front().x, lines[0]->points.back().x, 1e-9);
+  EXPECT_NEAR(lines[0]->points.front().y, lines[0]->points.back().y, 1e-9);
+  EXPECT_EQ(lines[1]->points.size(), 2u);
+  EXPECT_EQ(sights.size(), 2u);  // G1 → G2, P2 → P1
+  EXPECT_EQ(names, (std::set<std::string>{"G1", "G2", "P1", "P2", "P3", "Z1"}));
+  std::ostringstream svg;
+  WriteSvgSketch(d, svg);
+  EXPECT_THAT(svg.str(), HasSubstr("<svg"));
+  EXPECT_THAT(svg.str(), HasSubstr(">G2<"));
 }
 
 TEST(AngleCell, TheCellCheckTakesWhatTheReaderTakes) {
