@@ -111,12 +111,13 @@ int RunJob(const CommandLine& line, const FieldBook& book, const std::vector<Out
       case OutputFormat::kCsv:
       case OutputFormat::kJson:
       case OutputFormat::kSvg:
+      case OutputFormat::kHtml:
       case OutputFormat::kCassDat:
       case OutputFormat::kCassDatUtf8:
       case OutputFormat::kDxf: continue;
       default:
         err << kProgram << "有 known 或 traverse 行的记录簿（多条导线、各种导线形式）目前只能写出 "
-               ".txt、.csv、.json、.svg、.dat 和 .dxf，不能写出 " << t.output.path << "。\n";
+               ".txt、.csv、.json、.svg、.html、.dat 和 .dxf，不能写出 " << t.output.path << "。\n";
         return kExitFailure;
     }
   }
@@ -151,6 +152,7 @@ int RunJob(const CommandLine& line, const FieldBook& book, const std::vector<Out
       case OutputFormat::kCassDatUtf8: WriteCassDat(job.control, stream, CassEncoding::kUtf8); return;
       case OutputFormat::kDxf: WriteDxfSketch(JobSketch(job), stream); return;
       case OutputFormat::kSvg: WriteSvgSketch(DrawJobSketch(job), stream); return;
+      case OutputFormat::kHtml: WriteJobHtml(job, stream, scale); return;
       default: WriteJobText(job, stream, scale); return;
     }
   }, [&](const std::string& message) { err << kProgram << message << "…\n" << std::flush; });

@@ -6,13 +6,17 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/number_text.h"
 #include "base/utf8.h"
 #include "sheet/cell_text.h"
+#include "sheet/job_sketch.h"
+#include "sheet/markup_text.h"
 #include "sheet/sheet_rows.h"
+#include "sheet/svg_sketch.h"
 
 namespace traverse {
 namespace {
@@ -249,6 +253,39 @@ void WriteJobText(const Job& job, std::ostream& out, const JobTextOptions& optio
                     p.grade, p.traverse, p.remark});
   }
   Table(out, rows);
+}
+
+void WriteJobHtml(const Job& job, std::ostream& out, const JobTextOptions& options) {
+  out << "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n<title>控制测量计算表</title>\n"
+         "<style>\nbody { font-family: \"AR PL UMing CN\", \"Noto Serif CJK SC\", serif; margin: 1.5em; }\n"
+         "pre { font-family: \"Noto Sans Mono CJK SC\", \"WenQuanYi Zen Hei Mono\", monospace; font-size: 9pt; }\n"
+         ".stamp { color: #c00000; font-weight: bold; border: 2px solid #c00000; padding: 0.2em 0.5em; "
+         "display: inline-block; }\n"
+         "table { border-collapse: collapse; } td, th { border: 1px solid #888; padding: 0.15em 0.6em; }\n"
+         "td.num { text-align: right; font-variant-numeric: tabular-nums; }\n"
+         "section { page-break-after: always; }\nsvg { max-width: 100%; height: auto; }\n</style>\n</head>\n<body>\n";
+  // Each traverse's sheet as the text sheet lays it out: one layout, checked
+  // in one place.
+  for (const JobTraverse& t : job.traverses) {
+    std::ostringstream sheet;
+    Header(job, sheet);
+    Traverse(t, sheet, options);
+    out << "<section>\n<h1>" << NameOf(t.form).title << "</h1>\n";
+    if (!JudgeForm(t.result, options).ok()) out << "<p class=\"stamp\">" << kUnusableStamp << "</p>\n";
+    out << "<pre>" << MarkupText(sheet.str()) << "</pre>\n</section>\n";
+  }
+  out << "<section>\n<h1>导线略图</h1>\n";
+  WriteSvgSketch(DrawJobSketch(job), out);
+  out << "\n</section>\n<h1>控制点成果表</h1>\n<table>\n<tr>";
+  for (const char* h : {"点名", "X(m)", "Y(m)", "H(m)", "等级", "导线", "备注"}) out << "<th>" << h << "</th>";
+  out << "</tr>\n";
+  for (const ControlPointRow& p : job.control) {
+    out << "<tr><td>" << MarkupText(p.name) << "</td><td class=\"num\">" << CoordinateText(p.x)
+        << "</td><td class=\"num\">" << CoordinateText(p.y) << "</td><td class=\"num\">"
+        << (p.h ? MetresText(*p.h) : "") << "</td><td>" << MarkupText(p.grade) << "</td><td>"
+        << MarkupText(p.traverse) << "</td><td>" << MarkupText(p.remark) << "</td></tr>\n";
+  }
+  out << "</table>\n</body>\n</html>\n";
 }
 
 void WriteJobCsv(const Job& job, std::ostream& out) {

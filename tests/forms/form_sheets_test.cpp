@@ -281,6 +281,27 @@ TEST(JobSketch, TheLoopIsClosedAndTheOrientationPointsAreDrawnAndNamed) {
   EXPECT_THAT(svg.str(), HasSubstr(">G2<"));
 }
 
+TEST(JobHtml, EachSheetThenTheSketchAndTheTableOnePageTheFailedOneStamped) {
+  const Job job = ComputeBook(
+      "known,G1,1000,1000\nknown,G2,1000,700\ntraverse,closed\nstart,G1,G2\n"
+      "station,G1,90.0000,200\nstation,P1,90.0000,200\nstation,<b>,90.1000,200\n"
+      "station,P3,90.0000,200\nstation,G1,90.0000,\n");
+  std::ostringstream out;
+  WriteJobHtml(job, out, {Grade::kMapping, std::nullopt, std::nullopt, false});
+  const std::string html = out.str();
+  const std::size_t title = html.find("<h1>闭合导线坐标计算表</h1>");
+  const std::size_t stamp = html.find("超限：成果不能使用");  // fβ = 10′
+  const std::size_t sketch = html.find("<svg");
+  const std::size_t table = html.find("<h1>控制点成果表</h1>");
+  ASSERT_NE(title, std::string::npos);
+  EXPECT_LT(title, stamp);
+  EXPECT_LT(stamp, sketch);
+  EXPECT_LT(sketch, table);
+  EXPECT_NE(table, std::string::npos);
+  EXPECT_THAT(html, Not(HasSubstr("<b>")));
+  EXPECT_THAT(html, HasSubstr("&lt;b&gt;"));
+}
+
 TEST(AngleCell, TheCellCheckTakesWhatTheReaderTakes) {
   for (const char* text : {"45°30′00″", "45°30'00\"", "45-30-00", "45.3000", " 45°30′ "}) {
     EXPECT_EQ(AngleProblem(text, "观测角"), "") << text;

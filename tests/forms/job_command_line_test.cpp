@@ -112,9 +112,9 @@ TEST_F(JobCommandLine, CassDxfJsonAndCsvFiles) {
 }
 
 TEST_F(JobCommandLine, FormatsAJobHasNotYetAreRefusedAndNothingIsWritten) {
-  const SheetRun r = Sheet({"-o", Path("a.txt"), "-o", Path("b.html")}, kJob);
+  const SheetRun r = Sheet({"-o", Path("a.txt"), "-o", Path("b.xlsx")}, kJob);
   EXPECT_EQ(r.status, kExitFailure);
-  EXPECT_THAT(r.err, HasSubstr("b.html"));
+  EXPECT_THAT(r.err, HasSubstr("b.xlsx"));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "a.txt"));
   EXPECT_EQ(Sheet({"--encoding", "big5"}, kJob).status, kExitUsage);
 }
