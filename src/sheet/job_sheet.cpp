@@ -272,7 +272,11 @@ void WriteJobHtml(const Job& job, std::ostream& out, const JobTextOptions& optio
     Traverse(t, sheet, options);
     out << "<section>\n<h1>" << NameOf(t.form).title << "</h1>\n";
     if (!JudgeForm(t.result, options).ok()) out << "<p class=\"stamp\">" << kUnusableStamp << "</p>\n";
-    out << "<pre>" << MarkupText(sheet.str()) << "</pre>\n</section>\n";
+    // Line by line: the escaping turns a line break into a space.
+    out << "<pre>";
+    std::istringstream lines(sheet.str());
+    for (std::string line; std::getline(lines, line);) out << MarkupText(line) << "\n";
+    out << "</pre>\n</section>\n";
   }
   out << "<section>\n<h1>导线略图</h1>\n";
   WriteSvgSketch(DrawJobSketch(job), out);

@@ -300,6 +300,7 @@ TEST(JobHtml, EachSheetThenTheSketchAndTheTableOnePageTheFailedOneStamped) {
   EXPECT_NE(table, std::string::npos);
   EXPECT_THAT(html, Not(HasSubstr("<b>")));
   EXPECT_THAT(html, HasSubstr("&lt;b&gt;"));
+  EXPECT_THAT(html, HasSubstr("\n辅助计算：\n"));  // the sheet's lines kept
 }
 
 TEST(AngleCell, TheCellCheckTakesWhatTheReaderTakes) {
