@@ -168,6 +168,16 @@ class Reader {
     }
   }
 
+  // Every kind the reader takes, the tables' own keys named where there are several.
+  static std::string RowKindsText() {
+    std::string settings, header;
+    for (const Setting& s : Settings()) settings += (settings.empty() ? "" : "、") + std::string(s.key);
+    for (const HeaderKey& h : HeaderKeys()) header += (header.empty() ? "" : "、") + std::string(h.keyword);
+    return "行的种类应为 known、traverse、start、end、station、angle（已知点、导线、起始点、闭合点、测站、角），"
+           "表头行 " + header + "，设置行 " + settings +
+           "，或高程行 dh、trig、vertical、distance、refraction、height-grade";
+  }
+
   RowKind KindOf(const Cell& cell) const {
     const std::string& t = cell.text;
     if (t == "start" || t == "起始点") return RowKind::kStart;
@@ -180,8 +190,7 @@ class Reader {
     if (HeaderKeyOf(t) != nullptr) return RowKind::kHeader;
     if (IsHeightRowKind(t)) return RowKind::kHeight;
     if (!cell.quoted) CheckSeparators(1);
-    throw Error(lineNumber_, 1,
-                "行的种类应为 start、end 或 station（起始点、闭合点、测站），却是" + Quote(t));
+    throw Error(lineNumber_, 1, RowKindsText() + "，却是" + Quote(t));
   }
 
   // A cell that holds another separator was most likely two cells.
@@ -688,7 +697,11 @@ std::string NumberProblem(std::string_view text, const std::string& what) {
   return {};
 }
 
-std::string AngleProblem(std::string_view text, const std::string& what) {
+std::string AngleProblem(std::string_view typed, const std::string& what) {
+  if (PlainDecimal(typed)) return {};
+  // What the reader takes, a cell's check takes: 45°30′00″ as 45.3000.
+  const std::string packed = PackedAngleText(typed);
+  const std::string_view text = packed;
   if (PlainDecimal(text)) return {};
   try {
     ToDecimalDegrees(text, what);

@@ -1,5 +1,6 @@
 #include "book/job.h"
 
+#include <cmath>
 #include <cstddef>
 #include <map>
 #include <optional>
@@ -123,6 +124,7 @@ Job ComputeJob(const FieldBook& book) {
     const FieldBookTraverse& ft = book.traverses[i];
     JobTraverse t;
     t.form = ft.form;
+    t.right_angles = book.angle_kind == AngleKind::kRight;
     t.title = ft.title.empty() ? "导线 " + GeneralText(static_cast<double>(i + 1)) : ft.title;
     const bool oriented = ft.form != TraverseForm::kUnoriented;
     const EndData a = EndOf(book, ft.start, true, points, t, oriented);
@@ -166,6 +168,40 @@ Job ComputeJob(const FieldBook& book) {
   }
   job.control = BuildControlTable(job.known, computed);
   return job;
+}
+
+FormJudgement JudgeForm(const FormResult& r, const JudgeOptions& options) {
+  FormJudgement j;
+  if (r.form == TraverseForm::kOpen) {
+    if (options.map_scale) j.open = CheckOpenTraverse(r, *options.map_scale);
+    return j;
+  }
+  if (!options.grade || !(r.angle_condition || r.coordinate_condition || r.form == TraverseForm::kUnoriented)) {
+    return j;
+  }
+  TraverseFigures figures;
+  figures.n = r.sides;
+  figures.total_length_m = r.total_length;
+  figures.fb_sec = r.angle_condition ? r.f_beta_sec : 0;
+  figures.m = r.m;
+  // The unoriented form's closure is its chord's length misclosure.
+  figures.f_mm = (r.form == TraverseForm::kUnoriented ? std::fabs(r.length_misclosure) : r.f) * 1000;
+  figures.map_scale = options.map_scale;
+  figures.alpha = options.alpha;
+  figures.concealed = options.concealed;
+  SheetVerdict v = JudgeTraverse(*options.grade, figures);
+  // JudgeTraverse counts N + 1 angles, the connecting traverse's; each form
+  // has its own count, and a form without the condition has no fβ to judge.
+  j.angle_checked = r.angle_condition;
+  if (r.angle_condition) {
+    v.fb_limit_sec = LimitsOf(*options.grade).angle_closure_sec * std::sqrt(static_cast<double>(r.angle_count));
+    v.fb_ok = std::fabs(r.f_beta_sec) <= v.fb_limit_sec;
+  } else {
+    v.fb_limit_sec = 0;
+    v.fb_ok = true;
+  }
+  j.verdict = v;
+  return j;
 }
 
 }  // namespace traverse

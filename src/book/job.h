@@ -3,11 +3,13 @@
 // found among the known points (or the points an earlier traverse computed),
 // Ta and Tb by 坐标反算, then the 控制点成果表 over all of them.
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "book/control_table.h"
 #include "book/field_book.h"
+#include "book/grades.h"
 #include "book/known_points.h"
 #include "book/traverse_forms.h"
 
@@ -27,6 +29,9 @@ struct JobTraverse {
   // the book typed Ta or Tb or the form has none.
   std::string backsight, foresight;
   std::vector<std::string> remarks;
+  // The book records right angles: the sheet shows them, and says interior
+  // or exterior of them, as observed; the computation takes the left ones.
+  bool right_angles = false;
   std::vector<std::string> angle_typed;  // the packed left angle as read; "" where none
   FormObservations observations;
   FormResult result;
@@ -44,6 +49,28 @@ struct Job {
   std::vector<JobTraverse> traverses;
   std::vector<ControlPointRow> control;  // the 控制点成果表
 };
+
+// A form judged by GB 50026: n counts the angles the form checks, [S]/N and
+// the length as for any traverse. A form without an angle condition passes
+// fβ unchecked; 支导线 has no closure at all, only the 图根支导线 rule.
+struct FormJudgement {
+  std::optional<SheetVerdict> verdict;    // a grade and a form with a closure
+  std::optional<OpenTraverseCheck> open;  // 支导线 with a map scale
+  bool angle_checked = false;             // verdict->fb_ok was judged
+  bool Judged() const { return verdict || open; }
+  bool ok() const {
+    if (verdict) return verdict->ok();
+    if (open) return open->sides_ok && open->length_ok;
+    return true;
+  }
+};
+struct JudgeOptions {
+  std::optional<Grade> grade;
+  std::optional<double> map_scale;
+  std::optional<double> alpha;
+  bool concealed = false;
+};
+FormJudgement JudgeForm(const FormResult& result, const JudgeOptions& options);
 
 // Throws FieldBookError at the row that names a point neither known nor
 // computed before, or an end at a place without direction; RunFailure (the

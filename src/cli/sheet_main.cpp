@@ -17,6 +17,8 @@
 #include "sheet/cass_dat.h"
 #include "sheet/dxf_sketch.h"
 #include "sheet/job_sheet.h"
+#include "sheet/job_sketch.h"
+#include "sheet/svg_sketch.h"
 #include "sheet/xlsx_sheet.h"
 
 namespace traverse {
@@ -108,12 +110,14 @@ int RunJob(const CommandLine& line, const FieldBook& book, const std::vector<Out
       case OutputFormat::kText:
       case OutputFormat::kCsv:
       case OutputFormat::kJson:
+      case OutputFormat::kSvg:
+      case OutputFormat::kHtml:
       case OutputFormat::kCassDat:
       case OutputFormat::kCassDatUtf8:
       case OutputFormat::kDxf: continue;
       default:
         err << kProgram << "有 known 或 traverse 行的记录簿（多条导线、各种导线形式）目前只能写出 "
-               ".txt、.csv、.json、.dat 和 .dxf，不能写出 " << t.output.path << "。\n";
+               ".txt、.csv、.json、.svg、.html、.dat 和 .dxf，不能写出 " << t.output.path << "。\n";
         return kExitFailure;
     }
   }
@@ -121,10 +125,14 @@ int RunJob(const CommandLine& line, const FieldBook& book, const std::vector<Out
   for (const JobTraverse& t : job.traverses) {
     for (const std::string& warning : t.warnings) err << kProgram << "警告：" << warning << "\n";
   }
-  const JobTextOptions scale{line.options.grade, line.options.map_scale};
-  if (line.options.grade) {
+  // The book's own settings (`grade,二级`) count as they do for one traverse.
+  std::vector<std::string> overridden;
+  const SheetOptions options = OptionsWithBook(line.options, book.settings, &overridden);
+  for (const std::string& sentence : overridden) err << kProgram << sentence << "。\n";
+  const JobTextOptions scale{options.grade, options.map_scale, options.alpha, options.concealed};
+  if (options.grade) {
     for (ControlPointRow& row : job.control) {
-      if (row.remark.empty()) row.grade = LimitsOf(*line.options.grade).name;
+      if (row.remark.empty()) row.grade = LimitsOf(*options.grade).name;
     }
   }
   if (line.outputs.empty()) {
@@ -139,10 +147,12 @@ int RunJob(const CommandLine& line, const FieldBook& book, const std::vector<Out
   WriteJobOutputs(targets, [&](OutputFormat format, std::ostream& stream) {
     switch (format) {
       case OutputFormat::kCsv: WriteJobCsv(job, stream); return;
-      case OutputFormat::kJson: WriteJobJson(job, stream); return;
+      case OutputFormat::kJson: WriteJobJson(job, stream, scale); return;
       case OutputFormat::kCassDat: WriteCassDat(job.control, stream); return;
       case OutputFormat::kCassDatUtf8: WriteCassDat(job.control, stream, CassEncoding::kUtf8); return;
       case OutputFormat::kDxf: WriteDxfSketch(JobSketch(job), stream); return;
+      case OutputFormat::kSvg: WriteSvgSketch(DrawJobSketch(job), stream); return;
+      case OutputFormat::kHtml: WriteJobHtml(job, stream, scale); return;
       default: WriteJobText(job, stream, scale); return;
     }
   }, [&](const std::string& message) { err << kProgram << message << "…\n" << std::flush; });

@@ -13,13 +13,15 @@
 
 namespace traverse {
 
-struct JobTextOptions {
-  std::optional<Grade> grade;       // the limits of fβ (n the angles the form checks) and K
-  std::optional<double> map_scale;  // the 图根支导线 rule for open traverses
-};
+// The verdict's settings: the grade's limits (n the angles the form checks),
+// the map scale also for the 图根支导线 rule of open traverses.
+using JobTextOptions = JudgeOptions;
 void WriteJobText(const Job& job, std::ostream& out, const JobTextOptions& options = {});
+// One page: each traverse's sheet as the text lays it out (a failed one
+// stamped), the sketch inline, the 控制点成果表 as a table.
+void WriteJobHtml(const Job& job, std::ostream& out, const JobTextOptions& options = {});
 void WriteJobCsv(const Job& job, std::ostream& out);
-void WriteJobJson(const Job& job, std::ostream& out);
+void WriteJobJson(const Job& job, std::ostream& out, const JobTextOptions& options = {});
 
 DxfSketch JobSketch(const Job& job);
 

@@ -82,7 +82,7 @@ TEST_F(JobCommandLine, EachTraverseHasItsTitledSheetThenTheControlTable) {
   EXPECT_LT(unoriented, table);
   EXPECT_THAT(r.out, HasSubstr("工程名称：一号路图根控制"));
   EXPECT_THAT(r.out, HasSubstr("检查者：________"));  // a blank to sign
-  EXPECT_THAT(r.out, HasSubstr("（内角，n = 4）"));
+  EXPECT_THAT(r.out, HasSubstr("（左角，内角，n = 4）"));
   EXPECT_THAT(r.out, HasSubstr("缩放系数 m"));
   EXPECT_THAT(r.out, HasSubstr("坐标反算 导1→GP2"));
 }
@@ -112,9 +112,9 @@ TEST_F(JobCommandLine, CassDxfJsonAndCsvFiles) {
 }
 
 TEST_F(JobCommandLine, FormatsAJobHasNotYetAreRefusedAndNothingIsWritten) {
-  const SheetRun r = Sheet({"-o", Path("a.txt"), "-o", Path("b.html")}, kJob);
+  const SheetRun r = Sheet({"-o", Path("a.txt"), "-o", Path("b.xlsx")}, kJob);
   EXPECT_EQ(r.status, kExitFailure);
-  EXPECT_THAT(r.err, HasSubstr("b.html"));
+  EXPECT_THAT(r.err, HasSubstr("b.xlsx"));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "a.txt"));
   EXPECT_EQ(Sheet({"--encoding", "big5"}, kJob).status, kExitUsage);
 }
