@@ -1,8 +1,8 @@
 #include "base/run_failure.h"
 
 #include <cmath>
+#include <string>
 
-#include "base/number_text.h"
 #include "base/utf8.h"
 
 namespace traverse {
@@ -66,7 +66,7 @@ double Finite(double value, std::string_view what, std::string_view detail) {
 
 double FiniteOnSide(double value, std::string_view what, std::size_t k) {
   if (!std::isfinite(value)) {
-    throw ComputedOverflow(std::string(what) + "（第 " + GeneralText(static_cast<double>(k)) +
+    throw ComputedOverflow(std::string(what) + "（第 " + std::to_string(k) +
                            " 条边）");
   }
   return value;

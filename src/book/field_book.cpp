@@ -709,14 +709,6 @@ const std::vector<HeaderKey>& HeaderKeys() {
   return keys;
 }
 
-FieldBookError FieldBookErrorAt(std::string_view source, std::size_t line, std::size_t column,
-                                const std::string& what) {
-  std::string where(source);
-  if (line > 0) where += " 第 " + Count(line) + " 行";
-  if (column > 0) where += "第 " + Count(column) + " 列";
-  return FieldBookError(where + "：" + what + "。");
-}
-
 FieldBook ReadFieldBook(std::istream& in, std::string_view file_name, const ReadProgress& progress,
                         std::size_t size_bytes, std::string_view encoding) {
   auto reader = std::make_unique<Reader>(in, file_name, progress, size_bytes, encoding);
