@@ -14,7 +14,10 @@ FieldBookError FieldBookErrorAt(std::string_view source, std::size_t line, std::
   std::string where(source);
   if (line > 0) where += " 第 " + Count(line) + " 行";
   if (column > 0) where += "第 " + Count(column) + " 列";
-  return FieldBookError(where + "：" + what + "。");
+  // A what that quotes a whole sentence (the σ reader's) keeps its one stop.
+  const std::string stop = "。";
+  const bool stopped = what.size() >= stop.size() && what.compare(what.size() - stop.size(), stop.size(), stop) == 0;
+  return FieldBookError(where + "：" + what + (stopped ? "" : stop));
 }
 
 }  // namespace traverse

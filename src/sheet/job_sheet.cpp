@@ -106,7 +106,7 @@ void Traverse(const JobTraverse& t, std::ostream& out, const JobTextOptions& opt
   }
   switch (t.form) {
     case TraverseForm::kClosed:
-      out << "  Σβ = " << DmsText(r.angle_sum_deg) << "，理论值 (n" << (r.exterior ? "+" : "−")
+      out << "  Σβ = " << DmsText(r.angle_sum_deg) << "，理论值 (n" << (r.exterior ? "+" : "-")
           << "2)·180° = " << DmsText(r.angle_theory_deg) << "（" << (r.exterior ? "外角" : "内角")
           << "，n = " << Count(r.angle_count) << "）\n";
       [[fallthrough]];
@@ -119,7 +119,7 @@ void Traverse(const JobTraverse& t, std::ostream& out, const JobTextOptions& opt
     case TraverseForm::kUnoriented:
       out << "  假定第一边方位角 " << DmsText(r.assumed_azimuth_deg) << "；旋转角 θ = "
           << Signed(r.rotation_deg * 3600) << "，缩放系数 m = " << GeneralText(r.scale) << "\n"
-          << "  长度闭合差 S′ − S = " << MillimetresText((r.chord_computed - r.chord_known) * 1000)
+          << "  长度闭合差 S′ - S = " << MillimetresText((r.chord_computed - r.chord_known) * 1000)
           << " mm（S′ = " << MetresText(r.chord_computed) << " m，S = " << MetresText(r.chord_known)
           << " m），相对闭合差 " << RelativeText(r.m) << "（对 [S]）\n"
           << "  坐标为旋转、缩放到已知边 A→B 之后的值。\n";
