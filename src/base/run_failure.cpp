@@ -1,8 +1,9 @@
 #include "base/run_failure.h"
 
 #include <cmath>
+#include <string>
+#include <utility>
 
-#include "base/number_text.h"
 #include "base/utf8.h"
 
 namespace traverse {
@@ -14,6 +15,10 @@ std::string Join(std::initializer_list<std::string_view> parts) {
   std::string out;
   for (std::string_view p : parts) out += p;
   return out;
+}
+
+RunFailure WithAdvice(std::string reason) {
+  return RunFailure(std::move(reason), std::string(kWhatNext));
 }
 
 }  // namespace
@@ -33,30 +38,29 @@ std::string QuoteTyped(std::string_view typed) {
 
 RunFailure TypeMismatch(std::string_view what, std::string_view typed) {
   if (typed.empty()) {
-    return RunFailure(Join({"类型不匹配：", what, "应为数值，输入的却是空白（未输入或按了取消）。", kWhatNext}));
+    return WithAdvice(Join({"类型不匹配：", what, "应为数值，输入的却是空白（未输入或按了取消）。"}));
   }
-  return RunFailure(Join({"类型不匹配：", what, "应为数值，输入的却是", QuoteTyped(typed), "。", kWhatNext}));
+  return WithAdvice(Join({"类型不匹配：", what, "应为数值，输入的却是", QuoteTyped(typed), "。"}));
 }
 
 RunFailure TypedOverflow(std::string_view what, std::string_view typed) {
-  return RunFailure(
-      Join({"溢出：", what, "的输入", QuoteTyped(typed), "超出了双精度数的范围。", kWhatNext}));
+  return WithAdvice(Join({"溢出：", what, "的输入", QuoteTyped(typed), "超出了双精度数的范围。"}));
 }
 
 RunFailure ComputedOverflow(std::string_view what) {
-  return RunFailure(Join({"溢出：计算", what, "时结果超出了双精度数的范围，请检查输入的数值。", kWhatNext}));
+  return WithAdvice(Join({"溢出：计算", what, "时结果超出了双精度数的范围，请检查输入的数值。"}));
 }
 
 RunFailure DivisionByZero(std::string_view reason) {
-  return RunFailure(Join({"除数为零：", reason, kWhatNext}));
+  return WithAdvice(Join({"除数为零：", reason}));
 }
 
 RunFailure OutOfMemory() {
-  return RunFailure(Join({"内存不足：计算所需的内存无法分配。", kWhatNext}));
+  return WithAdvice(Join({"内存不足：计算所需的内存无法分配。"}));
 }
 
 RunFailure InternalFailure() {
-  return RunFailure(Join({"内部错误：计算因意外的程序错误而中止。", kWhatNext}));
+  return WithAdvice(Join({"内部错误：计算因意外的程序错误而中止。"}));
 }
 
 double Finite(double value, std::string_view what, std::string_view detail) {
@@ -66,14 +70,14 @@ double Finite(double value, std::string_view what, std::string_view detail) {
 
 double FiniteOnSide(double value, std::string_view what, std::size_t k) {
   if (!std::isfinite(value)) {
-    throw ComputedOverflow(std::string(what) + "（第 " + GeneralText(static_cast<double>(k)) +
+    throw ComputedOverflow(std::string(what) + "（第 " + std::to_string(k) +
                            " 条边）");
   }
   return value;
 }
 
 RunFailure FailureOf(std::initializer_list<std::string_view> parts) {
-  return RunFailure(Join(parts) + std::string(kWhatNext));
+  return WithAdvice(Join(parts));
 }
 
 }  // namespace traverse

@@ -12,9 +12,17 @@
 
 namespace traverse {
 
+// what() is the reason and, on a line of its own, the window's advice on how
+// to start again; reason() alone serves a program without that window.
 class RunFailure : public std::runtime_error {
  public:
-  explicit RunFailure(const std::string& message) : std::runtime_error(message) {}
+  explicit RunFailure(const std::string& message) : std::runtime_error(message), reason_(message) {}
+  RunFailure(const std::string& reason, const std::string& advice)
+      : std::runtime_error(reason + advice), reason_(reason) {}
+  const std::string& reason() const { return reason_; }
+
+ private:
+  std::string reason_;
 };
 
 // `what` names the value as a surveyor would ("第 2 条观测边长 S2").

@@ -23,6 +23,14 @@ enum class RowKind { kStart, kEnd, kStation, kAngle, kSetting, kKnown, kTraverse
 
 std::string Count(std::size_t k) { return GeneralText(static_cast<double>(k)); }
 
+// "TA 应为数": a name ending in a Latin letter or digit is set apart from the
+// Chinese that follows, as the sheet writes it.
+std::string SpacedAfterLatin(const std::string& name) {
+  const char last = name.empty() ? ' ' : name.back();
+  const bool latin = (last >= 'A' && last <= 'Z') || (last >= 'a' && last <= 'z') || (last >= '0' && last <= '9');
+  return latin ? name + " " : name;
+}
+
 // At most 40 characters of a cell, so that a huge field gives a short message.
 std::string Quote(std::string_view text) {
   return text.empty() ? std::string("空白") : QuoteTyped(text);
@@ -247,8 +255,8 @@ class Reader {
   // The cells of a start or end row: X, Y and the outward azimuth.
   void TakeKnownPoint(const std::string& point, const std::string& letter, std::string& x,
                       std::string& y, std::string& azimuth, std::string& height) {
-    const std::string xName = point + " 的纵座标 X" + letter;
-    const std::string yName = point + " 的横座标 Y" + letter;
+    const std::string xName = point + " 的纵坐标 X" + letter;
+    const std::string yName = point + " 的横坐标 Y" + letter;
     const std::string azimuthName = point + " 的外方位角 T" + letter;
     CheckNumber(2, xName.c_str());
     CheckNumber(3, yName.c_str());
@@ -424,7 +432,7 @@ class Reader {
     } else {
       const std::string point = start ? "起始点 A" : "闭合点 B";
       const std::string letter = start ? "A" : "B";
-      const std::string xName = point + " 的纵座标 X" + letter, yName = point + " 的横座标 Y" + letter;
+      const std::string xName = point + " 的纵坐标 X" + letter, yName = point + " 的横坐标 Y" + letter;
       const std::string tName = point + " 的外方位角 T" + letter;
       CheckNumber(2, xName.c_str());
       CheckNumber(3, yName.c_str());
@@ -457,8 +465,8 @@ class Reader {
     if (!earlier.second) {
       throw Error(lineNumber_, 2, "已知点" + Quote(known.name) + "重复：已在第 " + Count(earlier.first->second) + " 行给出");
     }
-    CheckNumber(3, "已知点的纵座标 X");
-    CheckNumber(4, "已知点的横座标 Y");
+    CheckNumber(3, "已知点的纵坐标 X");
+    CheckNumber(4, "已知点的横坐标 Y");
     const bool hasH = cells_.size() >= 5 && !cells_[4].text.empty();
     if (hasH) CheckNumber(5, "已知点的高程 H");
     NoMoreCells(5);
@@ -692,7 +700,7 @@ class Reader {
 std::string NumberProblem(std::string_view text, const std::string& what) {
   if (PlainDecimal(text)) return {};
   const NumberReading reading = ReadNumber(text);
-  if (reading.kind == TextKind::kNotANumber) return what + "应为数，却是" + Quote(text);
+  if (reading.kind == TextKind::kNotANumber) return SpacedAfterLatin(what) + "应为数，却是" + Quote(text);
   if (reading.kind == TextKind::kOutOfRange) return what + Quote(text) + "超出了双精度数的范围";
   return {};
 }
@@ -720,14 +728,6 @@ const std::vector<HeaderKey>& HeaderKeys() {
       {"checker", "检查者"},
   };
   return keys;
-}
-
-FieldBookError FieldBookErrorAt(std::string_view source, std::size_t line, std::size_t column,
-                                const std::string& what) {
-  std::string where(source);
-  if (line > 0) where += " 第 " + Count(line) + " 行";
-  if (column > 0) where += "第 " + Count(column) + " 列";
-  return FieldBookError(where + "：" + what + "。");
 }
 
 FieldBook ReadFieldBook(std::istream& in, std::string_view file_name, const ReadProgress& progress,

@@ -89,8 +89,8 @@ const char* CellName(FieldBookCell cell) {
     case FieldBookCell::kName: return "点号";
     case FieldBookCell::kAngle: return "转角";
     case FieldBookCell::kSide: return "边长";
-    case FieldBookCell::kX: return "纵座标";
-    case FieldBookCell::kY: return "横座标";
+    case FieldBookCell::kX: return "纵坐标";
+    case FieldBookCell::kY: return "横坐标";
     case FieldBookCell::kAzimuth: break;
   }
   return "外方位角";

@@ -7,6 +7,8 @@
 
 #include "base/number_text.h"
 #include "base/run_failure.h"
+#include "book/messages.h"
+#include "rigorous/rigorous_failure.h"
 
 namespace traverse {
 namespace {
@@ -178,6 +180,8 @@ std::optional<HeightTable> ComputeHeightTable(const HeightRows& rows,
       if (t.suspect_sides.empty() || t.suspect_sides.back() != k) t.suspect_sides.push_back(k);
     }
     for (std::size_t k = 0; k <= n; ++k) t.points[k].sigma_mm = t.least_squares->sigma_mm[k];
+  } catch (const RigorousFailure& failure) {
+    t.least_squares_failure = Wording(failure.problem());
   } catch (const std::exception& e) {
     t.least_squares_failure = e.what();
   }

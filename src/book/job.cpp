@@ -50,8 +50,8 @@ KnownPointTable KnownOf(const FieldBook& book) {
   for (const FieldBookKnown& k : book.known) {
     KnownPoint p;
     p.name = k.name;
-    p.x = Number(k.x, "已知点 " + k.name + " 的纵座标 X");
-    p.y = Number(k.y, "已知点 " + k.name + " 的横座标 Y");
+    p.x = Number(k.x, "已知点 " + k.name + " 的纵坐标 X");
+    p.y = Number(k.y, "已知点 " + k.name + " 的横坐标 Y");
     if (!k.h.empty()) p.h = Number(k.h, "已知点 " + k.name + " 的高程 H");
     p.line = k.line;
     table.Add(std::move(p));  // names were checked unique when read
@@ -69,8 +69,8 @@ EndData EndOf(const FieldBook& book, const FieldBookEnd& end, bool start, Points
               JobTraverse& t, bool oriented) {
   EndData d;
   if (!end.named) {
-    d.place = {Number(end.x, start ? "起始点 A 的纵座标 XA" : "闭合点 B 的纵座标 XB"),
-               Number(end.y, start ? "起始点 A 的横座标 YA" : "闭合点 B 的横座标 YB")};
+    d.place = {Number(end.x, start ? "起始点 A 的纵坐标 XA" : "闭合点 B 的纵坐标 XB"),
+               Number(end.y, start ? "起始点 A 的横坐标 YA" : "闭合点 B 的横坐标 YB")};
     if (!end.azimuth.empty()) d.azimuth = ToDecimalDegrees(end.azimuth, start ? "外方位角 TA" : "外方位角 TB");
     return d;
   }

@@ -9,7 +9,7 @@
 
 #include "base/number_text.h"
 #include "base/utf8.h"
-#include "book/field_book.h"
+#include "book/field_book_error.h"
 
 namespace traverse {
 namespace {

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "book/large_arrays.h"
+#include "book/messages.h"
 #include "rigorous/rigorous_failure.h"
 
 namespace traverse {
@@ -44,7 +45,7 @@ RigorousOutcome AdjustTable(const std::vector<SheetPoint>& points, const SheetSu
   try {
     outcome.block = Adjust(points, summary, sigma_angle_sec, sigma_distance);
   } catch (const RigorousFailure& failure) {
-    outcome.failure = failure.what();
+    outcome.failure = Wording(failure.problem());
   } catch (const std::bad_alloc&) {
     outcome.failure = "内存不足，无法进行严密平差。";
   } catch (const std::exception&) {

@@ -6,6 +6,7 @@
 #include "base/number_text.h"
 #include "base/run_failure.h"
 #include "base/utf8.h"
+#include "book/messages.h"
 #include "rigorous/rigorous_failure.h"
 #include "rigorous/sigma_distance.h"
 
@@ -151,7 +152,7 @@ std::string ApplySetting(const Setting& setting, std::string_view text, SheetOpt
       try {
         sigma = ParseSigmaDistance(text);
       } catch (const RigorousFailure& failure) {
-        return std::string("有误：") + failure.what();
+        return "有误：" + Wording(failure.problem());
       }
       for (const double part : {sigma.a_mm, sigma.b_ppm}) {
         if (part != 0 && (part < kMinSigmaDistancePart || part > kMaxSigmaDistancePart)) {

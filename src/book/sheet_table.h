@@ -9,7 +9,7 @@
 //   sheet/json_sheet.h  WriteJsonSheet(const SheetTable&, std::ostream&)
 //   sheet/svg_sketch.h  WriteSvgSketch(const SheetTable&, std::ostream&)
 //   sheet/html_sheet.h  WriteHtmlSheet(const SheetTable&, std::ostream&)
-//   pdf/pdf_sheet.h     WritePdfSheet(const SheetTable&, const std::string& path)
+//   pdf/pdf_sheet.h     WritePdfSheet(const SheetTable&, const std::string& path, shown_as)
 //                       (Qt; throws std::runtime_error with a Chinese message)
 // The command line picks one by the output's extension (cli/sheet_output.h)
 // and writes each to a temporary file beside the output, renamed when done.

@@ -44,8 +44,8 @@ void Increments(const FormObservations& obs, FormResult& r) {
     const double s = obs.side_m[k];
     r.dx[k] = s * std::cos(a);
     r.dy[k] = s * std::sin(a);
-    r.x[k] = FiniteOnSide(r.x[k - 1] + r.dx[k], "第一次推算的纵座标", k);
-    r.y[k] = FiniteOnSide(r.y[k - 1] + r.dy[k], "第一次推算的横座标", k);
+    r.x[k] = FiniteOnSide(r.x[k - 1] + r.dx[k], "第一次推算的纵坐标", k);
+    r.y[k] = FiniteOnSide(r.y[k - 1] + r.dy[k], "第一次推算的横坐标", k);
     r.total_length = FiniteOnSide(r.total_length + s, "导线全长", k);
   }
   if (r.total_length == 0) {
@@ -69,8 +69,8 @@ void Distribute(const FormObservations& obs, FormResult& r) {
     const double s = obs.side_m[k];
     r.dx_adj[k] = s * (std::cos(a) + rec.VxPerMetre);
     r.dy_adj[k] = s * (std::sin(a) + rec.VyPerMetre);
-    r.x[k] = FiniteOnSide(r.x[k - 1] + r.dx_adj[k], "平差后的纵座标", k);
-    r.y[k] = FiniteOnSide(r.y[k - 1] + r.dy_adj[k], "平差后的横座标", k);
+    r.x[k] = FiniteOnSide(r.x[k - 1] + r.dx_adj[k], "平差后的纵坐标", k);
+    r.y[k] = FiniteOnSide(r.y[k - 1] + r.dy_adj[k], "平差后的横坐标", k);
   }
   r.coordinate_condition = true;
 }
@@ -114,8 +114,8 @@ void Connecting(const FormObservations& obs, FormResult& r) {
     sum_dx += r.dx[k];
     sum_dy += r.dy[k];
   }
-  r.fx = Finite((obs.xa + sum_dx) - obs.xb, "角度配赋后的纵座标闭合差");
-  r.fy = Finite((obs.ya + sum_dy) - obs.yb, "角度配赋后的横座标闭合差");
+  r.fx = Finite((obs.xa + sum_dx) - obs.xb, "角度配赋后的纵坐标闭合差");
+  r.fy = Finite((obs.ya + sum_dy) - obs.yb, "角度配赋后的横坐标闭合差");
   Distribute(obs, r);
 }
 
@@ -143,8 +143,8 @@ void Closed(const FormObservations& obs, FormResult& r) {
   Increments(obs, r);
   double sum_dx = 0, sum_dy = 0;
   for (std::size_t k = 1; k <= n; ++k) {
-    sum_dx = FiniteOnSide(sum_dx + r.dx[k], "纵座标增量之和", k);
-    sum_dy = FiniteOnSide(sum_dy + r.dy[k], "横座标增量之和", k);
+    sum_dx = FiniteOnSide(sum_dx + r.dx[k], "纵坐标增量之和", k);
+    sum_dy = FiniteOnSide(sum_dy + r.dy[k], "横坐标增量之和", k);
   }
   r.fx = sum_dx;
   r.fy = sum_dy;
@@ -163,8 +163,8 @@ void StartOriented(const FormObservations& obs, FormResult& r) {
     sum_dx += r.dx[k];
     sum_dy += r.dy[k];
   }
-  r.fx = Finite((obs.xa + sum_dx) - obs.xb, "纵座标闭合差");
-  r.fy = Finite((obs.ya + sum_dy) - obs.yb, "横座标闭合差");
+  r.fx = Finite((obs.xa + sum_dx) - obs.xb, "纵坐标闭合差");
+  r.fy = Finite((obs.ya + sum_dy) - obs.yb, "横坐标闭合差");
   Distribute(obs, r);
 }
 
@@ -203,8 +203,8 @@ void Unoriented(const FormObservations& obs, FormResult& r) {
   // Every point from its provisional offset from A, so no error is carried on.
   for (std::size_t k = 1; k <= n; ++k) {
     const double px = r.x[k] - obs.xa, py = r.y[k] - obs.ya;
-    r.x[k] = FiniteOnSide(obs.xa + (c * px - s * py), "变换后的纵座标", k);
-    r.y[k] = FiniteOnSide(obs.ya + (s * px + c * py), "变换后的横座标", k);
+    r.x[k] = FiniteOnSide(obs.xa + (c * px - s * py), "变换后的纵坐标", k);
+    r.y[k] = FiniteOnSide(obs.ya + (s * px + c * py), "变换后的横坐标", k);
   }
   for (std::size_t k = 1; k <= n; ++k) {
     r.dx_adj[k] = r.x[k] - r.x[k - 1];

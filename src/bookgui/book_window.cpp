@@ -753,7 +753,8 @@ bool BookWindow::ExportTo(const QString& path) {
     const std::optional<OutputFormat> format = FormatOfPath(S(path));
     if (!format) throw OutputError("无法识别导出文件的格式：" + S(path));
     const PdfWriter pdf(
-        [](const SheetTable& t, const std::string& p) { WritePdfSheet(t, p); }, kPdfMaxSides);
+        [](const SheetTable& t, const std::string& p, const std::string& shown) { WritePdfSheet(t, p, shown); },
+        kPdfMaxSides);
     // The open book is the export's input: never written over.
     WriteOutputs(*table, ResolveOutputs({Output{S(path), *format}}, S(path_)), pdf);
   } catch (const OutputError& e) {

@@ -10,7 +10,7 @@
 #include "book/height_table.h"
 #include "book/height_rows.h"
 #include "book/trig_heights.h"
-#include "cli/sheet_main.h"
+#include "cli/exit_codes.h"
 #include "sheet/text_sheet.h"
 
 namespace traverse {

@@ -26,10 +26,11 @@ struct CommandLine {
   bool cass_utf8 = false;  // --encoding utf-8: the .dat outputs in UTF-8
 };
 
-// A command line that cannot be used: the message says what was wrong.
+// A command line that cannot be used: what() says what was wrong, in one
+// sentence.
 class UsageError : public std::runtime_error {
  public:
-  explicit UsageError(const std::string& message) : std::runtime_error(message) {}
+  explicit UsageError(const std::string& clause) : std::runtime_error(AsSentence(clause)) {}
 };
 
 // One option of the table. `value` names the option's value in the usage and

@@ -54,22 +54,6 @@ class ProgressLine {
   std::chrono::steady_clock::time_point last_;
 };
 
-// A message as one sentence: ends with "。" once.
-// The window's words; their last line tells how to start again in the window.
-std::string WithoutWindowAdvice(const RunFailure& failure) {
-  const std::string message = failure.what();
-  return message.substr(0, message.find('\n'));
-}
-
-std::string Sentence(const std::string& message) {
-  const std::string stop = "。";
-  if (message.size() >= stop.size() &&
-      message.compare(message.size() - stop.size(), stop.size(), stop) == 0) {
-    return message;
-  }
-  return message + stop;
-}
-
 std::string Percent(std::size_t done, std::size_t total) {
   return GeneralText(total == 0 ? 100.0 : static_cast<double>(done * 100 / total)) + "%";
 }
@@ -228,7 +212,7 @@ int SheetMain(const std::vector<std::string>& args, std::istream& in, std::ostre
   try {
     line = ParseCommandLine(args);
   } catch (const UsageError& e) {
-    err << kProgram << Sentence(e.what()) << "\n" << UsageLine() << "\n详见 traverse-sheet --help。\n";
+    err << kProgram << e.what() << "\n" << UsageLine() << "\n详见 traverse-sheet --help。\n";
     return kExitUsage;
   }
   if (line.help) {
@@ -243,16 +227,16 @@ int SheetMain(const std::vector<std::string>& args, std::istream& in, std::ostre
     err << kProgram << e.what() << "\n";
   } catch (const RunFailure& e) {
     progress.Clear();
-    err << kProgram << WithoutWindowAdvice(e) << "\n";
+    err << kProgram << e.reason() << "\n";
   } catch (const OutputError& e) {
     progress.Clear();
-    err << kProgram << Sentence(e.what()) << "\n";
+    err << kProgram << e.what() << "\n";
   } catch (const std::bad_alloc&) {
     progress.Clear();
-    err << kProgram << WithoutWindowAdvice(OutOfMemory()) << "\n";
+    err << kProgram << OutOfMemory().reason() << "\n";
   } catch (const std::exception&) {
     progress.Clear();
-    err << kProgram << WithoutWindowAdvice(InternalFailure()) << "\n";
+    err << kProgram << InternalFailure().reason() << "\n";
   }
   return kExitFailure;
 }

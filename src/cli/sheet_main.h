@@ -6,16 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/exit_codes.h"
 #include "cli/sheet_output.h"
 
 namespace traverse {
-
-constexpr int kExitOk = 0;
-constexpr int kExitFailure = 2;  // field book, computation or output
-constexpr int kExitUsage = 64;
-
-// The progress line appears from this many stations on, on a terminal only.
-constexpr std::size_t kProgressStations = 100000;
 
 // args without the program name; `in` is read for the input "-", the text
 // table goes to `out` without -o. `terminal`: err is a terminal.

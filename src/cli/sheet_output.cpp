@@ -30,6 +30,15 @@
 #include "sheet/xlsx_sheet.h"
 
 namespace traverse {
+
+std::string AsSentence(const std::string& clause) {
+  const std::string stop = "。";
+  if (clause.size() >= stop.size() && clause.compare(clause.size() - stop.size(), stop.size(), stop) == 0) {
+    return clause;
+  }
+  return clause + stop;
+}
+
 namespace {
 
 std::string Quoted(const std::string& s) { return QuoteTyped(s); }
@@ -349,16 +358,11 @@ void WriteOne(const SheetTable& table, const Output& output, const std::string& 
     }
   } else if (output.format == OutputFormat::kPdf) {
     try {
-      pdf(table, temp);
+      pdf(table, temp, path);
     } catch (const OutputError&) {
       throw;
     } catch (const std::runtime_error& e) {
-      // The writer names the file it was given; the user knows the output.
-      std::string reason = e.what();
-      for (std::size_t at; (at = reason.find(temp)) != std::string::npos;) {
-        reason.replace(at, temp.size(), path);
-      }
-      throw OutputError("写出 PDF 文件 " + path + " 失败：" + reason);
+      throw OutputError("写出 PDF 文件 " + path + " 失败：" + e.what());
     }
   } else {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);

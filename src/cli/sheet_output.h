@@ -30,28 +30,51 @@ struct Output {
 
 // The PDF writer lives in a Qt layer above this one; a build without Qt has
 // none. max_sides: the largest N its pages take, checked right after reading.
+// It writes `path` (a temporary file) and names `shown_as`, the output the
+// user asked for, in its messages; a writer that names no file may take two
+// arguments.
 struct PdfWriter {
-  using Write = std::function<void(const SheetTable&, const std::string& path)>;
+  using Write =
+      std::function<void(const SheetTable&, const std::string& path, const std::string& shown_as)>;
   PdfWriter() = default;
   PdfWriter(std::nullptr_t) {}  // NOLINT: no PDF, as with a default one
-  template <class F, class = std::enable_if_t<std::is_invocable_v<F&, const SheetTable&,
-                                                                  const std::string&>>>
+  template <class F, class = std::enable_if_t<
+                         std::is_invocable_v<F&, const SheetTable&, const std::string&, const std::string&> ||
+                         std::is_invocable_v<F&, const SheetTable&, const std::string&>>>
   PdfWriter(F write, std::size_t max_sides = SIZE_MAX)  // NOLINT: a lambda is a writer
-      : write_(std::move(write)), max_sides_(max_sides) {}
+      : write_(Adapt(std::move(write))), max_sides_(max_sides) {}
 
   explicit operator bool() const { return static_cast<bool>(write_); }
-  void operator()(const SheetTable& table, const std::string& path) const { write_(table, path); }
+  void operator()(const SheetTable& table, const std::string& path, const std::string& shown_as) const {
+    write_(table, path, shown_as);
+  }
   std::size_t max_sides() const { return max_sides_; }
 
  private:
+  template <class F>
+  static Write Adapt(F write) {
+    if constexpr (std::is_invocable_v<F&, const SheetTable&, const std::string&, const std::string&>) {
+      return write;
+    } else {
+      return [write](const SheetTable& table, const std::string& path, const std::string&) {
+        write(table, path);
+      };
+    }
+  }
+
   Write write_;
   std::size_t max_sides_ = SIZE_MAX;
 };
 
+// A message as one sentence: the clause and its full stop, once, also where
+// the clause ends in a quoted message that has its own.
+std::string AsSentence(const std::string& clause);
+
 // An output that could not be written; nothing was renamed over any output.
+// what() is one sentence, as every front end shows it.
 class OutputError : public std::runtime_error {
  public:
-  explicit OutputError(const std::string& message) : std::runtime_error(message) {}
+  explicit OutputError(const std::string& clause) : std::runtime_error(AsSentence(clause)) {}
 };
 
 // Called with the output path when a writer starts, for the progress line.

@@ -27,7 +27,7 @@ namespace traverse {
 // The known points' six values, in the order of the start and end rows.
 enum class KnownField { kXa, kYa, kTa, kXb, kYb, kTb };
 constexpr std::size_t kKnownFields = 6;
-// "起始点 A 的纵座标 XA" …, as the reader names them.
+// "起始点 A 的纵坐标 XA" …, as the reader names them.
 const char* KnownFieldName(KnownField field);
 
 enum class BookColumn { kName, kAngle, kSide, kRemark };

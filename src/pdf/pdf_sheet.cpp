@@ -399,7 +399,8 @@ void PaintDocument(const SheetDocument& document, QPagedPaintDevice& device) {
   if (!painter.end()) throw std::runtime_error("打印失败");
 }
 
-void WritePdfSheet(const SheetTable& table, const std::string& path) {
+void WritePdfSheet(const SheetTable& table, const std::string& path, const std::string& shown_as) {
+  const std::string& shown = shown_as.empty() ? path : shown_as;
   CheckPrintable(table);
   EnsureApplication();
   const QString family = ChineseFamily();
@@ -407,7 +408,7 @@ void WritePdfSheet(const SheetTable& table, const std::string& path) {
   // the writer's own file reports none.
   QFile file(Q(path));
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    throw std::runtime_error("无法写入文件 " + path);
+    throw std::runtime_error("无法写入文件 " + shown);
   }
   QPdfWriter writer(&file);
   writer.setResolution(kResolution);
@@ -415,14 +416,14 @@ void WritePdfSheet(const SheetTable& table, const std::string& path) {
   writer.setCreator(QStringLiteral("traverse-sheet"));
   writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF()));
   QPainter painter;
-  if (!painter.begin(&writer)) throw std::runtime_error("无法写入文件 " + path);
+  if (!painter.begin(&writer)) throw std::runtime_error("无法写入文件 " + shown);
   Write(BuildSheetDocument(table), writer, painter, family);
-  if (!painter.end()) throw std::runtime_error("写入文件 " + path + " 失败");
+  if (!painter.end()) throw std::runtime_error("写入文件 " + shown + " 失败");
   file.flush();
   const bool written = file.error() == QFileDevice::NoError;
   file.close();
   if (!written || file.error() != QFileDevice::NoError) {
-    throw std::runtime_error("写入文件 " + path + " 时出错（磁盘已满或文件超出大小限制）");
+    throw std::runtime_error("写入文件 " + shown + " 时出错（磁盘已满或文件超出大小限制）");
   }
 }
 

@@ -19,8 +19,9 @@ class QPagedPaintDevice;
 namespace traverse {
 
 // Writes `path`. Makes a Qt application on the offscreen platform when the
-// process has none. Throws std::runtime_error with a Chinese message.
-void WritePdfSheet(const SheetTable& table, const std::string& path);
+// process has none. Throws std::runtime_error with a Chinese message naming
+// the file as `shown_as` (the output a temporary `path` becomes), or `path`.
+void WritePdfSheet(const SheetTable& table, const std::string& path, const std::string& shown_as = {});
 
 // The same pages on any paged device (a printer, the print preview). The
 // pages are laid out in points at the PDF's resolution, so the device must

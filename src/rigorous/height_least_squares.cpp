@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "rigorous/least_squares.h"
 #include "rigorous/rigorous_failure.h"
@@ -11,27 +12,30 @@
 namespace traverse {
 namespace {
 
-[[noreturn]] void Fail(const std::string& what) {
-  throw RigorousFailure("高程严密平差无法进行：" + what + "，请检查高程观测");
+[[noreturn]] void Fail(ProblemCode code, std::size_t observation = 0, std::size_t side = 0) {
+  Problem p;
+  p.code = code;
+  p.place.observation = observation;
+  p.place.side = side;
+  throw RigorousFailure(std::move(p));
 }
 
 }  // namespace
 
 HeightAdjustmentResult AdjustHeights(const HeightAdjustmentInput& in) {
   const std::size_t n = in.sides;
-  if (n == 0) Fail("路线没有边");
+  if (n == 0) Fail(ProblemCode::kHeightNoSide);
   if (!std::isfinite(in.start_height_m) ||
       (in.end == HeightRouteEnd::kKnown && !std::isfinite(in.end_height_m))) {
-    Fail("已知高程不是有限的数");
+    Fail(ProblemCode::kHeightKnownNotFinite);
   }
   // Per side: Σp (1/mm²) and Σp·l (m/mm²).
   std::vector<double> weight(n + 1, 0), weighted(n + 1, 0);
   for (std::size_t i = 0; i < in.observations.size(); ++i) {
     const HeightObservation& o = in.observations[i];
-    const std::string which = "第 " + std::to_string(i + 1) + " 个高差观测";
-    if (o.side < 1 || o.side > n) Fail(which + "的边号超出路线");
-    if (!std::isfinite(o.dh_m) || !std::isfinite(o.sigma_mm)) Fail(which + "不是有限的数");
-    if (!(o.sigma_mm > 0)) Fail(which + "的中误差应大于 0");
+    if (o.side < 1 || o.side > n) Fail(ProblemCode::kHeightObservationOffRoute, i + 1);
+    if (!std::isfinite(o.dh_m) || !std::isfinite(o.sigma_mm)) Fail(ProblemCode::kHeightObservationNotFinite, i + 1);
+    if (!(o.sigma_mm > 0)) Fail(ProblemCode::kHeightObservationSigma, i + 1);
     const double p = 1 / (o.sigma_mm * o.sigma_mm);
     weight[o.side] += p;
     weighted[o.side] += p * o.dh_m;
@@ -40,7 +44,7 @@ HeightAdjustmentResult AdjustHeights(const HeightAdjustmentInput& in) {
   std::vector<double> q(n + 1, 0), mean(n + 1, 0);
   double big_q = 0, sum_mean = 0;
   for (std::size_t k = 1; k <= n; ++k) {
-    if (!(weight[k] > 0)) Fail("第 " + std::to_string(k) + " 条边没有高差观测");
+    if (!(weight[k] > 0)) Fail(ProblemCode::kHeightSideUnobserved, 0, k);
     q[k] = 1 / weight[k];
     mean[k] = weighted[k] / weight[k];
     big_q += q[k];
@@ -52,7 +56,7 @@ HeightAdjustmentResult AdjustHeights(const HeightAdjustmentInput& in) {
     const double end = in.end == HeightRouteEnd::kKnown ? in.end_height_m : in.start_height_m;
     misclosure = sum_mean - (end - in.start_height_m);
   }
-  if (!std::isfinite(misclosure) || !std::isfinite(big_q)) Fail("计算超出数值范围");
+  if (!std::isfinite(misclosure) || !std::isfinite(big_q)) Fail(ProblemCode::kHeightOutOfRange);
 
   r.height_m.resize(n + 1);
   r.sigma_mm.resize(n + 1);

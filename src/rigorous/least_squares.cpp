@@ -4,8 +4,10 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "base/pi.h"
+#include "base/problem.h"
 #include "rigorous/rigorous_failure.h"
 
 namespace traverse {
@@ -26,8 +28,6 @@ constexpr double kRoundingPerMetre = 1e-12;
 // hundreds of metres), and going on to the limit would only cost time.
 constexpr int kStalledIterations = 8;
 
-const std::string kPrefix = "严密平差无法进行：";
-
 // Into [-π, π] for a value within a few turns of it; cheaper than
 // std::remainder, which the observations' own reduction makes unnecessary.
 double Wrap(double a) {
@@ -37,21 +37,23 @@ double Wrap(double a) {
   return a;
 }
 
-RigorousFailure Fail(const std::string& why) { return RigorousFailure(kPrefix + why); }
-
-std::string Num(std::size_t k) { return std::to_string(k); }
-
-RigorousFailure NotFinite(const std::string& what) {
-  return Fail(what + "不是有限的数值，请检查输入。");
+RigorousFailure Fail(ProblemCode code, std::size_t station = 0, std::size_t side = 0) {
+  Problem p;
+  p.code = code;
+  p.place.station = station;
+  p.place.side = side;
+  return RigorousFailure(std::move(p));
 }
 
-void RequireFinite(double value, const char* what) {
-  if (!std::isfinite(value)) throw NotFinite(what);
-}
-
-// The same for value number i of a list; the message is built only on failure.
-void RequireFinite(double value, const char* before, std::size_t i, const char* after) {
-  if (!std::isfinite(value)) throw NotFinite(before + Num(i) + after);
+// `station` or `side` says which one of a list the quantity is.
+void RequireFinite(double value, Quantity quantity, std::size_t station = 0, std::size_t side = 0) {
+  if (std::isfinite(value)) return;
+  Problem p;
+  p.code = ProblemCode::kNotFinite;
+  p.quantity = quantity;
+  p.place.station = station;
+  p.place.side = side;
+  throw RigorousFailure(std::move(p));
 }
 
 // Sum with the rounding error carried (Neumaier), so that the closure of a
@@ -173,39 +175,39 @@ class Adjustment {
 void Adjustment::Validate() const {
   const std::size_t n = n_;
   if (n < 1 || in_.AngleDeg.size() != n + 1 || in_.X0.size() != n + 1 || in_.Y0.size() != n + 1) {
-    throw Fail("观测值的个数不符：N 条边需要 N + 1 个转角和 N + 1 个点的坐标（N 至少为 1）。");
+    throw Fail(ProblemCode::kCountsMismatch);
   }
-  RequireFinite(in_.Xa, "起始点 A 的纵座标");
-  RequireFinite(in_.Ya, "起始点 A 的横座标");
-  RequireFinite(in_.Xb, "闭合点 B 的纵座标");
-  RequireFinite(in_.Yb, "闭合点 B 的横座标");
-  RequireFinite(in_.TaDeg, "起始点 A 的外方位角");
-  RequireFinite(in_.TbDeg, "闭合点 B 的外方位角");
-  for (std::size_t i = 0; i <= n; ++i) RequireFinite(in_.AngleDeg[i], "第 ", i + 1, " 个转角");
+  RequireFinite(in_.Xa, Quantity::kStartX);
+  RequireFinite(in_.Ya, Quantity::kStartY);
+  RequireFinite(in_.Xb, Quantity::kEndX);
+  RequireFinite(in_.Yb, Quantity::kEndY);
+  RequireFinite(in_.TaDeg, Quantity::kStartAzimuth);
+  RequireFinite(in_.TbDeg, Quantity::kEndAzimuth);
+  for (std::size_t i = 0; i <= n; ++i) RequireFinite(in_.AngleDeg[i], Quantity::kAngle, i + 1);
   for (std::size_t k = 1; k <= n; ++k) {
-    RequireFinite(in_.SideM[k - 1], "第 ", k, " 条边长");
+    RequireFinite(in_.SideM[k - 1], Quantity::kSide, 0, k);
     if (!(in_.SideM[k - 1] > 0)) {
-      throw Fail("第 " + Num(k) + " 条边长不大于 0，两个测站不能在同一位置。");
+      throw Fail(ProblemCode::kSideNotPositive, 0, k);
     }
   }
   for (std::size_t i = 0; i <= n; ++i) {
-    RequireFinite(in_.X0[i], "第 ", i + 1, " 点的近似平差纵座标");
-    RequireFinite(in_.Y0[i], "第 ", i + 1, " 点的近似平差横座标");
+    RequireFinite(in_.X0[i], Quantity::kApproximateX, i + 1);
+    RequireFinite(in_.Y0[i], Quantity::kApproximateY, i + 1);
   }
   for (std::size_t k = 1; k <= n; ++k) {
     if (in_.X0[k] == in_.X0[k - 1] && in_.Y0[k] == in_.Y0[k - 1]) {
-      throw Fail("近似平差后第 " + Num(k) + " 点与第 " + Num(k + 1) + " 点重合（两个测站在同一位置）。");
+      throw Fail(ProblemCode::kStationsCoincide, k);
     }
   }
   if (n == 1 && in_.Xa == in_.Xb && in_.Ya == in_.Yb) {
-    throw Fail("起始点 A 与闭合点 B 重合，唯一的一条边无法附合。");
+    throw Fail(ProblemCode::kEndsCoincide);
   }
-  RequireFinite(in_.SigmaAngleSec, "测角中误差");
-  RequireFinite(in_.SigmaDistance.a_mm, "测距中误差的固定部分（毫米）");
-  RequireFinite(in_.SigmaDistance.b_ppm, "测距中误差的比例部分（ppm）");
-  if (!(in_.SigmaAngleSec > 0)) throw Fail("测角中误差必须大于 0。");
+  RequireFinite(in_.SigmaAngleSec, Quantity::kSigmaAngle);
+  RequireFinite(in_.SigmaDistance.a_mm, Quantity::kSigmaDistanceFixed);
+  RequireFinite(in_.SigmaDistance.b_ppm, Quantity::kSigmaDistanceScale);
+  if (!(in_.SigmaAngleSec > 0)) throw Fail(ProblemCode::kSigmaAngleNotPositive);
   if (!(in_.SigmaDistance.a_mm >= 0) || !(in_.SigmaDistance.b_ppm >= 0)) {
-    throw Fail("测距中误差的固定部分和比例部分都不能小于 0。");
+    throw Fail(ProblemCode::kSigmaDistanceNegative);
   }
 }
 
@@ -217,19 +219,19 @@ void Adjustment::Prepare() {
   tb_ = rad(in_.TbDeg);
   abX_ = in_.Xb - in_.Xa;
   abY_ = in_.Yb - in_.Ya;
-  RequireFinite(abX_, "闭合点与起始点的纵座标差");
-  RequireFinite(abY_, "闭合点与起始点的横座标差");
+  RequireFinite(abX_, Quantity::kEndMinusStartX);
+  RequireFinite(abY_, Quantity::kEndMinusStartY);
   const double sigmaAngle = in_.SigmaAngleSec / kSecPerRad;
   qAngle_ = sigmaAngle * sigmaAngle;
-  if (!(qAngle_ > 0)) throw Fail("测角中误差太小，无法定权。");
+  if (!(qAngle_ > 0)) throw Fail(ProblemCode::kSigmaAngleTooSmall);
   angle_.resize(n + 1);
   for (std::size_t i = 0; i <= n; ++i) angle_[i] = rad(in_.AngleDeg[i]);
   qSide_.resize(n);
   for (std::size_t k = 1; k <= n; ++k) {
     const double sigma = (in_.SigmaDistance.a_mm + in_.SigmaDistance.b_ppm * in_.SideM[k - 1] * 1e-3) * 1e-3;  // m
     const double q = sigma * sigma;
-    if (!(q > 0)) throw Fail("第 " + Num(k) + " 条边长的中误差为 0，无法定权；测距中误差的两部分不能同时为 0。");
-    RequireFinite(q, "第 ", k, " 条边长的中误差");
+    if (!(q > 0)) throw Fail(ProblemCode::kSideSigmaZero, 0, k);
+    RequireFinite(q, Quantity::kSideSigma, 0, k);
     qSide_[k - 1] = q;
   }
   vAngle_.assign(n + 1, 0.0);
@@ -260,7 +262,7 @@ void Adjustment::ComputeGeometry() {
     g_.dy[k] = y.Value();
   }
   g_.outAzimuth = std::remainder(a + AdjustedAngle(n) - kPi, kTwoPi);
-  RequireFinite(g_.dx[n] + g_.dy[n], "推算的闭合点坐标");
+  RequireFinite(g_.dx[n] + g_.dy[n], Quantity::kComputedEnd);
 }
 
 // Conditions f(l + v) = 0: the outward azimuth at B equals Tb, the computed
@@ -351,12 +353,12 @@ double Adjustment::Solve() {
                        -fx * sp + fy * cp};
   Mat3 inv;
   if (!InvertSpd(nc, inv)) {
-    throw Fail("法方程奇异：这条导线的几何形状无法确定各点坐标（例如所有测站在一条边上往返重合）。");
+    throw Fail(ProblemCode::kNormalsSingular);
   }
   double w[3], kk[3];
   for (int r = 0; r < 3; ++r) w[r] = bv[r] - f[r];
   for (int r = 0; r < 3; ++r) kk[r] = inv[r][0] * w[0] + inv[r][1] * w[1] + inv[r][2] * w[2];
-  for (double v : kk) RequireFinite(v, "法方程的解");
+  for (double v : kk) RequireFinite(v, Quantity::kNormalSolution);
 
   // New corrections, and the coordinate correction they make to first order:
   // side k turns by the sum of the angle corrections before it.
@@ -382,7 +384,7 @@ double Adjustment::Solve() {
     cy += s * ds + len * c * turn;
     largest = std::max({largest, std::fabs(cx), std::fabs(cy)});
   }
-  RequireFinite(largest, "坐标改正数");
+  RequireFinite(largest, Quantity::kCoordinateCorrection);
   return largest;
 }
 
@@ -439,7 +441,7 @@ void Adjustment::Precision(RigorousResult& result) const {
     Sym3 sum{f.a00 + b.a00, f.a01 + b.a01, f.a02 + b.a02, f.a11 + b.a11, f.a12 + b.a12, f.a22 + b.a22};
     Mat3 inv;
     if (!InvertSpd(sum, inv)) {
-      throw Fail("第 " + Num(j + 1) + " 点的精度无法计算：法方程奇异。");
+      throw Fail(ProblemCode::kStationSigmaSingular, j + 1);
     }
     // (Cf S⁻¹ Cb), the X/Y block only.
     double m[3][2];  // S⁻¹ Cb, columns X and Y
@@ -464,7 +466,7 @@ void Adjustment::Precision(RigorousResult& result) const {
     if (az < 0) az += 180;
     if (az >= 180) az -= 180;
     p.EllipseAzimuthDeg = az;
-    RequireFinite(p.SpMm + p.EllipseAMm + az, "第 ", j + 1, " 点的中误差");
+    RequireFinite(p.SpMm + p.EllipseAMm + az, Quantity::kStationSigma, j + 1);
   }
 }
 
@@ -476,7 +478,7 @@ void Adjustment::Reliability(RigorousResult& result) const {
   const Frame frame = PrincipalFrame();
   Mat3 inv;
   if (!InvertSpd(NormalMatrix(frame), inv)) {
-    throw Fail("多余观测分量无法计算：法方程奇异。");
+    throw Fail(ProblemCode::kRedundancySingular);
   }
   const auto quadratic = [&](double b1, double b2, double b3) {
     const double b[3] = {b1, b2, b3};
@@ -515,7 +517,7 @@ void Adjustment::Reliability(RigorousResult& result) const {
           p.SideErrorMm, p.SideMdbMm);
     largest = std::max(largest, std::fabs(p.SideW));
   }
-  RequireFinite(largest, "标准化残差");
+  RequireFinite(largest, Quantity::kStandardisedResidual);
   if (!(largest > kBaardaCritical)) return;
   const double floor = largest * (1 - kSameWRelative);
   for (std::size_t i = 0; i <= n; ++i) {
@@ -533,7 +535,7 @@ RigorousResult Adjustment::Run() {
   const std::size_t n = n_;
   double total = 0;
   for (double s : in_.SideM) total += s;
-  RequireFinite(total, "导线全长");
+  RequireFinite(total, Quantity::kTraverseLength);
   const double roundingFloor = kRoundingPerMetre * total;
 
   RigorousResult result;
@@ -555,8 +557,10 @@ RigorousResult Adjustment::Run() {
     previous = correction;
   }
   if (!converged) {
-    throw Fail("迭代 " + Num(static_cast<std::size_t>(result.Iterations)) +
-               " 次仍未收敛：观测值与已知数据相差太大，请检查转角、边长和起止点的数据。");
+    Problem p;
+    p.code = ProblemCode::kNotConverged;
+    p.args.push_back(std::to_string(result.Iterations));
+    throw RigorousFailure(std::move(p));
   }
   for (std::size_t k = 1; k <= n; ++k) {
     const double side = AdjustedSide(k);
@@ -564,15 +568,12 @@ RigorousResult Adjustment::Run() {
     // With N = 1 both ends are known points apart from each other: a side
     // that is not positive has turned away from B, it cannot have shrunk.
     if (n == 1) {
-      throw Fail("平差后唯一的一条边长不为正：由转角推算的方向背离闭合点 B；请检查转角、"
-                 "外方位角和起止点的坐标。");
+      throw Fail(ProblemCode::kOnlySideAway);
     }
     if (side < 0) {
-      throw Fail("平差后第 " + Num(k) + " 条边长不为正：这条边折向与观测相反的方向；请检查转角、"
-                 "边长和起止点的数据。");
+      throw Fail(ProblemCode::kSideReversed, 0, k);
     }
-    throw Fail("平差后第 " + Num(k) + " 条边长不为正，第 " + Num(k) + " 点与第 " + Num(k + 1) +
-               " 点落在同一位置；请检查观测值。");
+    throw Fail(ProblemCode::kSideCollapsed, 0, k);
   }
 
   result.Points.resize(n + 1);
@@ -618,7 +619,7 @@ RigorousResult Adjustment::Run() {
     }
   }
   result.LargestDiffMm = largestDiff;
-  RequireFinite(vtpv + largestDiff, "平差结果");
+  RequireFinite(vtpv + largestDiff, Quantity::kResult);
   return result;
 }
 

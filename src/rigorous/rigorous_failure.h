@@ -1,17 +1,23 @@
 #pragma once
-// Why the least-squares cross-check could not be made. The classical result
-// does not depend on it: a caller shows what() in place of the rigorous part.
+// Why a least-squares adjustment (or the reading of its standard errors)
+// could not be made, as a problem (base/problem.h) for the edge to word.
+// The classical result does not depend on it.
 
 #include <stdexcept>
-#include <string>
+#include <utility>
+
+#include "base/problem.h"
 
 namespace traverse {
 
-// The message is Chinese, says which value or which property of the
-// geometry stops the adjustment and what to check.
 class RigorousFailure : public std::runtime_error {
  public:
-  explicit RigorousFailure(const std::string& message) : std::runtime_error(message) {}
+  explicit RigorousFailure(Problem problem)
+      : std::runtime_error("rigorous adjustment problem"), problem_(std::move(problem)) {}
+  const Problem& problem() const { return problem_; }
+
+ private:
+  Problem problem_;
 };
 
 }  // namespace traverse

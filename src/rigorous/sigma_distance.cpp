@@ -3,9 +3,9 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "base/number_text.h"
-#include "base/run_failure.h"
 #include "rigorous/rigorous_failure.h"
 
 namespace traverse {
@@ -31,6 +31,13 @@ std::optional<double> PartValue(std::string_view part, std::string_view unit) {
   return r.value;
 }
 
+RigorousFailure Unreadable(ProblemCode code, std::string_view text) {
+  Problem p;
+  p.code = code;
+  p.args.emplace_back(text);
+  return RigorousFailure(std::move(p));
+}
+
 }  // namespace
 
 DistanceSigma ParseSigmaDistance(std::string_view text) {
@@ -46,13 +53,11 @@ DistanceSigma ParseSigmaDistance(std::string_view text) {
     const std::optional<double> b = PartValue(text.substr(at + width), "ppm");
     if (!a || !b) continue;
     if (*a == 0 && *b == 0) {
-      throw RigorousFailure("测距中误差 " + QuoteTyped(text) +
-                            " 的两部分都为 0：边长的权将为无穷大，请给出不为 0 的中误差，例如 3+2。");
+      throw Unreadable(ProblemCode::kSigmaDistanceBothZero, text);
     }
     return DistanceSigma{*a, *b};
   }
-  throw RigorousFailure("测距中误差 " + QuoteTyped(text) +
-                        " 应写作 A+B 或 Amm+Bppm（A 为毫米，B 为每公里毫米数 ppm，均为不小于 0 的数），例如 3+2。");
+  throw Unreadable(ProblemCode::kSigmaDistanceForm, text);
 }
 
 }  // namespace traverse

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "sheet/text_sheet.h"
+#include "sheet/write_progress.h"
 
 namespace traverse {
 

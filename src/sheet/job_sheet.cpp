@@ -192,7 +192,7 @@ void Traverse(const JobTraverse& t, std::ostream& out, const JobTextOptions& opt
       const bool exterior = right ? !r.exterior : r.exterior;
       const double sum = right ? n_angles * 360 - r.angle_sum_deg : r.angle_sum_deg;
       const double theory = right ? n_angles * 360 - r.angle_theory_deg : r.angle_theory_deg;
-      out << "  Σβ = " << DmsText(sum) << "，理论值 (n" << (exterior ? "+" : "−") << "2)·180° = " << DmsText(theory)
+      out << "  Σβ = " << DmsText(sum) << "，理论值 (n" << (exterior ? "+" : "-") << "2)·180° = " << DmsText(theory)
           << "（" << (right ? "右角，" : "左角，") << (exterior ? "外角" : "内角") << "，n = " << Count(r.angle_count)
           << "）\n";
       out << "  fβ = " << Signed(sign * r.f_beta_sec) << "，每角改正 " << Signed(sign * r.angle_correction_sec_each)
@@ -209,7 +209,7 @@ void Traverse(const JobTraverse& t, std::ostream& out, const JobTextOptions& opt
     case TraverseForm::kUnoriented:
       out << "  假定第一边方位角 " << DmsText(r.assumed_azimuth_deg) << "；旋转角 θ = "
           << Signed(r.rotation_deg * 3600) << "，缩放系数 m = " << GeneralText(r.scale) << "\n"
-          << "  长度闭合差 S′ − S = " << MillimetresText((r.chord_computed - r.chord_known) * 1000)
+          << "  长度闭合差 S′ - S = " << MillimetresText((r.chord_computed - r.chord_known) * 1000)
           << " mm（S′ = " << MetresText(r.chord_computed) << " m，S = " << MetresText(r.chord_known)
           << " m），相对闭合差 " << RelativeText(r.m) << "（对 [S]）\n"
           << "  坐标为旋转、缩放到已知边 A→B 之后的值。\n";

@@ -8,11 +8,10 @@
 
 #include "base/utf8.h"  // DisplayWidth
 #include "book/sheet_table.h"
+#include "sheet/write_progress.h"
 
 namespace traverse {
 
-// Called now and then while writing with the points written so far.
-using WriteProgress = std::function<void(std::size_t done, std::size_t total)>;
 
 
 // The name column grows to this many columns; a longer name wraps onto the

@@ -63,14 +63,14 @@ TEST(Settings, RefusedAlikeByTheCommandLineAndTheBook) {
     const std::string problem = ApplySetting(setting, c.text, options);
     ASSERT_FALSE(problem.empty());
     EXPECT_EQ(CommandLineRefusal({"a.csv", "--" + std::string(c.key), c.text}),
-              "--" + std::string(c.key) + " 的值" + problem);
+              AsSentence("--" + std::string(c.key) + " 的值" + problem));
     // The row by either key, and the comment line traverse-book writes.
     for (const std::string& key : {std::string(setting.key), std::string(setting.key_zh)}) {
       EXPECT_EQ(BookRefusal(key + "," + c.text + "\n" + kStations),
-                "文件 book.csv 第 1 行第 2 列：" + std::string(setting.key_zh) + "的值" + problem + "。");
+                AsSentence("文件 book.csv 第 1 行第 2 列：" + std::string(setting.key_zh) + "的值" + problem));
     }
     EXPECT_EQ(BookRefusal("#" + std::string(setting.comment_mark) + c.text + "\n" + kStations),
-              "文件 book.csv 第 1 行第 1 列：" + std::string(setting.key_zh) + "的值" + problem + "。");
+              AsSentence("文件 book.csv 第 1 行第 1 列：" + std::string(setting.key_zh) + "的值" + problem));
   }
 }
 

@@ -265,7 +265,7 @@ TEST(EditBookTest, KnownPointsSettingsAndTheBookAsAWholeAreChecked) {
   ASSERT_EQ(issues.size(), 5u);
   EXPECT_EQ(issues[0].place, IssuePlace::kKnown);
   EXPECT_EQ(issues[0].row, 1u);
-  EXPECT_EQ(issues[0].message, "起始点 A 的横坐标 YA应为数，却是“2000m”。");
+  EXPECT_EQ(issues[0].message, "起始点 A 的横坐标 YA 应为数，却是“2000m”。");
   EXPECT_EQ(issues[1].row, 5u);
   EXPECT_EQ(issues[1].message, "缺少闭合点 B 的外方位角 TB。");
   EXPECT_EQ(issues[2].place, IssuePlace::kSetting);

@@ -12,13 +12,20 @@
 #include "book/height_closure.h"
 #include "rigorous/least_squares.h"
 #include "rigorous/rigorous_failure.h"
+#include "book/messages.h"
 
 namespace traverse {
 namespace {
 
+// The failure as the user reads it: through the one wording table.
+template <typename M>
+auto WordedAs(M words) {
+  return ::testing::Property(&RigorousFailure::problem,
+                             ::testing::ResultOf([](const Problem& p) { return Wording(p); }, words));
+}
+
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using ::testing::ThrowsMessage;
 
 struct Dense {
   std::vector<double> height_m, sigma_mm, residual_mm, redundancy;
@@ -194,7 +201,7 @@ TEST(HeightLeastSquares, UnusableInputIsNamed) {
       {{1, 0, HeightRouteEnd::kKnown, std::nan(""), {{1, 0.5, 3}}}, "已知高程不是有限的数"},
   };
   for (const Row& r : rows) {
-    EXPECT_THAT([&] { AdjustHeights(r.in); }, ThrowsMessage<RigorousFailure>(HasSubstr(r.message)))
+    EXPECT_THAT([&] { AdjustHeights(r.in); }, ::testing::Throws<RigorousFailure>(WordedAs(HasSubstr(r.message))))
         << r.message;
   }
 }

@@ -20,14 +20,21 @@
 #include "run/adjustment_sequence.h"
 #include "support/recorder.h"
 #include "synthetic_traverse.h"
+#include "book/messages.h"
 
 namespace traverse::test {
 namespace {
 
+// The failure as the user reads it: through the one wording table.
+template <typename M>
+auto WordedAs(M words) {
+  return ::testing::Property(&RigorousFailure::problem,
+                             ::testing::ResultOf([](const Problem& p) { return Wording(p); }, words));
+}
+
 using ::testing::AllOf;
 using ::testing::HasSubstr;
 using ::testing::Not;
-using ::testing::ThrowsMessage;
 
 // Tolerances, each in the unit of what it bounds. The linear-time solver and
 // the dense reference order their sums differently; over 50 sides of 5 km the
@@ -337,11 +344,11 @@ const FailureRow kFailures[] = {
     {"ZeroSide", [](RigorousInput& in) { in.SideM[1] = 0; }, "第 2 条边长不大于 0"},
     {"NegativeSide", [](RigorousInput& in) { in.SideM[0] = -5; }, "第 1 条边长不大于 0"},
     {"NanAngle", [](RigorousInput& in) { in.AngleDeg[2] = kNan; }, "第 3 个转角不是有限的数值"},
-    {"InfiniteXa", [](RigorousInput& in) { in.Xa = kInf; }, "起始点 A 的纵座标不是有限的数值"},
+    {"InfiniteXa", [](RigorousInput& in) { in.Xa = kInf; }, "起始点 A 的纵坐标不是有限的数值"},
     {"NanTb", [](RigorousInput& in) { in.TbDeg = kNan; }, "闭合点 B 的外方位角不是有限的数值"},
     {"InfiniteSide", [](RigorousInput& in) { in.SideM[3] = kInf; }, "第 4 条边长不是有限的数值"},
     {"SideBeyondWeights", [](RigorousInput& in) { in.SideM[3] = 1e308; }, "第 4 条边长的中误差不是有限的数值"},
-    {"NanComparisonPoint", [](RigorousInput& in) { in.Y0[5] = kNan; }, "第 6 点的近似平差横座标"},
+    {"NanComparisonPoint", [](RigorousInput& in) { in.Y0[5] = kNan; }, "第 6 点的近似平差横坐标"},
     {"CoincidentStations", [](RigorousInput& in) { in.X0[4] = in.X0[3]; in.Y0[4] = in.Y0[3]; },
      "第 4 点与第 5 点重合"},
     {"ZeroAngleSigma", [](RigorousInput& in) { in.SigmaAngleSec = 0; }, "测角中误差必须大于 0"},
@@ -367,7 +374,7 @@ TEST_P(Failures, SayWhyInChinese) {
   RigorousInput in = MakeTraverse(kCases[5]).input;
   GetParam().spoil(in);
   EXPECT_THAT([&in] { AdjustRigorously(in); },
-              ThrowsMessage<RigorousFailure>(HasSubstr(GetParam().message)));
+              ::testing::Throws<RigorousFailure>(WordedAs(HasSubstr(GetParam().message))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, Failures, ::testing::ValuesIn(kFailures),
@@ -386,8 +393,8 @@ TEST(Failure, OneSideLeadingAwayFromB) {
   in.X0 = {0, -100};
   in.Y0 = {0, 0};
   EXPECT_THAT([&in] { AdjustRigorously(in); },
-              ThrowsMessage<RigorousFailure>(
-                  AllOf(HasSubstr("唯一的一条边"), Not(HasSubstr("同一位置")))));
+              ::testing::Throws<RigorousFailure>(WordedAs(
+                  AllOf(HasSubstr("唯一的一条边"), Not(HasSubstr("同一位置"))))));
 }
 
 TEST(Failure, OneSideFromAToItself) {
@@ -395,7 +402,7 @@ TEST(Failure, OneSideFromAToItself) {
   in.Xb = in.Xa;
   in.Yb = in.Ya;
   EXPECT_THAT([&in] { AdjustRigorously(in); },
-              ThrowsMessage<RigorousFailure>(HasSubstr("起始点 A 与闭合点 B 重合")));
+              ::testing::Throws<RigorousFailure>(WordedAs(HasSubstr("起始点 A 与闭合点 B 重合"))));
 }
 
 }  // namespace

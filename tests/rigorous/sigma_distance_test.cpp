@@ -4,12 +4,19 @@
 #include <gtest/gtest.h>
 
 #include "rigorous/rigorous_failure.h"
+#include "book/messages.h"
 
 namespace traverse {
 namespace {
 
+// The failure as the user reads it: through the one wording table.
+template <typename M>
+auto WordedAs(M words) {
+  return ::testing::Property(&RigorousFailure::problem,
+                             ::testing::ResultOf([](const Problem& p) { return Wording(p); }, words));
+}
+
 using ::testing::HasSubstr;
-using ::testing::ThrowsMessage;
 
 struct Row {
   const char* text;
@@ -41,11 +48,11 @@ const char* const kUnreadable[] = {"3", "3+", "+2", "3,2", "3mm", "3ppm+2mm", "-
 TEST(ParseSigmaDistance, RejectsWithTheFormInTheMessage) {
   for (const char* text : kUnreadable) {
     EXPECT_THAT([text] { ParseSigmaDistance(text); },
-                ThrowsMessage<RigorousFailure>(HasSubstr("应写作 A+B 或 Amm+Bppm")))
+                ::testing::Throws<RigorousFailure>(WordedAs(HasSubstr("应写作 A+B 或 Amm+Bppm"))))
         << text;
   }
   EXPECT_THAT([] { ParseSigmaDistance("0+0"); },
-              ThrowsMessage<RigorousFailure>(HasSubstr("两部分都为 0")));
+              ::testing::Throws<RigorousFailure>(WordedAs(HasSubstr("两部分都为 0"))));
 }
 
 }  // namespace

@@ -256,6 +256,13 @@ TEST(SheetCommandLine, PdfGoesToTheWriterGivenThenIntoPlace) {
   EXPECT_NE(o.err.find("字体缺失"), std::string::npos) << o.err;
   EXPECT_EQ(ReadFile(dir / "s.pdf"), "%PDF 4");
   EXPECT_EQ(dir.Files(), (std::set<std::string>{"book.csv", "s.pdf"}));
+  // The writer is told the output's name: its message never shows the
+  // temporary file it writes.
+  const PdfWriter full = [](const SheetTable&, const std::string&, const std::string& shown_as) {
+    throw std::runtime_error("无法写入文件 " + shown_as);
+  };
+  const Outcome named = RunSheet({dir / "book.csv", "-o", dir / "s.pdf"}, "", full);
+  EXPECT_EQ(named.err, "traverse-sheet：写出 PDF 文件 " + dir / "s.pdf" + " 失败：无法写入文件 " + dir / "s.pdf" + "。\n");
 }
 
 // On a terminal from 100,000 stations on, never below nor off a terminal.

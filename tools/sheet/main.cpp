@@ -70,8 +70,8 @@ int main(int argc, char** argv) {
   traverse::PdfWriter pdf;
 #ifdef TRAVERSE_SHEET_PDF
   pdf = traverse::PdfWriter(
-      [](const traverse::SheetTable& table, const std::string& path) {
-        traverse::WritePdfSheet(table, path);
+      [](const traverse::SheetTable& table, const std::string& path, const std::string& shown_as) {
+        traverse::WritePdfSheet(table, path, shown_as);
       },
       traverse::kPdfMaxSides);
 #elif defined(TRAVERSE_SHEET_PDF_FROM_BIN)
