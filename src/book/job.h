@@ -3,11 +3,13 @@
 // found among the known points (or the points an earlier traverse computed),
 // Ta and Tb by 坐标反算, then the 控制点成果表 over all of them.
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "book/control_table.h"
 #include "book/field_book.h"
+#include "book/height_table.h"
 #include "book/known_points.h"
 #include "book/traverse_forms.h"
 
@@ -36,6 +38,9 @@ struct JobTraverse {
   // Plainly mistyped values with their place (as today's books get them);
   // nothing was changed for them.
   std::vector<std::string> warnings;
+  // The 高程计算表 when the book's height rows join its points and its first
+  // point's height is known (or an earlier traverse computed it).
+  std::optional<HeightTable> heights;
 };
 
 struct Job {

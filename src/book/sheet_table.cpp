@@ -221,6 +221,7 @@ void CheckForBlunders(SheetBuild& b) {
 // correction by well under a micrometre, so one pass is enough.
 void ReduceSides(SheetBuild& b) {
   const SheetOptions& options = b.options;
+  b.options.reductions.height_anomaly_m = options.height_anomaly_m.value_or(0);
   b.table.reduction_settings = options.reductions;
   if (!options.reductions.to_ellipsoid && !options.reductions.to_gauss_plane) return;
   SheetOptions first = options;
