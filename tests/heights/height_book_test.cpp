@@ -282,3 +282,41 @@ TEST(HeightBook, GaussReductionReplacesTheSidesBeforeTheComputation) {
 
 }  // namespace
 }  // namespace traverse
+
+namespace traverse {
+namespace {
+
+// A reciprocal pair over 1 km (the sights of the trigonometric heights'
+// hand computation): 四等's 40 mm holds only with the two-difference
+// correction, whichever front end leaves it out.
+TEST(HeightBook, TheRefractionSettingDecidesTheReciprocalVerdict) {
+  const std::string sights =
+      "start,1000,1000,0.0000,100.000\nend,1000,2000,0.0000,112.339\n"
+      "distance,horizontal\n"
+      "trig,A,B,0.4233,1000,1.500,1.600\ntrig,B,A,-0.4248,1000,1.550,1.500\n"
+      "station,A,90.0000,1000\nstation,B,270.0000\n";
+  SheetOptions none;
+  none.heights.refraction = Refraction{false, 0};
+  const struct {
+    const char* what;
+    std::string book;
+    SheetOptions options;
+    bool passes;
+  } cases[] = {
+      {"default k", "高程等级,四等\n" + sights, {}, true},
+      {"book row", "高程等级,四等\n折光系数,不改正\n" + sights, {}, false},
+      {"English row", "height-grade,fourth\nrefraction,none\n" + sights, {}, false},
+      {"command line over the book", "高程等级,四等\n折光系数,0.14\n" + sights, none, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const SheetTable t = Compute(c.book, c.options);
+    ASSERT_TRUE(t.heights) << t.heights_failure;
+    EXPECT_EQ(t.heights->reciprocal_exceeded.empty(), c.passes);
+    EXPECT_NEAR(t.heights->sides[0].dh_m, 12.339292, 1e-6);  // the mean cancels the correction
+    EXPECT_NEAR(t.heights->closure.closure_m, 0.000292, 1e-6);
+  }
+}
+
+}  // namespace
+}  // namespace traverse
