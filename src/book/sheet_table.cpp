@@ -228,7 +228,12 @@ void ReduceSides(SheetBuild& b) {
   first.reductions = {};
   first.rigorous = false;
   first.blunders = false;
-  const SheetTable t = ComputeSheet(b.book, first);
+  // The book's own reduce row would ask for the reductions again.
+  FieldBook plain = b.book;
+  plain.settings.erase(std::remove_if(plain.settings.begin(), plain.settings.end(),
+                                      [](const BookSetting& s) { return s.setting->key == "reduce"; }),
+                       plain.settings.end());
+  const SheetTable t = ComputeSheet(std::move(plain), first);
   if (options.reductions.to_ellipsoid && !t.heights) {
     throw FailureOf({"边长归算到参考椭球面需要各边的高程：请在 start 行给出 HA，并给出各边的高差或三角高程观测",
                      t.heights_failure.empty() ? "" : "（", t.heights_failure,

@@ -273,6 +273,10 @@ TEST(HeightBook, GaussReductionReplacesTheSidesBeforeTheComputation) {
   WriteTextSheet(t, text);
   EXPECT_THAT(text.str(), HasSubstr("边长归算"));
   EXPECT_THAT(text.str(), HasSubstr("到高斯平面"));
+  // The same from the book's own row.
+  const SheetTable fromRow = Compute("归算,高斯平面\n" + book);
+  ASSERT_EQ(fromRow.reductions.size(), 2u);
+  EXPECT_EQ(fromRow.points[1].side_m, t.points[1].side_m);
 
   // To the ellipsoid the sides need heights, which this book has not.
   options.reductions.to_ellipsoid = true;
