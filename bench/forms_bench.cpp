@@ -80,7 +80,7 @@ void BM_Job(benchmark::State& state) {
     computed.reserve(count);
     for (std::size_t t = 0; t < count; ++t) {
       const FormResult r = ComputeForm(job[t]);
-      ComputedPoints points{"导线 " + std::to_string(t + 1), "图根", {}, r.x, r.y};
+      ComputedPoints points{"导线 " + std::to_string(t + 1), "图根", {}, r.x, r.y, {}};
       for (std::size_t i = 0; i < r.x.size(); ++i) {
         points.names.push_back("T" + std::to_string(t) + "-" + std::to_string(i));
       }

@@ -18,7 +18,7 @@ std::vector<ControlPointRow> BuildControlTable(const KnownPointTable& known,
   for (const ComputedPoints& t : traverses) {
     for (std::size_t i = 0; i < t.names.size() && i < t.x.size() && i < t.y.size(); ++i) {
       if (!listed.insert(t.names[i]).second) continue;
-      rows.push_back({t.names[i], t.x[i], t.y[i], std::nullopt, t.grade, t.title, ""});
+      rows.push_back({t.names[i], t.x[i], t.y[i], i < t.h.size() ? t.h[i] : std::nullopt, t.grade, t.title, ""});
     }
   }
   return rows;

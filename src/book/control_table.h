@@ -26,6 +26,7 @@ struct ComputedPoints {
   std::string grade;
   std::vector<std::string> names;
   std::vector<double> x, y;
+  std::vector<std::optional<double>> h;  // empty, or one a point: unset where unknown
 };
 
 // A computed point that is also known (A, B, a closed traverse's last A) or

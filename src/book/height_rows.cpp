@@ -7,15 +7,13 @@
 namespace traverse {
 namespace {
 
-enum class Kind { kDh, kTrig, kVertical, kDistance, kRefraction, kGrade };
+enum class Kind { kDh, kTrig, kVertical, kDistance };
 
 std::optional<Kind> KindOfText(std::string_view t) {
   if (t == "dh" || t == "高差") return Kind::kDh;
   if (t == "trig" || t == "三角高程") return Kind::kTrig;
   if (t == "vertical" || t == "竖直角") return Kind::kVertical;
   if (t == "distance" || t == "距离") return Kind::kDistance;
-  if (t == "refraction" || t == "折光系数") return Kind::kRefraction;
-  if (t == "height-grade" || t == "高程等级") return Kind::kGrade;
   return std::nullopt;
 }
 
@@ -103,13 +101,6 @@ std::optional<double> TrigHorizontalMean(const HeightRows& rows, std::string_vie
 
 bool IsHeightRowKind(std::string_view kind) { return KindOfText(kind).has_value(); }
 
-std::optional<Refraction> RefractionOfText(std::string_view text) {
-  if (text == "none" || text == "不改正") return Refraction{false, 0};
-  const NumberReading r = ReadNumber(text);
-  if (r.kind != TextKind::kNumber || !(r.value >= -1 && r.value <= 2)) return std::nullopt;
-  return Refraction{true, r.value};
-}
-
 std::optional<HeightRowProblem> TakeHeightRow(std::vector<Cell>& cells, std::size_t line,
                                               HeightRows& rows) {
   switch (*KindOfText(cells[0].text)) {
@@ -166,33 +157,6 @@ std::optional<HeightRowProblem> TakeHeightRow(std::vector<Cell>& cells, std::siz
         return HeightRowProblem{2, "距离的种类应为 slope 或 horizontal（斜距或平距），却是" + Quote(t)};
       }
       return Extra(cells, 2);
-    }
-    case Kind::kRefraction: {
-      if (!rows.refraction.empty()) {
-        return HeightRowProblem{1, "第二个折光系数行：已在第 " + std::to_string(rows.refraction_line) + " 行给出"};
-      }
-      if (Problem p = Missing(cells, 2, "折光系数（如 0.14，或 none／不改正）")) return p;
-      if (!RefractionOfText(cells[1].text)) {
-        return HeightRowProblem{2, "折光系数应为 -1 到 2 之间的数，或 none（不改正），却是" +
-                                       Quote(cells[1].text)};
-      }
-      if (Problem p = Extra(cells, 2)) return p;
-      rows.refraction = std::move(cells[1].text);
-      rows.refraction_line = line;
-      return std::nullopt;
-    }
-    case Kind::kGrade: {
-      if (!rows.grade.empty()) {
-        return HeightRowProblem{1, "第二个高程等级行：已在第 " + std::to_string(rows.grade_line) + " 行给出"};
-      }
-      if (Problem p = Missing(cells, 2, "高程等级")) return p;
-      if (HeightGradeOfText(cells[1].text) == nullptr) {
-        return HeightRowProblem{2, "高程等级应为四等、五等、图根或图根水准，却是" + Quote(cells[1].text)};
-      }
-      if (Problem p = Extra(cells, 2)) return p;
-      rows.grade = std::move(cells[1].text);
-      rows.grade_line = line;
-      return std::nullopt;
     }
   }
   return std::nullopt;

@@ -4,8 +4,7 @@
 //   trig,FROM,TO,VERTICAL,DISTANCE,I,V     三角高程,… one trigonometric sight
 //   vertical,angle|zenith                  竖直角,竖直角|天顶距   for the trig rows after it
 //   distance,slope|horizontal              距离,斜距|平距         likewise
-//   refraction,K|none                      折光系数,K|不改正
-//   height-grade,GRADE                     高程等级,GRADE (book/trig_heights.h)
+// The refraction and the height grade are settings (book/settings.h).
 // Values stay texts; each is checked here so that a mistyped one is named
 // with its line and column.
 
@@ -37,9 +36,6 @@ struct HeightRows {
   std::vector<TrigRow> trig;
   // The H cells of the start and end rows; empty when not given.
   std::string start_height, end_height;
-  // Settings rows: empty when the book has none.
-  std::string refraction, grade;
-  std::size_t refraction_line = 0, grade_line = 0;
   // The modes for the next trig rows.
   VerticalMode vertical_mode = VerticalMode::kAngle;
   DistanceMode distance_mode = DistanceMode::kSlope;
@@ -68,8 +64,5 @@ std::optional<double> TrigHorizontalMean(const HeightRows& rows, std::string_vie
 
 // One trig row as an observation (decimal degrees, metres).
 TrigObservation ObservationOf(const TrigRow& row);
-
-// The refraction setting of a text: a number, or "none" / "不改正".
-std::optional<Refraction> RefractionOfText(std::string_view text);
 
 }  // namespace traverse

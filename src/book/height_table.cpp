@@ -65,6 +65,11 @@ double HeightSigmaPerKmMm(std::optional<HeightGrade> grade) {
   return 20;
 }
 
+double PrintedHeightM(const HeightTable& table, std::size_t k) {
+  if (table.closed && k < table.printed.height.size()) return static_cast<double>(table.printed.height[k]) / 1000;
+  return table.points[k].h_m;
+}
+
 std::optional<HeightTable> ComputeHeightTable(const HeightRows& rows,
                                               const std::vector<std::string>& names,
                                               const std::vector<double>& sides_m,
@@ -72,12 +77,8 @@ std::optional<HeightTable> ComputeHeightTable(const HeightRows& rows,
   if (!rows.any()) return std::nullopt;
   const std::size_t n = sides_m.size();
   HeightTable t;
-  t.refraction = settings.refraction.value_or(
-      rows.refraction.empty() ? Refraction{} : RefractionOfText(rows.refraction).value_or(Refraction{}));
+  t.refraction = settings.refraction.value_or(Refraction{});
   t.grade = settings.grade;
-  if (!t.grade && !rows.grade.empty()) {
-    if (const HeightGradeInfo* info = HeightGradeOfText(rows.grade)) t.grade = info->grade;
-  }
   t.sides.resize(n);
   SideIndex index(names);
 

@@ -16,8 +16,8 @@
 namespace traverse {
 
 struct HeightSettings {
-  std::optional<Refraction> refraction;     // overrides the book's row
-  std::optional<HeightGrade> grade;         // likewise
+  std::optional<Refraction> refraction;     // unset: k = 0.14
+  std::optional<HeightGrade> grade;         // unset: computed, not judged
 };
 
 // Side k (1..N), from point k-1 to point k.
@@ -54,6 +54,10 @@ struct HeightTable {
     return closure.passed && reciprocal_exceeded.empty();
   }
 };
+
+// Point k's height as the 高程计算表 prints it (the printed whole millimetres
+// of a closed route, whose sums check), for the tables that list it again.
+double PrintedHeightM(const HeightTable& table, std::size_t k);
 
 // Each side's σ per √km for the least squares by grade (每千米高差全中误差):
 // 四等 10, 五等 15, 图根 20 mm; 20 mm without a grade.

@@ -1,6 +1,7 @@
 #include "book/job.h"
 
 #include <cmath>
+#include "base/float_chars.h"  // std::to_chars of doubles, also under Emscripten
 #include <cstddef>
 #include <map>
 #include <optional>
@@ -9,6 +10,7 @@
 #include "adjust/angle_conversion.h"
 #include "base/number_text.h"
 #include "base/run_failure.h"
+#include "book/settings.h"
 
 namespace traverse {
 namespace {
@@ -112,6 +114,53 @@ std::vector<std::string> WarningsOf(const FieldBook& book, const FieldBookTraver
   return out;
 }
 
+// The book's height rows that join two neighbours of this traverse; the
+// other traverses' rows are theirs.
+HeightRows HeightRowsOf(const HeightRows& all, const std::vector<std::string>& names) {
+  const auto joins = [&names](const std::string& a, const std::string& b) {
+    for (std::size_t k = 1; k < names.size(); ++k) {
+      if ((names[k - 1] == a && names[k] == b) || (names[k - 1] == b && names[k] == a)) return true;
+    }
+    return false;
+  };
+  HeightRows rows;
+  for (const DhRow& r : all.dh) {
+    if (joins(r.from, r.to)) rows.dh.push_back(r);
+  }
+  for (const TrigRow& r : all.trig) {
+    if (joins(r.from, r.to)) rows.trig.push_back(r);
+  }
+  return rows;
+}
+
+// Exactly the double again when read back.
+std::string Shortest(double x) {
+  char buffer[32];
+  return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, x).ptr);
+}
+
+// Heights known or computed so far, by point.
+using HeightsByName = std::map<std::string, double>;
+
+void ComputeJobHeights(const FieldBook& book, const HeightSettings& settings, HeightsByName& heights,
+                       JobTraverse& t) {
+  HeightRows rows = HeightRowsOf(book.heights, t.names);
+  const auto start = heights.find(t.names.front());
+  if (!rows.any() || start == heights.end()) return;
+  rows.start_height = Shortest(start->second);
+  // A loop closes on its start; a connecting traverse on a known end.
+  const auto end = heights.find(t.names.back());
+  if (end != heights.end() && t.form != TraverseForm::kOpen) rows.end_height = Shortest(end->second);
+  const std::vector<double> sides(t.observations.side_m.begin() + 1, t.observations.side_m.end());
+  try {
+    t.heights = ComputeHeightTable(rows, t.names, sides, settings);
+  } catch (const RunFailure& e) {
+    t.warnings.push_back(std::string("高程未算：") + e.what());
+    return;
+  }
+  for (std::size_t k = 0; k < t.names.size(); ++k) heights.emplace(t.names[k], PrintedHeightM(*t.heights, k));
+}
+
 }  // namespace
 
 Job ComputeJob(const FieldBook& book) {
@@ -120,6 +169,11 @@ Job ComputeJob(const FieldBook& book) {
   job.known = KnownOf(book);
   Points points(book, job.known);
   std::vector<ComputedPoints> computed;
+  const HeightSettings heightSettings = OptionsWithBook({}, book.settings, nullptr).heights;
+  HeightsByName heights;
+  for (const KnownPoint& k : job.known.Points()) {
+    if (k.h) heights.emplace(k.name, *k.h);
+  }
   for (std::size_t i = 0; i < book.traverses.size(); ++i) {
     const FieldBookTraverse& ft = book.traverses[i];
     JobTraverse t;
@@ -163,7 +217,11 @@ Job ComputeJob(const FieldBook& book) {
     for (std::size_t k = 0; k <= n; ++k) {
       points.Computed(t.names[k], {t.result.x[k], t.result.y[k]}, t.title);
     }
-    computed.push_back({t.title, "", t.names, t.result.x, t.result.y});
+    ComputeJobHeights(book, heightSettings, heights, t);
+    computed.push_back({t.title, "", t.names, t.result.x, t.result.y, {}});
+    if (t.heights) {
+      for (std::size_t k = 0; k < t.names.size(); ++k) computed.back().h.push_back(PrintedHeightM(*t.heights, k));
+    }
     job.traverses.push_back(std::move(t));
   }
   job.control = BuildControlTable(job.known, computed);

@@ -10,6 +10,7 @@
 #include "book/control_table.h"
 #include "book/field_book.h"
 #include "book/grades.h"
+#include "book/height_table.h"
 #include "book/known_points.h"
 #include "book/traverse_forms.h"
 
@@ -41,6 +42,9 @@ struct JobTraverse {
   // Plainly mistyped values with their place (as today's books get them);
   // nothing was changed for them.
   std::vector<std::string> warnings;
+  // The 高程计算表 when the book's height rows join its points and its first
+  // point's height is known (or an earlier traverse computed it).
+  std::optional<HeightTable> heights;
 };
 
 struct Job {

@@ -7,6 +7,7 @@
 #include "base/run_failure.h"
 #include "base/utf8.h"
 #include "book/messages.h"
+#include "book/trig_heights.h"
 #include "rigorous/rigorous_failure.h"
 #include "rigorous/sigma_distance.h"
 
@@ -26,15 +27,30 @@ std::string Padded(const std::string& text, std::size_t width) {
   return text + std::string(width > w ? width - w : 1, ' ');
 }
 
-std::string GradeNames(const char* GradeLimits::*field) {
+template <typename Table, typename Row>
+std::string NamesOf(const Table& table, const char* Row::*field) {
   std::string names;
-  const auto& table = GradeTable();
   for (std::size_t i = 0; i < table.size(); ++i) {
     if (i > 0) names += i + 1 == table.size() ? " 或 " : "、";
     names += table[i].*field;
   }
   return names;
 }
+
+std::string GradeNames(const char* GradeLimits::*field) { return NamesOf(GradeTable(), field); }
+
+// The reductions by their words: English, Chinese, and the switches they set.
+struct ReductionWord {
+  const char* option;
+  const char* name;
+  bool to_ellipsoid, to_gauss_plane;
+};
+constexpr ReductionWord kReductionWords[] = {
+    {"ellipsoid", "椭球面", true, false},
+    {"gauss", "高斯平面", false, true},
+    {"both", "两者", true, true},
+};
+constexpr const char* kNoRefraction = "不改正";
 
 std::string GradeHelp() {
   const auto length = [](double m, const char* none) {
@@ -80,6 +96,26 @@ std::string AlphaHelp() {
          "，默认 1）：全长不超过 α·N 米，\nK容为 1/(2000α)；只在 1:500 与 1:1000 测图时可取 1 以外的值";
 }
 
+std::string RefractionHelp() {
+  return "三角高程的折光系数 k（" + Num(kMinRefraction) + " 到 " + Num(kMaxRefraction) + "，默认 " +
+         Num(kDefaultRefraction) + "）；none 或 " + kNoRefraction + "：\n不加球气差改正（有的教材习题如此）";
+}
+
+std::string HeightGradeHelp() {
+  return "按 " + std::string(kGradeStandard) + " 评定高程：fourth 四等、fifth 五等、mapping 图根（三角高程）、\n"
+         "mapping-levelling 图根水准；不给时只计算高程，不评定";
+}
+
+std::string ReduceHelp() {
+  return "把边长先归算再计算：ellipsoid 椭球面（按各边平均高程与高程异常）、\n"
+         "gauss 高斯平面（按 Y 去掉带号和 500 km 后离中央子午线的距离）、both 两者";
+}
+
+std::string HeightAnomalyHelp() {
+  return "高程异常 ζ（米，" + Num(kMinHeightAnomalyM) + " 到 " + Num(kMaxHeightAnomalyM) +
+         "，默认 0），归算到椭球面时加在平均高程上";
+}
+
 std::vector<Setting> MakeSettings() {
   std::vector<Setting> s;
   s.push_back({"grade", "等级", "等级", SettingKind::kChoice, {}, GradeHelp(), " 等级："});
@@ -95,6 +131,14 @@ std::vector<Setting> MakeSettings() {
                "图根导线在隐蔽或施测困难地区：K容放宽到 1/(1000α)", " 隐蔽地区："});
   s.push_back({"blunders", "粗差检查", "", SettingKind::kSwitch, {"需要时列出", "总是列出"},
                "闭合差在限差之内时也给出粗差检查（粗差定位、数据探测）", " 粗差检查："});
+  s.push_back({"refraction", "折光系数", "K", SettingKind::kRefraction, {kNoRefraction}, RefractionHelp(),
+               " 折光系数：", kMinRefraction, kMaxRefraction, "数"});
+  s.push_back({"height-grade", "高程等级", "高程等级", SettingKind::kChoice, {}, HeightGradeHelp(), " 高程等级："});
+  for (const HeightGradeInfo& g : HeightGradeTable()) s.back().choices.emplace_back(g.name);
+  s.push_back({"reduce", "归算", "归算", SettingKind::kChoice, {}, ReduceHelp(), " 归算："});
+  for (const ReductionWord& w : kReductionWords) s.back().choices.emplace_back(w.name);
+  s.push_back({"height-anomaly", "高程异常", "米", SettingKind::kNumber, {}, HeightAnomalyHelp(),
+               " 高程异常（米）：", kMinHeightAnomalyM, kMaxHeightAnomalyM, "米数"});
   return s;
 }
 
@@ -107,7 +151,50 @@ bool* SwitchOf(const Setting& setting, SheetOptions& options) {
 std::optional<double>* NumberOf(const Setting& setting, SheetOptions& options) {
   if (setting.key == "sigma-angle") return &options.sigma_angle_sec;
   if (setting.key == "alpha") return &options.alpha;
+  if (setting.key == "height-anomaly") return &options.height_anomaly_m;
   return nullptr;
+}
+
+std::string ApplyChoice(const Setting& setting, std::string_view text, SheetOptions& options) {
+  const std::string quoted = QuoteTyped(text);
+  if (setting.key == "height-grade") {
+    const HeightGradeInfo* grade = HeightGradeOfText(text);
+    if (!grade) {
+      return "应为 " + NamesOf(HeightGradeTable(), &HeightGradeInfo::option) + "，或 " +
+             NamesOf(HeightGradeTable(), &HeightGradeInfo::name) + "，却是" + quoted;
+    }
+    options.heights.grade = grade->grade;
+    return {};
+  }
+  if (setting.key == "reduce") {
+    for (const ReductionWord& w : kReductionWords) {
+      if (text != w.option && text != w.name) continue;
+      options.reductions.to_ellipsoid = w.to_ellipsoid;
+      options.reductions.to_gauss_plane = w.to_gauss_plane;
+      return {};
+    }
+    return "应为 ellipsoid、gauss 或 both（椭球面、高斯平面或两者），却是" + quoted;
+  }
+  const GradeLimits* grade = GradeOfName(text);
+  if (!grade) {
+    return "应为 " + GradeNames(&GradeLimits::option) + "，或 " + GradeNames(&GradeLimits::name) + "，却是" +
+           quoted;
+  }
+  options.grade = grade->grade;
+  return {};
+}
+
+std::string ChoiceText(const Setting& setting, const SheetOptions& options) {
+  if (setting.key == "height-grade") return options.heights.grade ? InfoOf(*options.heights.grade).name : "";
+  if (setting.key == "reduce") {
+    for (const ReductionWord& w : kReductionWords) {
+      if (options.reductions.to_ellipsoid == w.to_ellipsoid && options.reductions.to_gauss_plane == w.to_gauss_plane) {
+        return w.name;
+      }
+    }
+    return {};
+  }
+  return options.grade ? LimitsOf(*options.grade).name : "";
 }
 
 }  // namespace
@@ -127,13 +214,20 @@ const Setting* FindSetting(std::string_view key) {
 std::string ApplySetting(const Setting& setting, std::string_view text, SheetOptions& options) {
   const std::string quoted = QuoteTyped(text);
   switch (setting.kind) {
-    case SettingKind::kChoice: {
-      const GradeLimits* grade = GradeOfName(text);
-      if (!grade) {
-        return "应为 " + GradeNames(&GradeLimits::option) + "，或 " + GradeNames(&GradeLimits::name) +
-               "，却是" + quoted;
+    case SettingKind::kChoice:
+      return ApplyChoice(setting, text, options);
+    case SettingKind::kRefraction: {
+      if (text == "none" || text == kNoRefraction) {
+        options.heights.refraction = Refraction{false, 0};
+        return {};
       }
-      options.grade = grade->grade;
+      const NumberReading r = ReadNumber(text);
+      if (r.kind != TextKind::kNumber || !std::isfinite(r.value) || r.value < setting.low ||
+          r.value > setting.high) {
+        return "应为 " + Num(setting.low) + " 到 " + Num(setting.high) + " 之间的数，或 none（" + kNoRefraction +
+               "），却是" + quoted;
+      }
+      options.heights.refraction = Refraction{true, r.value};
       return {};
     }
     case SettingKind::kNumber: {
@@ -190,7 +284,10 @@ std::string ApplySetting(const Setting& setting, std::string_view text, SheetOpt
 std::string SettingText(const Setting& setting, const SheetOptions& options) {
   switch (setting.kind) {
     case SettingKind::kChoice:
-      return options.grade ? LimitsOf(*options.grade).name : "";
+      return ChoiceText(setting, options);
+    case SettingKind::kRefraction:
+      if (!options.heights.refraction) return {};
+      return options.heights.refraction->corrected ? Shortest(options.heights.refraction->k) : kNoRefraction;
     case SettingKind::kNumber: {
       std::optional<double> copy;
       SheetOptions o = options;

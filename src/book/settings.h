@@ -27,14 +27,15 @@ struct SheetOptions {
   // --alpha: the 图根 rules' α; unset is α = 1.
   std::optional<double> alpha;
   bool concealed = false;  // --concealed: 图根 K relaxed to 1/(1000α) in 隐蔽地区
-  HeightSettings heights;  // --refraction, --height-grade: over the book's rows
-  // --reduce, --height-anomaly: the sides reduced to the ellipsoid and/or the
-  // Gauss plane before the computation (two passes: the first gives the
-  // coordinates and heights the corrections need).
+  HeightSettings heights;  // --refraction, --height-grade
+  // --reduce: the sides reduced to the ellipsoid and/or the Gauss plane before
+  // the computation (two passes: the first gives the coordinates and heights
+  // the corrections need). Its height_anomaly_m is taken from the one below.
   ReductionSettings reductions;
+  std::optional<double> height_anomaly_m;  // --height-anomaly: ζ, 0 when unset
 };
 
-enum class SettingKind { kChoice, kNumber, kDistanceSigma, kScale, kSwitch };
+enum class SettingKind { kChoice, kNumber, kDistanceSigma, kScale, kSwitch, kRefraction };
 
 struct Setting {
   std::string_view key;         // "grade": the option --grade and the book row `grade,…`
@@ -42,6 +43,7 @@ struct Setting {
   std::string_view value_name;  // "等级", "秒", "A+B", … as --help shows it; empty for a switch
   SettingKind kind;
   // kChoice / kSwitch: the texts a combo box offers; a switch's are off, on.
+  // kRefraction: a number within the bounds, or the word for no correction.
   std::vector<std::string_view> choices;
   std::string help;  // Chinese, for --help and the window's tooltip
   // The comment line traverse-book writes for it: "# 等级：一级".
@@ -75,6 +77,13 @@ constexpr double kMaxMapScale = 1000000;
 // The 图根 rules' α.
 constexpr double kMinAlpha = 1;
 constexpr double kMaxAlpha = 2;
+// The refraction coefficient: night-time inversions reach below 0, a sight
+// grazing hot ground above 1.
+constexpr double kMinRefraction = -1;
+constexpr double kMaxRefraction = 2;
+// The height anomaly ζ in metres: the geoid stays within about ±110 m of the ellipsoid.
+constexpr double kMinHeightAnomalyM = -200;
+constexpr double kMaxHeightAnomalyM = 200;
 // The denominator N of "500", "1:500", "1∶500" or "1：500" within the bounds
 // above, or nothing.
 std::optional<double> ReadMapScale(std::string_view text);

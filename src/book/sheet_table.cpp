@@ -221,13 +221,19 @@ void CheckForBlunders(SheetBuild& b) {
 // correction by well under a micrometre, so one pass is enough.
 void ReduceSides(SheetBuild& b) {
   const SheetOptions& options = b.options;
+  b.options.reductions.height_anomaly_m = options.height_anomaly_m.value_or(0);
   b.table.reduction_settings = options.reductions;
   if (!options.reductions.to_ellipsoid && !options.reductions.to_gauss_plane) return;
   SheetOptions first = options;
   first.reductions = {};
   first.rigorous = false;
   first.blunders = false;
-  const SheetTable t = ComputeSheet(b.book, first);
+  // The book's own reduce row would ask for the reductions again.
+  FieldBook plain = b.book;
+  plain.settings.erase(std::remove_if(plain.settings.begin(), plain.settings.end(),
+                                      [](const BookSetting& s) { return s.setting->key == "reduce"; }),
+                       plain.settings.end());
+  const SheetTable t = ComputeSheet(std::move(plain), first);
   if (options.reductions.to_ellipsoid && !t.heights) {
     throw FailureOf({"边长归算到参考椭球面需要各边的高程：请在 start 行给出 HA，并给出各边的高差或三角高程观测",
                      t.heights_failure.empty() ? "" : "（", t.heights_failure,

@@ -309,6 +309,7 @@ QWidget* BookWindow::CreateKnownPane() {
         break;
       }
       case SettingKind::kNumber:
+      case SettingKind::kRefraction:
       case SettingKind::kDistanceSigma:
       case SettingKind::kScale: {
         auto* edit = new QLineEdit;

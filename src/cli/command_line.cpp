@@ -1,15 +1,11 @@
 #include "cli/command_line.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "adjust/traverse_record.h"
 #include "base/number_text.h"
 #include "base/run_failure.h"
 #include "book/settings.h"
-#include "book/height_table.h"
-#include "book/height_rows.h"
-#include "book/trig_heights.h"
 #include "cli/exit_codes.h"
 #include "sheet/text_sheet.h"
 
@@ -26,6 +22,20 @@ std::string Num(double x) { return GeneralText(x); }
 std::string Padded(const std::string& text, std::size_t width) {
   const std::size_t w = DisplayWidth(text);
   return text + std::string(width > w ? width - w : 1, ' ');
+}
+
+// The settings' keys for the book rows' help, wrapped in its column.
+std::string SettingKeys(std::string_view Setting::*key) {
+  std::string out, line;
+  for (const Setting& s : Settings()) {
+    const std::string word = std::string(s.*key) + (&s == &Settings().back() ? "" : "、");
+    if (!line.empty() && DisplayWidth(line) + DisplayWidth(word) > 48) {
+      out += line + "\n" + std::string(28, ' ');
+      line.clear();
+    }
+    line += word;
+  }
+  return out + line;
 }
 
 std::string OutputHelp() {
@@ -47,17 +57,6 @@ OptionRow OptionOf(const Setting& setting) {
             const std::string problem = ApplySetting(setting, flag ? "on" : value, line.options);
             if (!problem.empty()) throw UsageError(name + " 的值" + problem);
           }};
-}
-
-// A number option outside the settings table (the heights' anomaly).
-double BoundedNumber(const std::string& text, const std::string& option, double low, double high,
-                     const std::string& what) {
-  const NumberReading r = ReadNumber(text);
-  if (r.kind != TextKind::kNumber || !std::isfinite(r.value) || r.value < low || r.value > high) {
-    throw UsageError(option + " 的值应为 " + GeneralText(low) + " 到 " + GeneralText(high) + " 之间的" + what +
-                     "，却是" + Quoted(text));
-  }
-  return r.value;
 }
 
 std::vector<OptionRow> MakeOptionTable() {
@@ -98,49 +97,6 @@ std::vector<OptionRow> MakeOptionTable() {
              o.format = line.cass_utf8 ? OutputFormat::kCassDatUtf8 : OutputFormat::kCassDat;
            }
          }
-       }},
-      {{"--refraction"}, "K", false,
-       "三角高程的折光系数 k（-1 到 2，默认 0.14）；none 或 不改正：不加球气差改正；\n"
-       "优先于记录簿中的 refraction（折光系数）行",
-       [](CommandLine& line, const std::string& value) {
-         const std::optional<Refraction> r = RefractionOfText(value);
-         if (!r) {
-           throw UsageError("--refraction 的值应为 -1 到 2 之间的数，或 none（不改正），却是" +
-                            Quoted(value));
-         }
-         line.options.heights.refraction = *r;
-       }},
-      {{"--height-grade"}, "高程等级", false,
-       "按 GB 50026—2020 评定高程：fourth 四等、fifth 五等、mapping 图根（三角高程）、\n"
-       "mapping-levelling 图根水准；优先于记录簿中的 height-grade（高程等级）行",
-       [](CommandLine& line, const std::string& value) {
-         const HeightGradeInfo* grade = HeightGradeOfText(value);
-         if (!grade) {
-           throw UsageError("不认识的高程等级 " + Quoted(value) +
-                            "：应为 fourth、fifth、mapping、mapping-levelling，或 四等、五等、图根、图根水准");
-         }
-         line.options.heights.grade = grade->grade;
-       }},
-      {{"--reduce"}, "归算", false,
-       "把边长先归算再计算：ellipsoid 椭球面（按各边平均高程与 --height-anomaly）、\n"
-       "gauss 高斯平面（按 Y 去掉带号和 500 km 后离中央子午线的距离）、both 两者",
-       [](CommandLine& line, const std::string& value) {
-         ReductionSettings& r = line.options.reductions;
-         if (value == "ellipsoid" || value == "椭球面") {
-           r.to_ellipsoid = true;
-         } else if (value == "gauss" || value == "高斯平面") {
-           r.to_gauss_plane = true;
-         } else if (value == "both" || value == "两者") {
-           r.to_ellipsoid = r.to_gauss_plane = true;
-         } else {
-           throw UsageError("--reduce 的值应为 ellipsoid、gauss 或 both（椭球面、高斯平面、两者），却是" +
-                            Quoted(value));
-         }
-       }},
-      {{"--height-anomaly"}, "米", false, "高程异常 ζ（米，-200 到 200），归算到椭球面时加在平均高程上",
-       [](CommandLine& line, const std::string& value) {
-         line.options.reductions.height_anomaly_m =
-             BoundedNumber(value, "--height-anomaly", -200, 200, "米数");
        }},
   };
   for (const Setting& setting : Settings()) rows.push_back(OptionOf(setting));
@@ -275,10 +231,10 @@ std::string HelpText() {
          "                            到下一测站的边长（米）；最后一行（B）没有边长；\n"
          "                            边长之后可再写一格备注\n"
          "    angle,right             （可不写，写在测站行之前）测站记的是右角\n"
-         "    grade,一级              （可不写）设置，与同名选项相同：grade、sigma-angle、\n"
-         "                            sigma-distance、scale、alpha、concealed、blunders\n"
-         "                            （等级、测角中误差、测距中误差、比例尺、图根系数、\n"
-         "                            隐蔽地区、粗差检查）；命令行给出的选项优先\n"
+         "    grade,一级              （可不写）设置，与同名选项相同：\n"
+         "                            " + SettingKeys(&Setting::key) + "\n"
+         "                            （" + SettingKeys(&Setting::key_zh) + "）；\n"
+         "                            命令行给出的选项优先\n"
          "  高程（可不写）：start、end 行第 5 格为 HA、HB（米）；\n"
          "    dh,起点,终点,高差       一条边的实测高差（米，起点到终点）\n"
          "    trig,起点,终点,竖直角,距离,仪器高,觇标高\n"
@@ -286,9 +242,8 @@ std::string HelpText() {
          "                            测站行边长为空时取这条边三角高程的平距\n"
          "    vertical,zenith|angle   其后各行记天顶距或竖直角（默认竖直角）\n"
          "    distance,horizontal|slope  其后各行记平距或斜距（默认斜距）\n"
-         "    refraction,K|none       折光系数（默认 0.14；none 不加球气差改正）\n"
-         "    height-grade,等级       四等、五等、图根或图根水准\n"
-         "  依次也可写作 高差、三角高程、竖直角,天顶距|竖直角、距离,平距|斜距、折光系数、高程等级。\n"
+         "  依次也可写作 高差、三角高程、竖直角,天顶距|竖直角、距离,平距|斜距；折光系数、\n"
+         "  高程等级、归算和高程异常是上面的设置。\n"
          "  start、end、station、angle,right 也可写作 起始点、闭合点、测站、角,右角；start 和\n"
          "  end 可在测站行之前或之后。明显打错的值只给出警告，不改动。\n"
          "  导线点数 N 为测站行数减一，\n"

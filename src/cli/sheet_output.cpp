@@ -462,7 +462,9 @@ std::vector<ControlPointRow> CassRowsOf(const SheetTable& table) {
   for (std::size_t k = 0; k <= n; ++k) {
     const SheetPoint& p = table.points[k];
     const bool known = k == 0 || k == n;
-    rows.push_back({p.name, p.x_m, p.y_m, std::nullopt, "", "", known ? kKnownPointRemark : ""});
+    std::optional<double> h;
+    if (table.heights && k < table.heights->points.size()) h = PrintedHeightM(*table.heights, k);
+    rows.push_back({p.name, p.x_m, p.y_m, h, "", "", known ? kKnownPointRemark : ""});
   }
   return rows;
 }

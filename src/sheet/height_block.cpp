@@ -6,6 +6,7 @@
 #include "base/number_text.h"
 #include "base/utf8.h"
 #include "sheet/markup_text.h"
+#include "sheet/cell_text.h"
 #include "sheet/printed_table.h"
 
 namespace traverse {
@@ -68,18 +69,10 @@ HeightBlock::HeightBlock(const SheetTable& table) : table_(table) {
                        table.points[ls.weakest_point].name + " ±" +
                        FixedText(ls.sigma_mm[ls.weakest_point], 2) + " mm";
     lines_.push_back(line);
-    if (!h.suspect_sides.empty()) {
-      std::string names;
-      for (std::size_t k : h.suspect_sides) {
-        if (!names.empty()) names += "、";
-        names += table.points[k - 1].name + "—" + table.points[k].name;
-      }
-      lines_.push_back("高程粗差：" + names + " 的高差可疑（|w| > 3.29），请检查或重测");
-    }
+    if (!h.suspect_sides.empty()) lines_.push_back("高差可疑的边见粗差检查");
   } else if (!h.least_squares_failure.empty()) {
     lines_.push_back(h.least_squares_failure);
   }
-  for (const std::string& note : h.notes) lines_.push_back(note);
 }
 
 std::size_t HeightBlock::Rows() const {
@@ -133,107 +126,82 @@ HeightRowKind HeightBlock::Fill(std::size_t r, HeightRow& row) const {
   return HeightRowKind::kSide;
 }
 
-std::vector<std::string> ReductionTextLines(const SheetTable& table) {
-  std::vector<std::string> out;
-  if (table.reductions.empty()) return out;
-  out.push_back("边长归算");
-  const std::array<const char*, 5> heading = {"边", "平距D(m)", "椭球面改正(mm)", "高斯改正(mm)", "采用边长(m)"};
-  std::vector<std::array<std::string, 5>> rows;
-  rows.reserve(table.reductions.size());
-  std::array<std::size_t, 5> width{};
-  for (std::size_t c = 0; c < 5; ++c) width[c] = DisplayWidth(heading[c]);
-  for (std::size_t k = 1; k <= table.reductions.size(); ++k) {
-    const ReducedSide& r = table.reductions[k - 1];
-    std::string side = table.points[k - 1].name + "—" + table.points[k].name;
-    std::replace(side.begin(), side.end(), '\t', ' ');
-    rows.push_back({side, FixedText(r.horizontal_m, 4), FixedText(r.ellipsoid_correction_m * 1000, 2),
-                    FixedText(r.gauss_correction_m * 1000, 2), FixedText(r.used_m, 4)});
-    for (std::size_t c = 0; c < 5; ++c) width[c] = std::max(width[c], DisplayWidth(rows.back()[c]));
-  }
-  const auto line = [&](const auto& cells) {
-    std::string text;
-    for (std::size_t c = 0; c < 5; ++c) {
-      const std::string cell = cells[c];
-      const std::string fill(width[c] - DisplayWidth(cell), ' ');
-      text += c == 0 ? cell + fill : "  " + fill + cell;
+const TableSchema& HeightSchema() {
+  static const TableSchema schema = [] {
+    TableSchema t;
+    for (const char* h : kHeading) {
+      t.groups.push_back({h, 1});
+      // Heights are short numbers; the name column takes what the page leaves.
+      t.columns.push_back({h, "", h == kHeading[0] ? 60.0 : 48.0, h == kHeading[0] ? 12.0 : 11.0});
     }
-    return text;
-  };
-  out.push_back(line(heading));
-  for (const auto& row : rows) out.push_back(line(row));
+    return t;
+  }();
+  return schema;
+}
+
+const TableSchema& ReductionSchema() {
+  static const TableSchema schema = {
+      {{"边", 1}, {"平距D(m)", 1}, {"改正(mm)", 2}, {"采用边长(m)", 1}},
+      {{"边", "", 90, 20},
+       {"平距D(m)", "", 60, 12},
+       {"椭球面改正(mm)", "椭球面", 60, 12},
+       {"高斯改正(mm)", "高斯平面", 60, 12},
+       {"采用边长(m)", "", 60, 12}}};
+  return schema;
+}
+
+SheetRowKind FillHeightRow(const HeightBlock& block, std::size_t r, SheetRow& row) {
+  HeightRow h;
+  const HeightRowKind kind = block.Fill(r, h);
+  for (std::size_t c = 0; c < kSheetColumns; ++c) {
+    if (c < kHeightColumns) {
+      std::swap(row[c], h[c]);
+    } else {
+      row[c].clear();
+    }
+  }
+  switch (kind) {
+    case HeightRowKind::kPoint: return SheetRowKind::kPoint;
+    case HeightRowKind::kSide: return SheetRowKind::kSide;
+    case HeightRowKind::kSum: return SheetRowKind::kSum;
+  }
+  return SheetRowKind::kPoint;
+}
+
+SheetRowKind FillReductionRow(const SheetTable& table, std::size_t r, SheetRow& row) {
+  for (std::string& c : row) c.clear();
+  const ReducedSide& side = table.reductions[r];
+  row[0] = IsolatedName(table.points[r].name) + "—" + IsolatedName(table.points[r + 1].name);
+  row[1] = FixedText(side.horizontal_m, 4);
+  row[2] = FixedText(side.ellipsoid_correction_m * 1000, 2);
+  row[3] = FixedText(side.gauss_correction_m * 1000, 2);
+  row[4] = FixedText(side.used_m, 4);
+  return SheetRowKind::kSide;
+}
+
+std::string ReductionNote(const SheetTable& table) {
+  if (table.reductions.empty()) return {};
   const ReductionSettings& r = table.reduction_settings;
-  std::string settings = "  边长已归算";
+  std::string settings = "边长已归算";
   if (r.to_ellipsoid) {
     settings += "到参考椭球面（各边平均高程加高程异常 ζ = " + GeneralText(r.height_anomaly_m) + " m）";
   }
   if (r.to_ellipsoid && r.to_gauss_plane) settings += "，再";
   if (r.to_gauss_plane) settings += "到高斯平面（Y 去掉带号和 500 km 假东）";
-  settings += "；CGCS2000 椭球，纬度由 X 推得";
-  out.push_back(settings);
-  return out;
+  return settings + "；CGCS2000 椭球，纬度由 X 推得";
 }
 
-void WriteHeightHtml(const SheetTable& table, std::ostream& out) {
-  const HeightBlock block(table);
-  if (block.empty()) return;
-  out << "<section class=\"heights\">\n<h2>高程计算表</h2>\n";
-  if (block.Rows() > 0) {
-    out << "<table class=\"sheet heights\">\n<thead><tr>";
-    for (const char* h : kHeading) out << "<th>" << h << "</th>";
-    out << "</tr></thead>\n<tbody>\n";
-    HeightRow row;
-    for (std::size_t r = 0; r < block.Rows(); ++r) {
-      const HeightRowKind kind = block.Fill(r, row);
-      out << "<tr class=\"" << (kind == HeightRowKind::kPoint ? "point" : kind == HeightRowKind::kSide ? "side" : "sum")
-          << "\">";
-      for (std::size_t c = 0; c < kHeightColumns; ++c) {
-        out << (c == 0 ? "<th>" : "<td>") << MarkupText(row[c]) << (c == 0 ? "</th>" : "</td>");
-      }
-      out << "</tr>\n";
-    }
-    out << "</tbody>\n</table>\n";
+std::vector<SheetLine> HeightBlunderLines(const SheetTable& table) {
+  std::vector<SheetLine> lines;
+  if (!table.heights || table.heights->suspect_sides.empty()) return lines;
+  lines.push_back({"高差（高程最小二乘 |w| > 3.29）", "高程粗差：请检查或重测下列边的高差"});
+  std::size_t i = 0;
+  for (const std::size_t k : table.heights->suspect_sides) {
+    lines.push_back({"  " + std::to_string(++i) + ". " + IsolatedName(table.points[k - 1].name) + "—" +
+                         IsolatedName(table.points[k].name),
+                     "高差可疑"});
   }
-  for (const std::string& line : block.Lines()) out << "<p>" << MarkupText(line) << "</p>\n";
-  out << "</section>\n";
-}
-
-std::vector<std::string> HeightTextLines(const SheetTable& table) {
-  const HeightBlock block(table);
-  std::vector<std::string> out;
-  if (block.empty()) return out;
-  out.push_back("高程计算表");
-  const std::size_t rows = block.Rows();
-  if (rows > 0) {
-    std::array<std::size_t, kHeightColumns> width{};
-    HeightRow row;
-    for (std::size_t c = 0; c < kHeightColumns; ++c) width[c] = DisplayWidth(kHeading[c]);
-    for (std::size_t r = 0; r < rows; ++r) {
-      block.Fill(r, row);
-      for (std::size_t c = 0; c < kHeightColumns; ++c) width[c] = std::max(width[c], DisplayWidth(row[c]));
-    }
-    const auto line = [&](const auto& cells) {
-      std::string text;
-      for (std::size_t c = 0; c < kHeightColumns; ++c) {
-        const std::string cell = cells[c];
-        const std::size_t fill = width[c] - DisplayWidth(cell);
-        if (c > 0) text += "  ";
-        if (c == 0) {
-          text += cell + std::string(fill, ' ');
-        } else {
-          text += std::string(fill, ' ') + cell;
-        }
-      }
-      while (!text.empty() && text.back() == ' ') text.pop_back();
-      return text;
-    };
-    out.push_back(line(kHeading));
-    for (std::size_t r = 0; r < rows; ++r) {
-      block.Fill(r, row);
-      out.push_back(line(row));
-    }
-  }
-  for (const std::string& l : block.Lines()) out.push_back("  " + l);
-  return out;
+  return lines;
 }
 
 }  // namespace traverse

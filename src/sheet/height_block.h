@@ -6,11 +6,11 @@
 
 #include <array>
 #include <cstddef>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "book/sheet_table.h"
+#include "sheet/sheet_rows.h"
 
 namespace traverse {
 
@@ -28,8 +28,8 @@ class HeightBlock {
   // Points and sides alternating, A first, then Σ; 0 when there are none.
   std::size_t Rows() const;
   HeightRowKind Fill(std::size_t r, HeightRow& row) const;
-  // The closure, its limit and verdict, the least squares, the failure or
-  // the notes; one sentence a line.
+  // The closure, its limit and verdict, the least squares or the failure;
+  // one sentence a line (the notes go to 说明).
   const std::vector<std::string>& Lines() const { return lines_; }
   bool empty() const { return Rows() == 0 && lines_.empty(); }
 
@@ -38,14 +38,15 @@ class HeightBlock {
   std::vector<std::string> lines_;
 };
 
-// The block as an HTML section (a table and its lines); nothing when empty.
-void WriteHeightHtml(const SheetTable& table, std::ostream& out);
-
-// The 边长归算 lines (each side's D, its two corrections and the side used,
-// then the settings), its title first; none without reductions.
-std::vector<std::string> ReductionTextLines(const SheetTable& table);
-
-// The block as aligned text lines, its title first; none when empty.
-std::vector<std::string> HeightTextLines(const SheetTable& table);
+// The heights as the sheet document shows them: the 高程计算表's columns (its
+// rows are HeightBlock's), the 边长归算's columns and rows (side r+1 in row r),
+// the settings of the reductions for 说明, and the sides the heights' least
+// squares suspects, for 粗差检查.
+const TableSchema& HeightSchema();
+const TableSchema& ReductionSchema();
+SheetRowKind FillHeightRow(const HeightBlock& block, std::size_t r, SheetRow& row);
+SheetRowKind FillReductionRow(const SheetTable& table, std::size_t r, SheetRow& row);
+std::string ReductionNote(const SheetTable& table);  // empty without reductions
+std::vector<SheetLine> HeightBlunderLines(const SheetTable& table);
 
 }  // namespace traverse

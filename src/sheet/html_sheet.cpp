@@ -1,7 +1,6 @@
 #include "sheet/html_sheet.h"
 
 #include "sheet/cell_text.h"
-#include "sheet/height_block.h"
 #include "sheet/markup_text.h"
 #include "sheet/palette.h"
 #include "sheet/sheet_document.h"
@@ -147,8 +146,6 @@ void WriteHtmlSheet(const SheetTable& table, std::ostream& out) {
       case BlockKind::kSection:
         if (open) out << "</section>\n";
         open = false;
-        // The heights follow the plane table they hang on.
-        if (b.section == SectionId::kAuxiliary) WriteHeightHtml(table, out);
         key = SectionKey(b.section);
         out << "<section class=\"" << key << (page ? " page" : "") << (b.keep_together ? " whole" : "") << "\">\n";
         if (b.heading_shown) out << "<h2>" << MarkupText(b.text) << "</h2>\n";

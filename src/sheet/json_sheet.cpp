@@ -125,6 +125,24 @@ Json BlunderJson(const SheetTable& table) {
   return j;
 }
 
+// Only a book with heights has them: other sheets' JSON stays as it was.
+Json HeightSummary(const HeightTable& h, const SheetTable& table) {
+  Json j;
+  j["closed"] = h.closed;
+  j["closure_mm"] = h.closed ? NumberOrNull(h.closure.closure_m * 1000) : Json(nullptr);
+  j["length_m"] = NumberOrNull(h.closure.length_m);
+  j["grade"] = h.grade ? Json(InfoOf(*h.grade).option) : Json(nullptr);
+  j["limit_mm"] = h.closed && h.closure.limit_m ? NumberOrNull(*h.closure.limit_m * 1000) : Json(nullptr);
+  j["verdict"] = h.closed && h.closure.limit_m ? Json(VerdictText(h.ok())) : Json(nullptr);
+  Json exceeded = Json::array();
+  for (const std::size_t k : h.reciprocal_exceeded) exceeded.push_back({table.points[k - 1].name, table.points[k].name});
+  j["reciprocal_exceeded"] = std::move(exceeded);
+  Json suspects = Json::array();
+  for (const std::size_t k : h.suspect_sides) suspects.push_back({table.points[k - 1].name, table.points[k].name});
+  j["suspect_sides"] = std::move(suspects);
+  return j;
+}
+
 Json Summary(const SheetTable& table) {
   const SheetSummary& s = table.summary;
   Json j;
@@ -161,6 +179,7 @@ Json Summary(const SheetTable& table) {
     j["verdict"] = nullptr;
   }
   j["f_mm"] = NumberOrNull(s.f_mm);
+  if (table.heights) j["heights"] = HeightSummary(*table.heights, table);
   j["angle_correction_sec"] =
       table.points.empty() ? Json(nullptr) : Json(table.points[0].angle_correction_sec);
   j["sum_angles_observed_deg"] = NumberOrNull(s.sum_angles_observed_deg);
@@ -267,8 +286,10 @@ void WriteJsonSheet(const SheetTable& table, std::ostream& out, const WriteProgr
           Number(points, p.*column.classical);
         } else if (column.rigorous && rigorous) {
           Number(points, rigorous[k].*column.rigorous);
-        } else if (const std::optional<double> v = column.rigorous ? std::nullopt : PointValue(table, column, k)) {
-          Number(points, *v);  // the heights' columns: rare, so through the schema
+        } else if (const std::optional<double> v = column.height || column.height_side
+                                                       ? PointValue(table, column, k)
+                                                       : std::nullopt) {
+          Number(points, *v);
         } else {
           points.Append("null");
         }

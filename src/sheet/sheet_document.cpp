@@ -1,8 +1,10 @@
 #include "sheet/sheet_document.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "sheet/cell_text.h"
+#include "sheet/height_block.h"
 #include "sheet/markup_text.h"
 
 namespace traverse {
@@ -20,6 +22,20 @@ Block Section(SectionId id, const char* name, std::string heading, bool keep_tog
   b.section = id;
   b.name = name;
   b.keep_together = keep_together;
+  return b;
+}
+
+Block TableBlock(std::size_t table) {
+  Block b;
+  b.kind = BlockKind::kTable;
+  b.table = table;
+  return b;
+}
+
+Block Items(std::vector<std::string> items) {
+  Block b;
+  b.kind = BlockKind::kItems;
+  b.items = std::move(items);
   return b;
 }
 
@@ -46,6 +62,8 @@ const char* SectionKey(SectionId section) {
   switch (section) {
     case SectionId::kClassical: return "classical";
     case SectionId::kAuxiliary: return "auxiliary";
+    case SectionId::kHeights: return "heights";
+    case SectionId::kReductions: return "reductions";
     case SectionId::kNotes: return "notes";
     case SectionId::kBlunders: return "blunders";
     case SectionId::kSketch: return "sketch";
@@ -87,18 +105,49 @@ SheetDocument BuildSheetDocument(const SheetTable& table) {
     blocks.push_back(std::move(verdict));
   }
 
-  std::vector<std::string> notes = NoteLines(table);
-  if (!notes.empty()) {
-    blocks.push_back(Section(SectionId::kNotes, "说明", "说明"));
-    Block items;
-    items.kind = BlockKind::kItems;
-    items.items = std::move(notes);
-    blocks.push_back(std::move(items));
+  // The heights hang on the plane table: its sides weigh the distribution.
+  if (table.heights || !table.heights_failure.empty()) {
+    blocks.push_back(Section(SectionId::kHeights, "高程计算表", "高程计算表"));
+    doc.heights = std::make_shared<const HeightBlock>(table);
+    const HeightBlock& heights = *doc.heights;
+    if (heights.Rows() > 0) {
+      doc.tables.push_back({&HeightSchema(), heights.Rows(),
+                            [&heights](std::size_t r, SheetRow& row) { return FillHeightRow(heights, r, row); },
+                            true});
+      blocks.push_back(TableBlock(doc.tables.size() - 1));
+    }
+    if (!table.heights) {
+      blocks.push_back(Text(BlockKind::kFailure, table.heights_failure));
+    } else if (!heights.Lines().empty()) {
+      blocks.push_back(Items(heights.Lines()));
+    }
+    if (table.heights && table.heights->closed && table.heights->closure.limit_m) {
+      Block verdict = Text(BlockKind::kVerdict, table.heights->ok() ? "高程合格" : "高程超限：成果不能使用");
+      verdict.verdict = table.heights->ok() ? LineVerdict::kPass : LineVerdict::kFail;
+      blocks.push_back(std::move(verdict));
+    }
+  }
+  if (!table.reductions.empty()) {
+    blocks.push_back(Section(SectionId::kReductions, "边长归算", "边长归算"));
+    doc.tables.push_back({&ReductionSchema(), std::min(table.reductions.size(), table.points.size() - 1),
+                          [&table](std::size_t r, SheetRow& row) { return FillReductionRow(table, r, row); },
+                          false});
+    blocks.push_back(TableBlock(doc.tables.size() - 1));
   }
 
-  if (table.blunders.shown) {
+  std::vector<std::string> notes = NoteLines(table);
+  if (table.heights) notes.insert(notes.end(), table.heights->notes.begin(), table.heights->notes.end());
+  if (!table.reductions.empty()) notes.push_back(ReductionNote(table));
+  if (!notes.empty()) {
+    blocks.push_back(Section(SectionId::kNotes, "说明", "说明"));
+    blocks.push_back(Items(std::move(notes)));
+  }
+
+  std::vector<SheetLine> heightBlunders = HeightBlunderLines(table);
+  if (table.blunders.shown || !heightBlunders.empty()) {
     blocks.push_back(Section(SectionId::kBlunders, "粗差检查", "粗差检查"));
-    blocks.push_back(Lines(BlunderLines(table)));
+    if (table.blunders.shown) blocks.push_back(Lines(BlunderLines(table)));
+    if (!heightBlunders.empty()) blocks.push_back(Lines(std::move(heightBlunders)));
   }
 
   blocks.push_back(Text(BlockKind::kPageBreak, ""));
@@ -123,10 +172,7 @@ SheetDocument BuildSheetDocument(const SheetTable& table) {
                           return SheetRowKind::kPoint;
                         },
                         false});
-  tableBlock = Block();
-  tableBlock.kind = BlockKind::kTable;
-  tableBlock.table = 1;
-  blocks.push_back(std::move(tableBlock));
+  blocks.push_back(TableBlock(doc.tables.size() - 1));
   blocks.push_back(Text(BlockKind::kSubheading, "精度评定"));
   blocks.push_back(Lines(RigorousLines(table)));
   return doc;

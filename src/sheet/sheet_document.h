@@ -6,6 +6,7 @@
 //
 //   title, stamp (a failed sheet), meta line (A, B, N, grade),
 //   计算表 (the table, its rounding note), 辅助计算 (with the verdict),
+//   高程计算表 and 边长归算 (a book with heights or reductions),
 //   说明, 粗差检查, 导线略图, 严密平差 (精度评定)
 //
 // the order a checker reads in: the sums of the table, whether it closes
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "book/sheet_table.h"
+#include "sheet/height_block.h"
 #include "sheet/palette.h"
 #include "sheet/sheet_rows.h"
 
@@ -42,7 +44,7 @@ enum class BlockKind {
   kPageBreak,   // the next section starts a page (PDF, printed HTML)
 };
 
-enum class SectionId { kClassical, kAuxiliary, kNotes, kBlunders, kSketch, kRigorous };
+enum class SectionId { kClassical, kAuxiliary, kHeights, kReductions, kNotes, kBlunders, kSketch, kRigorous };
 
 // The rows of a printed table, made on demand: a million points are never
 // held twice. fill(r, row) must only read shared data (two threads call it);
@@ -75,6 +77,7 @@ struct SheetDocument {
   std::vector<DocumentTable> tables;
   std::string stamp;  // "" unless the sheet failed: then every page carries it
   std::shared_ptr<const SheetRows> classical;  // what the classical table's rows read
+  std::shared_ptr<const HeightBlock> heights;  // likewise the 高程计算表's
 };
 
 // English, for HTML's class attributes: "classical", "auxiliary", …

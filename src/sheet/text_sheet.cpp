@@ -11,7 +11,6 @@
 #include "sheet/block_writer.h"
 #include "sheet/cell_text.h"
 #include "sheet/sheet_document.h"
-#include "sheet/height_block.h"
 
 namespace traverse {
 namespace {
@@ -219,11 +218,6 @@ void WriteTextSheetKeeping(const SheetTable& table, std::ostream& out, std::size
       case BlockKind::kStamp:
       case BlockKind::kMeta: text += b.text + "\n\n"; break;
       case BlockKind::kSection:
-        if (b.section == SectionId::kAuxiliary) {
-          // The heights follow the plane table they hang on.
-          for (const std::string& line : HeightTextLines(table)) text += (line == "高程计算表" ? "\n" : "") + line + "\n";
-          for (const std::string& line : ReductionTextLines(table)) text += (line == "边长归算" ? "\n" : "") + line + "\n";
-        }
         // A terminal draws no sketch: the SVG, HTML and PDF carry it.
         if (!b.heading_shown || b.section == SectionId::kSketch) break;
         Blank(text);

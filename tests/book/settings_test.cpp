@@ -55,6 +55,9 @@ TEST(Settings, RefusedAlikeByTheCommandLineAndTheBook) {
       {"sigma-angle", "六"},      {"sigma-distance", "3+1e9"},     {"sigma-distance", "1e-300+0"},
       {"sigma-distance", "3"},    {"grade", "fifth"},              {"scale", "0"},
       {"scale", "1:50"},          {"alpha", "2.5"},                {"alpha", "0"},
+      {"refraction", "3"},        {"refraction", "无"},            {"height-grade", "三等"},
+      {"height-grade", "class1"}, {"reduce", "平面"},              {"reduce", "on"},
+      {"height-anomaly", "300"},  {"height-anomaly", "nan"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " " + c.text);
@@ -99,6 +102,10 @@ TEST(Settings, TextReadsBackToTheSameValue) {
   options.alpha = 1.3;
   options.concealed = true;
   options.blunders = true;
+  options.heights.refraction = Refraction{true, 0.13};
+  options.heights.grade = HeightGrade::kMappingLevel;
+  options.reductions.to_gauss_plane = true;
+  options.height_anomaly_m = -12.5;
   for (const Setting& setting : Settings()) {
     SCOPED_TRACE(setting.key);
     EXPECT_EQ(SettingText(setting, SheetOptions{}), "");
@@ -148,6 +155,40 @@ TEST(Settings, CommandLineWinsAndTheNotesSaySo) {
   std::ostringstream out, err;
   EXPECT_EQ(SheetMain({"-", "--grade", "third"}, in, out, err, nullptr, false), kExitOk) << err.str();
   EXPECT_THAT(out.str(), HasSubstr("设置：命令行的 --grade 三等 代替了记录簿第 1 行的等级 一级"));
+}
+
+// The heights' settings by the words of either front end; the mode rows stay
+// height rows, the refraction's "none" is a value of its own.
+TEST(Settings, HeightSettingsByEitherWord) {
+  const struct {
+    std::vector<std::string> args;
+    std::string rows;
+  } cases[] = {
+      {{"--refraction", "none", "--height-grade", "mapping-levelling", "--reduce", "both", "--height-anomaly",
+        "-12.5"},
+       "refraction,none\nheight-grade,mapping-levelling\nreduce,both\nheight-anomaly,-12.5\n"},
+      {{"--refraction", "不改正", "--height-grade", "图根水准", "--reduce", "两者", "--height-anomaly", "-12.5"},
+       "折光系数,不改正\n高程等级,图根水准\n归算,两者\n高程异常,-12.5\n"},
+      {{}, "# 折光系数：不改正\n# 高程等级：图根水准\n# 归算：两者\n# 高程异常（米）：-12.5\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rows);
+    std::vector<std::string> args{"a.csv"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const SheetOptions fromLine = ParseCommandLine(args).options;
+    const SheetOptions fromBook = OptionsWithBook({}, BookOf(c.rows + kStations).settings, nullptr);
+    for (const SheetOptions& o : {c.args.empty() ? fromBook : fromLine, fromBook}) {
+      ASSERT_TRUE(o.heights.refraction);
+      EXPECT_FALSE(o.heights.refraction->corrected);
+      EXPECT_EQ(o.heights.grade, HeightGrade::kMappingLevel);
+      EXPECT_TRUE(o.reductions.to_ellipsoid && o.reductions.to_gauss_plane);
+      EXPECT_EQ(o.height_anomaly_m, -12.5);
+    }
+  }
+  // A later --reduce replaces an earlier one rather than adding to it.
+  const SheetOptions o = ParseCommandLine({"a.csv", "--reduce", "both", "--reduce", "gauss"}).options;
+  EXPECT_FALSE(o.reductions.to_ellipsoid);
+  EXPECT_TRUE(o.reductions.to_gauss_plane);
 }
 
 TEST(Settings, OneRowPerSetting) {

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 
@@ -99,6 +100,31 @@ TEST(JobBook, EachTraverseIsComputedFromItsKnownEndsAndTheTableHoldsEveryPointOn
   std::vector<std::string> names;
   for (const ControlPointRow& row : job.control) names.push_back(row.name);
   EXPECT_THAT(names, ::testing::ElementsAre("GP1", "GP2", "P1", "P2", "P3", "Z1"));
+}
+
+// Heights follow each traverse that has height rows: the loop closes on
+// GP1's known height (f_h = −4 mm, +1 mm a side), the open traverse carries
+// them from P2; the 控制点成果表 lists them where known.
+TEST(JobBook, HeightsReachTheControlTable) {
+  const std::string book = std::string(kJob) +
+                           "dh,GP1,P1,1.000\ndh,P1,P2,0.500\ndh,P2,P3,-0.700\ndh,P3,GP1,-0.804\n"
+                           "dh,P2,Z1,0.250\n";
+  const Job job = ComputeJob(Read(book));
+  ASSERT_TRUE(job.traverses[0].heights);
+  EXPECT_TRUE(job.traverses[0].heights->closed);
+  EXPECT_NEAR(job.traverses[0].heights->closure.closure_m, -0.004, 1e-12);
+  ASSERT_TRUE(job.traverses[1].heights);
+  EXPECT_FALSE(job.traverses[1].heights->closed);
+  std::vector<std::string> rows;
+  for (const ControlPointRow& row : job.control) {
+    char h[32] = "—";
+    if (row.h) std::snprintf(h, sizeof h, "%.3f", *row.h);
+    rows.push_back(row.name + " " + h);
+  }
+  EXPECT_THAT(rows, ::testing::ElementsAre("GP1 45.120", "GP2 —", "P1 46.121", "P2 46.622", "P3 45.923",
+                                           "Z1 46.872"));
+  // Without height rows no traverse has heights.
+  EXPECT_FALSE(ComputeJob(Read(kJob)).traverses[0].heights);
 }
 
 struct Refusal {

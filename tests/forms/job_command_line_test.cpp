@@ -128,6 +128,18 @@ TEST_F(JobCommandLine, TodaysBookWritesItsCassFileWithAAndBKnown) {
   const std::string dat = Slurp(dir_ / "t.dat");
   EXPECT_THAT(dat, ::testing::StartsWith("A,,2000.000,1000.000,\r\n"));
   EXPECT_THAT(dat, ::testing::EndsWith("B,,1644.722,258.486,\r\n"));
+
+  // With heights, each point's as the 高程计算表 prints it.
+  const SheetRun h = Sheet({"-o", Path("h.dat")},
+                           "start,1000,2000,45.3000,10\nend,258.486,1644.722,186.4530,12\n"
+                           "station,A,150.2000,300\nstation,P1,200.1015,250.5\n"
+                           "station,P2,170.4530,280.25\nstation,B,160.0010\n"
+                           "dh,A,P1,0.5\ndh,P1,P2,0.7\ndh,P2,B,0.8\n");
+  ASSERT_EQ(h.status, kExitOk) << h.err;
+  const std::string heights = Slurp(dir_ / "h.dat");
+  EXPECT_THAT(heights, ::testing::StartsWith("A,,2000.000,1000.000,10.000\r\n"));
+  EXPECT_THAT(heights, HasSubstr(",11.200\r\n"));
+  EXPECT_THAT(heights, ::testing::EndsWith("B,,1644.722,258.486,12.000\r\n"));
 }
 
 }  // namespace

@@ -31,8 +31,8 @@ TEST(ControlTable, KnownPointsFirstThenEachComputedPointOnce) {
   // A closed traverse back to GP1, then an open one from its P2.
   const std::vector<ComputedPoints> traverses = {
       {"导线 1", "图根", {"GP1", "P1", "P2", "GP1"}, {3456789.123, 3456800, 3456810, 3456789.123},
-       {512345.678, 512400, 512450, 512345.678}},
-      {"导线 2", "图根", {"P2", "Z1"}, {3456810.0001, 3456900}, {512450, 512500}},
+       {512345.678, 512400, 512450, 512345.678}, {}},
+      {"导线 2", "图根", {"P2", "Z1"}, {3456810.0001, 3456900}, {512450, 512500}, {}},
   };
   const std::vector<ControlPointRow> rows = BuildControlTable(Known(), traverses);
   ASSERT_EQ(rows.size(), 5u);

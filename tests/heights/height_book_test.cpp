@@ -2,14 +2,18 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "base/run_failure.h"
 #include "book/field_book.h"
 #include "book/sheet_table.h"
 #include "sheet/csv_sheet.h"
+#include "sheet/html_sheet.h"
+#include "sheet/sheet_document.h"
 #include "sheet/json_sheet.h"
 #include "sheet/text_sheet.h"
 
@@ -83,7 +87,16 @@ TEST(HeightBook, PlantedTargetHeightBlunderIsNamed) {
   std::ostringstream text;
   WriteTextSheet(t, text);
   EXPECT_THAT(text.str(), HasSubstr("往返较差超限：A—导1"));
-  EXPECT_THAT(text.str(), HasSubstr("高程粗差：A—导1"));
+  EXPECT_THAT(text.str(), HasSubstr("高程超限"));
+  // Named in 粗差检查 as the plane's suspects are, though the plane is within its limits.
+  const std::string blunders = text.str().substr(text.str().find("\n粗差检查\n"));
+  const std::string heightBlunders = blunders.substr(blunders.find("高程粗差"));
+  EXPECT_THAT(heightBlunders.substr(0, heightBlunders.find("\n\n")), ::testing::ContainsRegex("1\\. A—导1 +高差可疑"));
+  std::ostringstream json;
+  WriteJsonSheet(t, json);
+  const nlohmann::json j = nlohmann::json::parse(json.str())["summary"]["heights"];
+  EXPECT_EQ(j["verdict"], "超限");
+  EXPECT_EQ(j["suspect_sides"], nlohmann::json::parse(R"([["A","导1"]])"));
 }
 
 // The command line's settings win over the book's rows.
@@ -112,6 +125,24 @@ TEST(HeightBook, EveryFormatCarriesTheHeights) {
   const nlohmann::json j = nlohmann::json::parse(json.str());
   EXPECT_NEAR(j["points"][1]["h_m"].get<double>(), 51.23402, 1e-5);
   EXPECT_EQ(j["points"][2]["h_m"].get<double>(), 52.330);
+  const nlohmann::json& summary = j["summary"]["heights"];
+  EXPECT_NEAR(summary["closure_mm"].get<double>(), 0.084, 1e-3);
+  EXPECT_NEAR(summary["limit_mm"].get<double>(), 40 * std::sqrt(0.150), 0.1);
+  EXPECT_EQ(summary["verdict"], "合格");
+
+  // One document for every device: the heights after the plane's 辅助计算,
+  // their settings in 说明; text and HTML show them from it.
+  const SheetDocument doc = BuildSheetDocument(t);
+  std::vector<std::string> sections;
+  for (const Block& b : doc.blocks) {
+    if (b.kind == BlockKind::kSection) sections.push_back(b.name);
+  }
+  EXPECT_THAT(sections, ElementsAre("计算表", "辅助计算", "高程计算表", "说明", "粗差检查", "导线略图", "严密平差"));
+  std::ostringstream html;
+  WriteHtmlSheet(t, html);
+  EXPECT_THAT(html.str(), HasSubstr("<section class=\"heights\">\n<h2>高程计算表</h2>\n<table class=\"sheet heights\">"));
+  EXPECT_THAT(html.str(), HasSubstr("<td>51.234</td>"));
+  EXPECT_THAT(text.str().substr(text.str().find("说明")), HasSubstr("折光系数 k = 0.14"));
 
   // A book without height rows has no block and no height columns.
   const SheetTable plain = Compute(
@@ -160,9 +191,10 @@ TEST(HeightBook, MalformedHeightRowsAreNamedWithLineAndColumn) {
       {"dh,A,导1,", "第 5 行第 4 列：缺少高差"},
       {"vertical,sideways", "第 5 行第 2 列：竖直角的记法应为 angle 或 zenith"},
       {"距离,远", "第 5 行第 2 列：距离的种类应为 slope 或 horizontal"},
-      {"refraction,3", "第 5 行第 2 列：折光系数应为 -1 到 2 之间的数"},
-      {"高程等级,三等", "第 3 行第 2 列：高程等级应为四等、五等、图根或图根水准", "高程等级,图根"},
-      {"高程等级,四等", "第 5 行第 1 列：第二个高程等级行：已在第 3 行给出"},
+      {"refraction,3", "第 5 行第 2 列：折光系数的值应为 -1 到 2 之间的数，或 none（不改正）"},
+      {"高程等级,三等", "第 3 行第 2 列：高程等级的值应为 fourth、fifth、mapping 或 mapping-levelling，或 四等",
+       "高程等级,图根"},
+      {"高程等级,四等", "第 5 行第 1 列：第二个高程等级：已在第 3 行给出"},
   };
   for (const Row& r : rows) {
     const std::string book = Replaced(kBook, r.from, r.line);
@@ -241,11 +273,53 @@ TEST(HeightBook, GaussReductionReplacesTheSidesBeforeTheComputation) {
   WriteTextSheet(t, text);
   EXPECT_THAT(text.str(), HasSubstr("边长归算"));
   EXPECT_THAT(text.str(), HasSubstr("到高斯平面"));
+  // The same from the book's own row.
+  const SheetTable fromRow = Compute("归算,高斯平面\n" + book);
+  ASSERT_EQ(fromRow.reductions.size(), 2u);
+  EXPECT_EQ(fromRow.points[1].side_m, t.points[1].side_m);
 
   // To the ellipsoid the sides need heights, which this book has not.
   options.reductions.to_ellipsoid = true;
   EXPECT_THAT([&] { Compute(book, options); },
               ThrowsMessage<RunFailure>(HasSubstr("边长归算到参考椭球面需要各边的高程")));
+}
+
+}  // namespace
+}  // namespace traverse
+
+namespace traverse {
+namespace {
+
+// A reciprocal pair over 1 km (the sights of the trigonometric heights'
+// hand computation): 四等's 40 mm holds only with the two-difference
+// correction, whichever front end leaves it out.
+TEST(HeightBook, TheRefractionSettingDecidesTheReciprocalVerdict) {
+  const std::string sights =
+      "start,1000,1000,0.0000,100.000\nend,1000,2000,0.0000,112.339\n"
+      "distance,horizontal\n"
+      "trig,A,B,0.4233,1000,1.500,1.600\ntrig,B,A,-0.4248,1000,1.550,1.500\n"
+      "station,A,90.0000,1000\nstation,B,270.0000\n";
+  SheetOptions none;
+  none.heights.refraction = Refraction{false, 0};
+  const struct {
+    const char* what;
+    std::string book;
+    SheetOptions options;
+    bool passes;
+  } cases[] = {
+      {"default k", "高程等级,四等\n" + sights, {}, true},
+      {"book row", "高程等级,四等\n折光系数,不改正\n" + sights, {}, false},
+      {"English row", "height-grade,fourth\nrefraction,none\n" + sights, {}, false},
+      {"command line over the book", "高程等级,四等\n折光系数,0.14\n" + sights, none, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const SheetTable t = Compute(c.book, c.options);
+    ASSERT_TRUE(t.heights) << t.heights_failure;
+    EXPECT_EQ(t.heights->reciprocal_exceeded.empty(), c.passes);
+    EXPECT_NEAR(t.heights->sides[0].dh_m, 12.339292, 1e-6);  // the mean cancels the correction
+    EXPECT_NEAR(t.heights->closure.closure_m, 0.000292, 1e-6);
+  }
 }
 
 }  // namespace
