@@ -257,15 +257,24 @@ void ComputeHeights(SheetBuild& b) {
   const HeightRows& rows = b.book.heights;
   if (!rows.any()) return;
   SheetTable& table = b.table;
-  std::vector<std::string> names;
+  // The names are lent, not copied (32 MB at a million points), and come
+  // back however the height table ends.
+  struct Lent {
+    std::vector<SheetPoint>& points;
+    std::vector<std::string> names;
+    ~Lent() {
+      for (std::size_t k = 0; k < names.size(); ++k) points[k].name = std::move(names[k]);
+    }
+  } lent{table.points, {}};
   std::vector<double> sides;
-  names.reserve(table.points.size());
-  for (const SheetPoint& p : table.points) {
-    names.push_back(p.name);
+  lent.names.reserve(table.points.size());
+  sides.reserve(table.points.size() - 1);
+  for (SheetPoint& p : table.points) {
+    lent.names.push_back(std::move(p.name));
     if (p.has_side) sides.push_back(p.side_m);
   }
   try {
-    table.heights = ComputeHeightTable(rows, names, sides, b.options.heights);
+    table.heights = ComputeHeightTable(rows, lent.names, sides, b.options.heights);
   } catch (const RunFailure& e) {
     table.heights_failure = e.what();
   }

@@ -144,7 +144,7 @@ int RunJob(const CommandLine& line, const FieldBook& book, const std::vector<Out
 }
 
 int Run(const CommandLine& line, std::istream& in, std::ostream& out, std::ostream& err,
-        const PdfWriter& pdf, ProgressLine& progress) {
+        const PdfWriter& pdf, const XlsxWriter& xlsx, ProgressLine& progress) {
   for (const Output& output : line.outputs) {
     if (output.format != OutputFormat::kPdf) continue;
     if (!pdf) {
@@ -200,14 +200,14 @@ int Run(const CommandLine& line, std::istream& in, std::ostream& out, std::ostre
     progress.Clear();
     err << kProgram << message << "…\n" << std::flush;
   };
-  WriteOutputs(table, targets, pdf, outputProgress, waiting);
+  WriteOutputsWith(table, targets, pdf, xlsx, outputProgress, waiting);
   return kExitOk;
 }
 
 }  // namespace
 
-int SheetMain(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-              std::ostream& err, const PdfWriter& pdf, bool terminal) {
+int SheetMainWith(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                  std::ostream& err, const PdfWriter& pdf, const XlsxWriter& xlsx, bool terminal) {
   CommandLine line;
   try {
     line = ParseCommandLine(args);
@@ -221,7 +221,7 @@ int SheetMain(const std::vector<std::string>& args, std::istream& in, std::ostre
   }
   ProgressLine progress(err, terminal);
   try {
-    return Run(line, in, out, err, pdf, progress);
+    return Run(line, in, out, err, pdf, xlsx, progress);
   } catch (const FieldBookError& e) {
     progress.Clear();
     err << kProgram << e.what() << "\n";

@@ -13,7 +13,12 @@ namespace traverse {
 
 // args without the program name; `in` is read for the input "-", the text
 // table goes to `out` without -o. `terminal`: err is a terminal.
-int SheetMain(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-              std::ostream& err, const PdfWriter& pdf, bool terminal);
+int SheetMainWith(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                  std::ostream& err, const PdfWriter& pdf, const XlsxWriter& xlsx, bool terminal);
+// The same with the workbook library's writer.
+inline int SheetMain(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                     std::ostream& err, const PdfWriter& pdf, bool terminal) {
+  return SheetMainWith(args, in, out, err, pdf, WriteXlsxSheet, terminal);
+}
 
 }  // namespace traverse

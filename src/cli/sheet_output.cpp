@@ -348,11 +348,11 @@ void Sync(int fd, const std::string& temp, const std::string& path) {
 }
 
 void WriteOne(const SheetTable& table, const Output& output, const std::string& temp, int fd,
-              const PdfWriter& pdf, const WriteProgress& progress) {
+              const PdfWriter& pdf, const XlsxWriter& xlsx, const WriteProgress& progress) {
   const std::string& path = output.path;
   if (output.format == OutputFormat::kXlsx) {
     try {
-      WriteXlsxSheet(table, temp);
+      xlsx(table, temp);
     } catch (const std::runtime_error& e) {
       throw OutputError("写出 .xlsx 文件 " + path + " 失败：" + e.what());
     }
@@ -632,11 +632,11 @@ void WriteAll(const std::vector<OutputTarget>& outputs, const PdfWriter& pdf,
 
 }  // namespace
 
-void WriteOutputs(const SheetTable& table, const std::vector<OutputTarget>& outputs,
-                  const PdfWriter& pdf, const OutputProgress& progress,
-                  const OutputWaiting& waiting) {
+void WriteOutputsWith(const SheetTable& table, const std::vector<OutputTarget>& outputs,
+                      const PdfWriter& pdf, const XlsxWriter& xlsx, const OutputProgress& progress,
+                      const OutputWaiting& waiting) {
   WriteAll(outputs, pdf, [&](const Output& output, const std::string& temp, int fd) {
-    WriteOne(table, output, temp, fd, pdf, progress ? progress(output.path) : WriteProgress());
+    WriteOne(table, output, temp, fd, pdf, xlsx, progress ? progress(output.path) : WriteProgress());
   }, waiting);
 }
 

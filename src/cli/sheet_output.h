@@ -17,6 +17,7 @@
 #include "book/sheet_table.h"
 #include "sheet/output_formats.h"  // the formats by extension, their writers and capacity
 #include "sheet/text_sheet.h"
+#include "sheet/xlsx_sheet.h"
 
 namespace traverse {
 
@@ -70,6 +71,11 @@ struct PdfWriter {
 // the clause ends in a quoted message that has its own.
 std::string AsSentence(const std::string& clause);
 
+// The .xlsx writer, passed in as the PDF's is: traverse-sheet passes one of
+// its own so that it never links the workbook library, whose loading would
+// cost every start. A thrown std::runtime_error names what failed.
+using XlsxWriter = std::function<void(const SheetTable&, const std::string& path)>;
+
 // An output that could not be written; nothing was renamed over any output.
 // what() is one sentence, as every front end shows it.
 class OutputError : public std::runtime_error {
@@ -114,9 +120,15 @@ std::vector<OutputTarget> ResolveOutputs(const std::vector<Output>& outputs,
 // was replaced, removes the temporary files and throws OutputError naming the
 // output and the reason. SIGINT, SIGTERM and SIGHUP while writing remove the
 // temporary files and then end the process by the signal.
-void WriteOutputs(const SheetTable& table, const std::vector<OutputTarget>& outputs,
-                  const PdfWriter& pdf, const OutputProgress& progress = nullptr,
-                  const OutputWaiting& waiting = nullptr);
+void WriteOutputsWith(const SheetTable& table, const std::vector<OutputTarget>& outputs,
+                      const PdfWriter& pdf, const XlsxWriter& xlsx, const OutputProgress& progress,
+                      const OutputWaiting& waiting);
+// The same with the workbook library's writer.
+inline void WriteOutputs(const SheetTable& table, const std::vector<OutputTarget>& outputs,
+                         const PdfWriter& pdf, const OutputProgress& progress = nullptr,
+                         const OutputWaiting& waiting = nullptr) {
+  WriteOutputsWith(table, outputs, pdf, WriteXlsxSheet, progress, waiting);
+}
 
 // A job's outputs, all or none as above; the formats a job has (text, CSV,
 // JSON, .dat, .dxf), each by `write` into a stream. Throws OutputError.

@@ -412,17 +412,29 @@ void Adjustment::Precision(RigorousResult& result) const {
     c.a11 += q * sn * sn;
   };
 
-  std::vector<Sym3> forward(n + 1);
+  // Cf of each inner station waits in the six precision fields of its point,
+  // which the backward pass reads before it writes them: a separate array of
+  // them was 48 MB more at the peak of a million stations.
+  const auto keep = [](RigorousPoint& p, const Sym3& f) {
+    p.SxMm = f.a00;
+    p.SyMm = f.a01;
+    p.SpMm = f.a02;
+    p.EllipseAMm = f.a11;
+    p.EllipseBMm = f.a12;
+    p.EllipseAzimuthDeg = f.a22;
+  };
+  const auto kept = [](const RigorousPoint& p) {
+    return Sym3{p.SxMm, p.SyMm, p.SpMm, p.EllipseAMm, p.EllipseBMm, p.EllipseAzimuthDeg};
+  };
   Sym3 c;
   c.a22 = qAngle_;  // angle 0 fixes the azimuth of side 1
-  forward[0] = c;
   for (std::size_t j = 0; j < n; ++j) {
     const double s = AdjustedSide(j + 1);
     const double cs = g_.cosAz[j], sn = g_.sinAz[j];
     carry(c, -s * sn, s * cs);
     addSide(c, qSide_[j], cs, sn);
     c.a22 += qAngle_;
-    forward[j + 1] = c;
+    if (j + 1 < n) keep(result.Points[j + 1], c);
   }
 
   Sym3 b;  // B and Tb are fixed
@@ -437,7 +449,7 @@ void Adjustment::Precision(RigorousResult& result) const {
     }
     RigorousPoint& p = result.Points[j];
     if (j == 0 || j == n) continue;
-    const Sym3& f = forward[j];
+    const Sym3 f = kept(p);
     Sym3 sum{f.a00 + b.a00, f.a01 + b.a01, f.a02 + b.a02, f.a11 + b.a11, f.a12 + b.a12, f.a22 + b.a22};
     Mat3 inv;
     if (!InvertSpd(sum, inv)) {
@@ -576,6 +588,8 @@ RigorousResult Adjustment::Run() {
     throw Fail(ProblemCode::kSideCollapsed, 0, k);
   }
 
+  // Released before the points take their place; the angles are not read again.
+  std::vector<double>().swap(angle_);
   result.Points.resize(n + 1);
   double vtpv = 0;
   for (std::size_t i = 0; i <= n; ++i) {
@@ -599,6 +613,7 @@ RigorousResult Adjustment::Run() {
       vtpv += vSide_[i - 1] * vSide_[i - 1] / qSide_[i - 1];
     }
   }
+  std::vector<double>().swap(vAngle_);  // now in the points
   Precision(result);
   Reliability(result);
 

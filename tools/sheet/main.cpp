@@ -19,16 +19,6 @@
 #include "cli/command_line.h"
 #include "cli/sheet_main.h"
 #include "pdf/pdf_sheet.h"  // the page limit only; no Qt behind it here
-#include "sheet/xlsx_sheet.h"
-
-#ifdef TRAVERSE_SHEET_PDF_FROM_BIN
-// This program's workbook writer, in place of the library's: linked instead of
-// it, so that the workbook library is not loaded at every start. Reached only
-// when traverse-sheet-pdf could not be started.
-void traverse::WriteXlsxSheet(const SheetTable&, const std::string&) {
-  throw std::runtime_error("找不到写出 .xlsx 的程序 traverse-sheet-pdf（安装不完整）");
-}
-#endif
 
 namespace {
 
@@ -68,6 +58,15 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   const std::vector<std::string> args(argv + 1, argv + argc);
   traverse::PdfWriter pdf;
+#ifdef TRAVERSE_SHEET_PDF_FROM_BIN
+  // Nothing here names the library's workbook writer, so it is not linked.
+  // Reached only when traverse-sheet-pdf could not be started.
+  const traverse::XlsxWriter xlsx = [](const traverse::SheetTable&, const std::string&) {
+    throw std::runtime_error("找不到写出 .xlsx 的程序 traverse-sheet-pdf（安装不完整）");
+  };
+#else
+  const traverse::XlsxWriter xlsx = traverse::WriteXlsxSheet;
+#endif
 #ifdef TRAVERSE_SHEET_PDF
   pdf = traverse::PdfWriter(
       [](const traverse::SheetTable& table, const std::string& path, const std::string& shown_as) {
@@ -91,5 +90,5 @@ int main(int argc, char** argv) {
         traverse::kPdfMaxSides);
   }
 #endif
-  return traverse::SheetMain(args, std::cin, std::cout, std::cerr, pdf, isatty(2) == 1);
+  return traverse::SheetMainWith(args, std::cin, std::cout, std::cerr, pdf, xlsx, isatty(2) == 1);
 }
