@@ -161,9 +161,13 @@ std::vector<SheetLine> DocumentLines(const SheetDocument& document) {
       case BlockKind::kLines:
         lines.insert(lines.end(), b.lines.begin(), b.lines.end());
         break;
-      case BlockKind::kVerdict:
-        lines.push_back({"结论", b.text, b.verdict});
+      case BlockKind::kVerdict: {
+        // Labelled once: the label column says 结论, the value is the rest.
+        const std::string label = "结论：";
+        const bool labelled = b.text.compare(0, label.size(), label) == 0;
+        lines.push_back({"结论", labelled ? b.text.substr(label.size()) : b.text, b.verdict});
         break;
+      }
       case BlockKind::kItems:
         for (const std::string& item : b.items) lines.push_back({"", item, LineVerdict::kNone});
         break;

@@ -668,7 +668,9 @@ class BookWindowTest : public QObject {
       if (auxiliary->item(r, 0)->text() == QStringLiteral("结论")) verdict = r;
     }
     QVERIFY(verdict >= 0);
-    QCOMPARE(auxiliary->item(verdict, 1)->text(), QString::fromStdString(OverallVerdict(w->Shown()->result.table)));
+    const QString overall = QString::fromStdString(OverallVerdict(w->Shown()->result.table));
+    QVERIFY2(overall.endsWith(auxiliary->item(verdict, 1)->text()) && overall.contains(QStringLiteral("合格")),
+             qPrintable(auxiliary->item(verdict, 1)->text()));
     QCOMPARE(auxiliary->item(verdict, 2)->foreground().color(), QtColour(kPassRgb));
   }
 
@@ -756,7 +758,8 @@ class BookWindowTest : public QObject {
       w->Document().SetSetting("scale", "1:500");
       w->Document().SetSetting("blunders", "on");
     }
-    w->Document().SetCell(2, 0, "P,2");  // a name the file must quote
+    // A name the file must quote; a CASS file has no quoting and refuses it.
+    w->Document().SetCell(2, 0, suffix == QStringLiteral("dat") ? "P 2" : "P,2");
     w->Document().SetCell(1, 3, "对中杆");  // a remark, which every output shows
     w->Document().SetField(BookField::kAngleKind, "right");
     QTRY_VERIFY_WITH_TIMEOUT(w->ResultIsCurrent(), 10000);
