@@ -127,6 +127,12 @@ void BookDocument::Reset(EditBook book) {
   undo_.setClean();
 }
 
+void BookDocument::ForgetEncodingNote() {
+  if (book_.encoding_note.empty()) return;
+  book_.encoding_note.clear();
+  emit changed();
+}
+
 std::vector<EditRow> BookDocument::ApplyRows(std::size_t first, std::size_t count,
                                              std::vector<EditRow> rows) {
   const std::size_t added = rows.size();

@@ -41,6 +41,8 @@ class BookDocument : public QObject {
   void ReplaceBookUndoably(EditBook book, const QString& what);
   // A book opened or new: the undo history starts over, clean.
   void Reset(EditBook book);
+  // Saved as UTF-8: the reader's guess between encodings no longer applies.
+  void ForgetEncodingNote();
 
   // For the undo commands only.
   std::vector<EditRow> ApplyRows(std::size_t first, std::size_t count, std::vector<EditRow> rows);

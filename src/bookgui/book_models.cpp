@@ -17,15 +17,16 @@ const QColor kSuspected(0xe4, 0xcc, 0xf4);  // neither refused nor warned: the b
 
 }  // namespace
 
-QString HeadingText(const std::vector<HeadingGroup>& groups, const char* const* sub, int column) {
+QString HeadingText(const TableSchema& schema, int column) {
+  if (column < 0 || static_cast<std::size_t>(column) >= schema.columns.size()) return {};
   int first = 0;
-  for (const HeadingGroup& g : groups) {
+  for (const HeadingGroup& g : schema.groups) {
     const int span = static_cast<int>(g.span);
     if (column < first + span) {
       // The unit on a line of its own: columns as wide as their numbers.
       QString top = QString::fromUtf8(g.text);
       top.replace(QLatin1Char('('), QStringLiteral("\n("));
-      const QString below = QString::fromUtf8(sub[column]);
+      const QString below = QString::fromUtf8(schema.columns[static_cast<std::size_t>(column)].sub_heading);
       return below.isEmpty() ? top : top + QLatin1Char('\n') + below;
     }
     first += span;
@@ -171,7 +172,10 @@ void SheetTableModel::SetResult(std::shared_ptr<const ComputedBook> computed) {
   beginResetModel();
   rows_.reset();
   computed_ = std::move(computed);
-  if (computed_ && computed_->result.Ok()) rows_ = std::make_unique<SheetRows>(computed_->result.table);
+  if (computed_ && computed_->result.Ok()) {
+    rows_ = computed_->document ? computed_->document->classical
+                                : std::make_shared<const SheetRows>(computed_->result.table);
+  }
   cachedRow_ = static_cast<std::size_t>(-1);
   endResetModel();
 }
@@ -215,7 +219,8 @@ QVariant SheetTableModel::data(const QModelIndex& index, int role) const {
 
 QVariant SheetTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (role != Qt::DisplayRole || orientation != Qt::Horizontal) return {};
-  return HeadingText(SheetHeadingGroups(), SheetSubHeadings().data(), section);
+  // A book of right angles prints them as observed: the heading says so.
+  return HeadingText(rows_ ? rows_->Schema() : ClassicalSchema(false), section);
 }
 
 // ---- The 严密平差 table ------------------------------------------------------------
@@ -254,7 +259,7 @@ QVariant RigorousTableModel::data(const QModelIndex& index, int role) const {
 
 QVariant RigorousTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (role != Qt::DisplayRole || orientation != Qt::Horizontal) return {};
-  return HeadingText(RigorousHeadingGroups(), RigorousSubHeadings().data(), section);
+  return HeadingText(RigorousSchema(), section);
 }
 
 }  // namespace traverse

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "edit/edit_book.h"
+#include "sheet/sheet_document.h"
 #include "sheet/sheet_rows.h"
 #include "sheet/sketch_drawing.h"
 
@@ -24,6 +25,9 @@ struct ComputedBook {
   quint64 generation = 0;
   BookResult result;
   std::shared_ptr<const SketchDrawing> sketch;  // when the result is good
+  // The sheet as every writer sees it, over result.table (when good): the
+  // tabs show its rows and lines instead of composing their own.
+  std::shared_ptr<const SheetDocument> document;
 };
 
 // The grid: 点号, 角, 边长, 备注 and one empty row below the last to type
@@ -77,7 +81,7 @@ class SheetTableModel : public QAbstractTableModel {
 
  private:
   std::shared_ptr<const ComputedBook> computed_;
-  std::unique_ptr<SheetRows> rows_;
+  std::shared_ptr<const SheetRows> rows_;  // the document's
   // A view asks for a row's cells one by one: the row is filled once.
   mutable std::size_t cachedRow_ = static_cast<std::size_t>(-1);
   mutable SheetRow cache_;
@@ -102,7 +106,7 @@ class RigorousTableModel : public QAbstractTableModel {
   mutable RigorousRow cache_;
 };
 
-// A two-row heading as one header text.
-QString HeadingText(const std::vector<HeadingGroup>& groups, const char* const* sub, int column);
+// A column's two-row heading from its schema as one header text.
+QString HeadingText(const TableSchema& schema, int column);
 
 }  // namespace traverse

@@ -58,6 +58,8 @@
 #include "edit/row_plans.h"
 #include "cli/sheet_output.h"
 #include "pdf/pdf_sheet.h"
+#include "sheet/palette.h"
+#include "sheet/sheet_document.h"
 #include "sheet/sketch_drawing.h"
 #include "bookgui/qt_text.h"
 #include "bookgui/sketch_view.h"
@@ -71,8 +73,6 @@ const QString kProgram = QStringLiteral("导线计算表");
 constexpr int kRecoveryDelayMs = 5000;
 constexpr int kRecentFiles = 8;
 const QColor kRefusedColour(0xf4, 0xb4, 0xb4);
-const QColor kPassColour(0x0a, 0x6b, 0x0a);
-const QColor kFailColour(0xb0, 0, 0);
 
 
 bool Trimmed(const std::string& s) { return s.find_first_not_of(" \t") != std::string::npos; }
@@ -135,13 +135,56 @@ void FillLines(QTableWidget& table, const std::vector<SheetLine>& lines) {
   table.setRowCount(static_cast<int>(lines.size()));
   for (int r = 0; r < static_cast<int>(lines.size()); ++r) {
     const SheetLine& l = lines[static_cast<std::size_t>(r)];
-    const bool ok = IsGood(l.verdict);
     table.setItem(r, 0, Item(Q(l.label)));
     table.setItem(r, 1, Item(Q(l.value)));
     table.setItem(r, 2, Item(QString::fromUtf8(LineVerdictText(l.verdict)),
-                             l.verdict == LineVerdict::kNone ? QColor() : ok ? kPassColour : kFailColour));
+                             l.verdict == LineVerdict::kNone ? QColor() : QtColour(VerdictRgb(l.verdict))));
   }
   table.resizeColumnsToContents();
+}
+
+// The document's 辅助计算, 说明 and 粗差检查 as lines of the 辅助计算 tab, in
+// the document's order: a section's heading on a line of its own (but the
+// first), then its lines, its verdict and its items.
+std::vector<SheetLine> DocumentLines(const SheetDocument& document) {
+  std::vector<SheetLine> lines;
+  bool shown = false;
+  for (const Block& b : document.blocks) {
+    if (b.kind == BlockKind::kSection) {
+      shown = b.section == SectionId::kAuxiliary || b.section == SectionId::kNotes ||
+              b.section == SectionId::kBlunders;
+      if (shown && b.section != SectionId::kAuxiliary) lines.push_back({b.text, "", LineVerdict::kNone});
+      continue;
+    }
+    if (!shown) continue;
+    switch (b.kind) {
+      case BlockKind::kLines:
+        lines.insert(lines.end(), b.lines.begin(), b.lines.end());
+        break;
+      case BlockKind::kVerdict: {
+        // Labelled once: the label column says 结论, the value is the rest.
+        const std::string label = "结论：";
+        const bool labelled = b.text.compare(0, label.size(), label) == 0;
+        lines.push_back({"结论", labelled ? b.text.substr(label.size()) : b.text, b.verdict});
+        break;
+      }
+      case BlockKind::kItems:
+        for (const std::string& item : b.items) lines.push_back({"", item, LineVerdict::kNone});
+        break;
+      case BlockKind::kTitle:
+      case BlockKind::kStamp:
+      case BlockKind::kMeta:
+      case BlockKind::kSection:
+      case BlockKind::kSubheading:
+      case BlockKind::kTable:
+      case BlockKind::kNote:
+      case BlockKind::kFailure:
+      case BlockKind::kFigure:
+      case BlockKind::kPageBreak:
+        break;
+    }
+  }
+  return lines;
 }
 
 QTableWidget* LinesTable(const QString& accessibleName) {
@@ -663,7 +706,13 @@ bool BookWindow::OpenFile(const QString& path) {
   UpdateTitle();
   grid_->setCurrentIndex(gridModel_.index(0, 0));
   if (refused.empty()) {
-    statusBar()->showMessage(QStringLiteral("已打开 %1").arg(path_), 5000);
+    // The reader's guess between two encodings stays in view until saved.
+    const std::string& note = document_.Book().encoding_note;
+    if (note.empty()) {
+      statusBar()->showMessage(QStringLiteral("已打开 %1").arg(path_), 5000);
+    } else {
+      statusBar()->showMessage(QStringLiteral("注意：") + Q(note));
+    }
   } else {
     // traverse-sheet refuses this file; here it opens so that it can be mended.
     QMessageBox::warning(this, kProgram,
@@ -703,6 +752,7 @@ bool BookWindow::SaveTo(const QString& path) {
   path_ = QFileInfo(path).absoluteFilePath();
   disk_ = StampOf(path_);
   document_.Undo().setClean();
+  document_.ForgetEncodingNote();
   RemoveRecovery();
   AddRecent(path_);
   UpdateTitle();
@@ -768,11 +818,15 @@ bool BookWindow::ExportTo(const QString& path) {
 
 void BookWindow::Export() {
   if (!PrintableTable()) return;
-  const QStringList filters = {QStringLiteral("PDF 计算表 (*.pdf)"),  QStringLiteral("Excel 计算表 (*.xlsx)"),
-                               QStringLiteral("网页计算表 (*.html)"), QStringLiteral("CSV 计算表 (*.csv)"),
-                               QStringLiteral("JSON 计算表 (*.json)"), QStringLiteral("文本计算表 (*.txt)"),
-                               QStringLiteral("SVG 导线略图 (*.svg)")};
-  const QStringList suffixes = {"pdf", "xlsx", "html", "csv", "json", "txt", "svg"};
+  // The format table's list; each filter's first pattern gives the suffix.
+  const QStringList filters = Q(DialogFilters()).split(QStringLiteral(";;"));
+  QStringList suffixes;
+  for (const QString& filter : filters) {
+    const qsizetype from = filter.indexOf(QStringLiteral("(*.")) + 3;
+    qsizetype to = from;
+    while (to < filter.size() && filter[to] != QLatin1Char(' ') && filter[to] != QLatin1Char(')')) ++to;
+    suffixes.push_back(filter.mid(from, to - from));
+  }
   // Never the book's own name: with the CSV filter it would be the book.
   QFileDialog dialog(this, QStringLiteral("导出"),
                      path_.isEmpty() ? QDir::homePath() + QStringLiteral("/计算表")
@@ -1012,6 +1066,7 @@ void BookWindow::StartCompute() {
     computed->result = EvaluateBook(std::move(book));
     if (computed->result.Ok()) {
       computed->sketch = std::make_shared<const SketchDrawing>(DrawSketch(SketchInputOf(computed->result.table)));
+      computed->document = std::make_shared<const SheetDocument>(BuildSheetDocument(computed->result.table));
     }
     return std::shared_ptr<const ComputedBook>(std::move(computed));
   }));
@@ -1104,16 +1159,11 @@ void BookWindow::Show(std::shared_ptr<const ComputedBook> computed) {
   const SheetTable& table = result.table;
   sheetModel_.SetResult(computed);
   rigorousModel_.SetResult(computed);
-  std::vector<SheetLine> auxiliary = AuxiliaryLines(table);
-  if (table.blunders.shown) {
-    // As the text sheet shows it: a heading, then the block's lines.
-    auxiliary.push_back({"粗差检查", ""});
-    for (SheetLine& line : BlunderLines(table)) auxiliary.push_back(std::move(line));
-  }
+  const std::vector<SheetLine> auxiliary = DocumentLines(*computed->document);
   FillLines(*auxiliary_, auxiliary);
   if (table.verdict) {
     verdict_->setText(Q(OverallVerdict(table)));
-    verdict_->setStyleSheet(QStringLiteral("color: %1").arg((table.verdict->ok() ? kPassColour : kFailColour).name()));
+    verdict_->setStyleSheet(QStringLiteral("color: %1").arg(QtColour(VerdictRgb(OverallMark(table))).name()));
   } else {
     verdict_->setText(QStringLiteral("未选等级：只计算，不评定。"));
     verdict_->setStyleSheet(QString());
@@ -1146,7 +1196,12 @@ void BookWindow::Show(std::shared_ptr<const ComputedBook> computed) {
   }
   state_->setText(QStringLiteral("f = %1　%2").arg(Q(FixedText(table.summary.f_mm, 2)) + QStringLiteral(" mm"), relative));
   if (result.warnings.empty()) {
-    statusBar()->clearMessage();
+    const std::string& note = document_.Book().encoding_note;
+    if (note.empty()) {
+      statusBar()->clearMessage();
+    } else {
+      statusBar()->showMessage(QStringLiteral("注意：") + Q(note));
+    }
   } else {
     statusBar()->showMessage(QStringLiteral("注意：") + Q(result.warnings.front().message) +
                              (result.warnings.size() > 1 ? QStringLiteral("（共 %1 处）").arg(result.warnings.size())

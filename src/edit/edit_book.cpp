@@ -42,11 +42,17 @@ std::string_view Trimmed(std::string_view s) {
 
 // The reader refuses control characters other than the tab on any line; in a
 // cell even the tab would change the row's shape.
-bool HasControl(std::string_view s) {
-  return std::any_of(s.begin(), s.end(), [](char c) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    return u < 0x20 || u == 0x7F;
-  });
+// The first such character (C1 controls too, as UTF-8 writes them), or 0.
+char32_t FirstControl(std::string_view s) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const unsigned char u = static_cast<unsigned char>(s[i]);
+    if (u < 0x20 || u == 0x7F) return u;
+    if (u == 0xC2 && i + 1 < s.size()) {
+      const unsigned char next = static_cast<unsigned char>(s[i + 1]);
+      if (next >= 0x80 && next <= 0x9F) return next;
+    }
+  }
+  return 0;
 }
 
 // The first cell of a line up to a comma or a tab, unquoted.
@@ -472,6 +478,7 @@ EditBook ReadEditBook(std::istream& in, std::string_view file_name, std::string*
   }
   EditBook edit;
   edit.chinese_keywords = ChineseKeywords(text);
+  edit.encoding_note = book.encoding_note;
   edit.crlf = text.find("\r\n") != std::string::npos;
   edit.known = {book.xa, book.ya, book.ta, book.xb, book.yb, book.tb};
   edit.angle_kind = book.angle_kind;
@@ -598,8 +605,8 @@ std::vector<CellIssue> CheckBook(const EditBook& book) {
     const EditRow& row = *it;
     if (row.Blank()) continue;
     for (std::size_t c = 0; c < kBookColumns; ++c) {
-      if (HasControl(row.cells[c])) {
-        add(CellProblem(r, static_cast<BookColumn>(c), "含有控制字符（制表符或换行）"));
+      if (const char32_t control = FirstControl(row.cells[c])) {
+        add(CellProblem(r, static_cast<BookColumn>(c), "含有" + ControlCharacterName(control)));
       }
     }
     const std::string& angle = row.cells[1];
@@ -729,6 +736,9 @@ BookResult Evaluate(Book&& book) {
       if (result.warnings.size() < kMaxIssues) result.warnings.push_back(WarningAt(w, rowOfStation));
     }
     result.table = ComputeSheet(std::move(fieldBook), options);
+    if (!book.encoding_note.empty()) {
+      result.table.notes.warnings.insert(result.table.notes.warnings.begin(), book.encoding_note);
+    }
     for (const FieldBookWarning& w : CheckAngleClosure(result.table.summary.fb_sec)) {
       CellIssue issue = WarningAt(w, rowOfStation);
       // Seconds by the hundred thousand say nothing; degrees do.

@@ -119,6 +119,9 @@ struct EditBook {
   bool chinese_keywords = false;
   bool crlf = false;
   std::vector<std::string> head_comments;  // comment lines before the start row
+  // The reader's note on a file that read both as UTF-8 and GB18030; the
+  // sheet says it as traverse-sheet does until the book is saved (as UTF-8).
+  std::string encoding_note;
   EditRows rows;
 };
 

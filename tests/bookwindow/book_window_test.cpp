@@ -588,6 +588,90 @@ class BookWindowTest : public QObject {
     QVERIFY(grid.headerData(1, Qt::Horizontal).toString().startsWith(QStringLiteral("角")));
     w->Document().SetField(BookField::kAngleKind, "right");
     QVERIFY(grid.headerData(1, Qt::Horizontal).toString().startsWith(QStringLiteral("右角")));
+
+    // The computed table too: the heading says 右角 and A's angle is the one
+    // typed, so that a checker finds the book's numbers line by line.
+    QTRY_VERIFY_WITH_TIMEOUT(w->ResultIsCurrent(), 10000);
+    QAbstractItemModel* sheet = nullptr;
+    for (QTableView* v : w->findChildren<QTableView*>()) {
+      if (qobject_cast<SheetTableModel*>(v->model())) sheet = v->model();
+    }
+    QVERIFY(sheet);
+    const QString heading = sheet->headerData(1, Qt::Horizontal).toString();
+    QVERIFY2(heading.contains(QStringLiteral("右角")) && !heading.contains(QStringLiteral("左角")),
+             qPrintable(heading));
+    bool typedAngle = false;
+    for (int r = 0; r < sheet->rowCount(); ++r) {
+      if (sheet->index(r, 0).data().toString() != QStringLiteral("A")) continue;
+      typedAngle = sheet->index(r, 1).data().toString().startsWith(QStringLiteral("150°20′00"));
+    }
+    QVERIFY(typedAngle);
+    // Back to left angles, back to the left heading.
+    w->Document().SetField(BookField::kAngleKind, "left");
+    QTRY_VERIFY_WITH_TIMEOUT(w->ResultIsCurrent(), 10000);
+    QVERIFY(sheet->headerData(1, Qt::Horizontal).toString().contains(QStringLiteral("左角")));
+  }
+
+  // A file the reader took for GB18030 though it is UTF-8 too: the window
+  // says so in the status bar and under 说明, as traverse-sheet does, until
+  // the book is saved (as UTF-8, when the guess no longer applies).
+  void theReadersEncodingGuessIsSaidUntilSaved() {
+    const QString path = home_.filePath(QStringLiteral("both-ways.csv"));
+    {
+      QFile f(path);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write("start,1000,2000,45.3000\nend,258.486,1644.722,186.4530\n"
+              "station,\xC6\xBD\xCC\xA8,150.2000,300\nstation,\xCB\xAE,200.1015,250.5\n"
+              "station,\xCA\xAF,160.0010\n");
+    }
+    BookWindow w;
+    w.show();
+    QVERIFY(w.OpenFile(path));
+    QTRY_VERIFY_WITH_TIMEOUT(w.ResultIsCurrent(), 10000);
+    QVERIFY(w.Shown()->result.Ok());
+    const QString guess = QStringLiteral("既是有效的 GB18030 文本，也是有效的 UTF-8 文本");
+    QVERIFY2(w.statusBar()->currentMessage().contains(guess), qPrintable(w.statusBar()->currentMessage()));
+    QTableWidget* auxiliary = nullptr;
+    for (QTableWidget* t : w.findChildren<QTableWidget*>()) {
+      if (t->accessibleName() == QStringLiteral("辅助计算")) auxiliary = t;
+    }
+    QVERIFY(auxiliary);
+    const auto said = [&] {
+      int notes = -1;
+      bool inNotes = false;
+      for (int r = 0; r < auxiliary->rowCount(); ++r) {
+        if (auxiliary->item(r, 0)->text() == QStringLiteral("说明")) notes = r;
+        if (notes >= 0 && r > notes && auxiliary->item(r, 1)->text().contains(guess)) inNotes = true;
+      }
+      return inNotes;
+    };
+    QVERIFY(said());
+
+    QVERIFY(w.SaveTo(home_.filePath(QStringLiteral("both-ways-saved.csv"))));
+    QTRY_VERIFY_WITH_TIMEOUT(w.ResultIsCurrent() && !said(), 10000);
+    QVERIFY(!w.statusBar()->currentMessage().contains(guess));
+  }
+
+  // 辅助计算 is the document's: the lines, then the verdict in the palette's colour.
+  void theAuxiliaryTabShowsTheVerdictInThePalettesColour() {
+    auto w = Example();
+    QVERIFY(w);
+    w->Document().SetSetting("grade", "mapping");
+    QTRY_VERIFY_WITH_TIMEOUT(w->ResultIsCurrent(), 10000);
+    QTableWidget* auxiliary = nullptr;
+    for (QTableWidget* t : w->findChildren<QTableWidget*>()) {
+      if (t->accessibleName() == QStringLiteral("辅助计算")) auxiliary = t;
+    }
+    QVERIFY(auxiliary);
+    int verdict = -1;
+    for (int r = 0; r < auxiliary->rowCount(); ++r) {
+      if (auxiliary->item(r, 0)->text() == QStringLiteral("结论")) verdict = r;
+    }
+    QVERIFY(verdict >= 0);
+    const QString overall = QString::fromStdString(OverallVerdict(w->Shown()->result.table));
+    QVERIFY2(overall.endsWith(auxiliary->item(verdict, 1)->text()) && overall.contains(QStringLiteral("合格")),
+             qPrintable(auxiliary->item(verdict, 1)->text()));
+    QCOMPARE(auxiliary->item(verdict, 2)->foreground().color(), QtColour(kPassRgb));
   }
 
   void f1OpensTheGuideAtThisProgramsChapter() {
@@ -659,7 +743,7 @@ class BookWindowTest : public QObject {
   void exportsAreWhatTraverseSheetWritesForTheSavedBook_data() {
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<bool>("scaleAndBlunders");  // --scale 1:500 --blunders
-    for (const char* s : {"txt", "csv", "json", "svg", "html"}) {
+    for (const char* s : {"txt", "csv", "json", "svg", "html", "dat", "dxf"}) {
       QTest::newRow(s) << QString::fromLatin1(s) << false;
       QTest::newRow((std::string(s) + " --scale --blunders").c_str()) << QString::fromLatin1(s) << true;
     }
@@ -674,7 +758,8 @@ class BookWindowTest : public QObject {
       w->Document().SetSetting("scale", "1:500");
       w->Document().SetSetting("blunders", "on");
     }
-    w->Document().SetCell(2, 0, "P,2");  // a name the file must quote
+    // A name the file must quote; a CASS file has no quoting and refuses it.
+    w->Document().SetCell(2, 0, suffix == QStringLiteral("dat") ? "P 2" : "P,2");
     w->Document().SetCell(1, 3, "对中杆");  // a remark, which every output shows
     w->Document().SetField(BookField::kAngleKind, "right");
     QTRY_VERIFY_WITH_TIMEOUT(w->ResultIsCurrent(), 10000);
@@ -691,6 +776,28 @@ class BookWindowTest : public QObject {
     const int status = SheetMain(args, in, out, err, nullptr, false);
     QVERIFY2(status == kExitOk, err.str().c_str());
     QCOMPARE(ReadAll(mine), ReadAll(theirs));
+  }
+
+  // The export dialog offers every format of the format table, the workbook,
+  // the CASS file and the DXF drawing among them.
+  void theExportDialogListsEveryFormat() {
+    auto w = Example();
+    QVERIFY(w);
+    auto* exportAction = w->findChild<QAction*>(QStringLiteral("export"));
+    QVERIFY(exportAction);
+    QStringList offered;
+    OnNextModal([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      if (dialog) {
+        offered = dialog->nameFilters();
+        dialog->reject();
+      }
+    });
+    exportAction->trigger();
+    const QString all = offered.join(QStringLiteral(";;"));
+    for (const char* pattern : {"*.pdf", "*.xlsx", "*.html", "*.csv", "*.json", "*.txt", "*.svg", "*.dat", "*.dxf"}) {
+      QVERIFY2(all.contains(QLatin1String(pattern)), qPrintable(all));
+    }
   }
 
   void printsThePdfSheetsPages() {

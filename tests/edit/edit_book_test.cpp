@@ -239,7 +239,11 @@ TEST(EditBookTest, EachRefusedCellIsNamedByItsRowAndColumn) {
       {"side not a number", 0, 2, "3OO", IssuePlace::kCell, 0, 2, "第 1 行 边长：边长应为数，却是“3OO”。"},
       {"side missing before another station", 2, 2, "", IssuePlace::kCell, 2, 2, "第 3 行 边长：缺少边长"},
       {"side after B", 3, 2, "12", IssuePlace::kCell, 3, 2, "第 4 行 边长：最后一个测站（闭合点 B）之后没有边"},
-      {"a line end in a name", 1, 0, "P\n1", IssuePlace::kCell, 1, 0, "第 2 行 点号：含有控制字符"},
+      // Each control character by its name, where it likely came from.
+      {"a line end in a name", 1, 0, "P\n1", IssuePlace::kCell, 1, 0, "第 2 行 点号：含有换行符 LF（代码 10）"},
+      {"a tab in a remark", 2, 3, "对\t中", IssuePlace::kCell, 2, 3, "第 3 行 备注：含有制表符 TAB（代码 9）"},
+      {"a carriage return in a name", 2, 0, "P\r2", IssuePlace::kCell, 2, 0, "含有回车符 CR（代码 13；单元格内的换行？）"},
+      {"a C1 control in a name", 1, 0, "P\u00851", IssuePlace::kCell, 1, 0, "含有C1 控制字符（代码 133）"},
   };
   for (const IssueCase& c : cases) {
     SCOPED_TRACE(c.what);

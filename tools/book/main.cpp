@@ -1,9 +1,13 @@
 // traverse-book: the field book in a window, the computation table beside it.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
+#include <QTimer>
+
+#include <cstdio>
 
 #include "bookgui/book_window.h"
 #include "bookgui/qt_text.h"
@@ -43,6 +47,8 @@ Answer AskAbout(QWidget* parent, const traverse::RecoveryCopy& copy, const QStri
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  QElapsedTimer started;
+  started.start();
   QApplication app(argc, argv);
   // Settings and recovery copies under ~/.config/traverse-adjust and
   // ~/.local/share/traverse-adjust, as the manual page says.
@@ -78,6 +84,16 @@ int main(int argc, char* argv[]) {
     }
   }
   if (!recovered && app.arguments().size() > 1) window.OpenFile(app.arguments().at(1));
+  // For bench/book_open.sh: end once the book's first result is shown, saying when.
+  if (qEnvironmentVariableIsSet("TRAVERSE_BOOK_QUIT_AFTER_RESULT")) {
+    auto* poll = new QTimer(&app);
+    QObject::connect(poll, &QTimer::timeout, &app, [&window, &started] {
+      if (!window.ResultIsCurrent()) return;
+      std::fprintf(stderr, "traverse-book: result shown after %lld ms\n", static_cast<long long>(started.elapsed()));
+      QCoreApplication::quit();
+    });
+    poll->start(10);
+  }
   traverse::EndWhenDestroyedFromOutside(window);
   return app.exec();
 }
