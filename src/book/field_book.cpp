@@ -183,7 +183,7 @@ class Reader {
     for (const HeaderKey& h : HeaderKeys()) header += (header.empty() ? "" : "、") + std::string(h.keyword);
     return "行的种类应为 known、traverse、start、end、station、angle（已知点、导线、起始点、闭合点、测站、角），"
            "表头行 " + header + "，设置行 " + settings +
-           "，或高程行 dh、trig、vertical、distance、refraction、height-grade";
+           "，或高程行 dh、trig、vertical、distance";
   }
 
   RowKind KindOf(const Cell& cell) const {

@@ -191,8 +191,8 @@ TEST(FieldBook, ErrorsNameLineColumnAndWhatWasExpected) {
       {h + "stat,A,150.2000,300\n",
        "文件 book.csv 第 3 行第 1 列：行的种类应为 known、traverse、start、end、station、angle（已知点、导线、起始点、"
        "闭合点、测站、角），表头行 project、date、instrument、observer、recorder、calculator、checker，设置行 "
-       "grade、sigma-angle、sigma-distance、scale、alpha、concealed、blunders，或高程行 dh、trig、vertical、"
-       "distance、refraction、height-grade，却是“stat”。"},
+       "grade、sigma-angle、sigma-distance、scale、alpha、concealed、blunders、refraction、height-grade、reduce、"
+       "height-anomaly，或高程行 dh、trig、vertical、distance，却是“stat”。"},
       {h + "start,1,2,3\n", "文件 book.csv 第 3 行第 1 列：第二个 start（起始点）行：起始点已在第 1 行给出。"},
       {h + kStations + "end,1,2,3\n",
        "文件 book.csv 第 6 行第 1 列：第二个 end（闭合点）行：闭合点已在第 2 行给出。"},
