@@ -14,7 +14,7 @@
 #include "book/control_table.h"
 #include "book/field_book.h"
 #include "book/job.h"
-#include "book/traverse_forms.h"
+#include "survey/traverse_forms.h"
 #include "sheet/cass_dat.h"
 #include "sheet/job_sheet.h"
 

@@ -24,7 +24,7 @@
 #include "sheet/printed_table.h"
 #include "sheet/svg_sketch.h"
 #include "sheet/text_sheet.h"
-#include "sheet/xlsx_sheet.h"
+#include "xlsx/xlsx_sheet.h"
 
 namespace traverse::bench {
 namespace {

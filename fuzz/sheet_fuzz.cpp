@@ -23,7 +23,7 @@
 #include "book/field_book.h"
 #include "book/sheet_table.h"
 #include "cli/sheet_output.h"
-#include "sheet/xlsx_sheet.h"
+#include "xlsx/xlsx_sheet.h"
 
 namespace {
 

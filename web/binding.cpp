@@ -35,7 +35,7 @@
 #include "edit/edit_book.h"
 #include "sheet/html_sheet.h"
 #include "sheet/svg_sketch.h"
-#include "sheet/xlsx_sheet.h"
+#include "xlsx/xlsx_sheet.h"
 
 using nlohmann::json;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "book/known_points.h"
+#include "survey/known_points.h"
 
 namespace traverse {
 

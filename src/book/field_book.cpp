@@ -11,7 +11,7 @@
 #include "base/number_text.h"
 #include "base/run_failure.h"
 #include "base/utf8.h"
-#include "book/angle_text.h"
+#include "survey/angle_text.h"
 #include "book/cell_splitter.h"
 #include "book/large_arrays.h"
 #include "book/line_source.h"

@@ -17,7 +17,7 @@
 
 #include "book/field_book_error.h"
 #include "book/settings.h"
-#include "book/traverse_forms.h"
+#include "survey/traverse_forms.h"
 #include "book/height_rows.h"
 
 namespace traverse {

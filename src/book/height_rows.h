@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "book/cell_splitter.h"
-#include "book/trig_heights.h"
+#include "survey/trig_heights.h"
 
 namespace traverse {
 

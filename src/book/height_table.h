@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "book/height_closure.h"
+#include "survey/height_closure.h"
 #include "book/height_rows.h"
-#include "book/trig_heights.h"
+#include "survey/trig_heights.h"
 #include "rigorous/height_least_squares.h"
 
 namespace traverse {

@@ -11,8 +11,8 @@
 #include "book/field_book.h"
 #include "book/grades.h"
 #include "book/height_table.h"
-#include "book/known_points.h"
-#include "book/traverse_forms.h"
+#include "survey/known_points.h"
+#include "survey/traverse_forms.h"
 
 namespace traverse {
 

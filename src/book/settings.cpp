@@ -7,7 +7,7 @@
 #include "base/run_failure.h"
 #include "base/utf8.h"
 #include "book/messages.h"
-#include "book/trig_heights.h"
+#include "survey/trig_heights.h"
 #include "rigorous/rigorous_failure.h"
 #include "rigorous/sigma_distance.h"
 

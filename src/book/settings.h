@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "book/distance_reduction.h"
+#include "survey/distance_reduction.h"
 #include "book/height_table.h"
 #include "book/grades.h"
 #include "rigorous/observation_sigma.h"

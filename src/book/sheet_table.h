@@ -32,7 +32,7 @@
 #include "book/grades.h"
 #include "book/rigorous_block.h"
 #include "book/settings.h"
-#include "book/distance_reduction.h"
+#include "survey/distance_reduction.h"
 #include "book/height_table.h"
 
 namespace traverse {

@@ -19,7 +19,7 @@
 #include "sheet/job_sheet.h"
 #include "sheet/job_sketch.h"
 #include "sheet/svg_sketch.h"
-#include "sheet/xlsx_sheet.h"
+#include "xlsx/xlsx_sheet.h"
 
 namespace traverse {
 namespace {

@@ -27,7 +27,7 @@
 #include "sheet/html_sheet.h"
 #include "sheet/json_sheet.h"
 #include "sheet/svg_sketch.h"
-#include "sheet/xlsx_sheet.h"
+#include "xlsx/xlsx_sheet.h"
 
 namespace traverse {
 

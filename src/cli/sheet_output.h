@@ -17,7 +17,7 @@
 #include "book/sheet_table.h"
 #include "sheet/output_formats.h"  // the formats by extension, their writers and capacity
 #include "sheet/text_sheet.h"
-#include "sheet/xlsx_sheet.h"
+#include "xlsx/xlsx_sheet.h"
 
 namespace traverse {
 

@@ -1,4 +1,4 @@
-#include "book/traverse_forms.h"
+#include "survey/traverse_forms.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

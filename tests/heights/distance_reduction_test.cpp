@@ -1,4 +1,4 @@
-#include "book/distance_reduction.h"
+#include "survey/distance_reduction.h"
 
 #include <GeographicLib/Geocentric.hpp>
 #include <GeographicLib/Geodesic.hpp>

@@ -1,4 +1,4 @@
-#include "book/height_closure.h"
+#include "survey/height_closure.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "book/height_closure.h"
+#include "survey/height_closure.h"
 #include "rigorous/least_squares.h"
 #include "rigorous/rigorous_failure.h"
 #include "book/messages.h"

@@ -28,7 +28,7 @@
 #include "sheet/json_sheet.h"
 #include "sheet/point_schema.h"
 #include "sheet/text_sheet.h"
-#include "sheet/xlsx_sheet.h"
+#include "xlsx/xlsx_sheet.h"
 #include "sheet_test_support.h"
 
 namespace traverse::test {

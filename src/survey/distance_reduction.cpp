@@ -1,4 +1,4 @@
-#include "book/distance_reduction.h"
+#include "survey/distance_reduction.h"
 
 #include <cmath>
 #include <string>

@@ -1,4 +1,4 @@
-#include "book/traverse_forms.h"
+#include "survey/traverse_forms.h"
 
 #include <cmath>
 #include <string>
@@ -7,7 +7,7 @@
 #include "adjust/coordinates.h"
 #include "adjust/traverse_record.h"
 #include "base/run_failure.h"
-#include "book/known_points.h"
+#include "survey/known_points.h"
 
 namespace traverse {
 namespace {

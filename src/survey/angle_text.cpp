@@ -1,4 +1,4 @@
-#include "book/angle_text.h"
+#include "survey/angle_text.h"
 
 #include <array>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "book/trig_heights.h"
+#include "survey/trig_heights.h"
 
 #include <cmath>
 #include <string>

@@ -1,4 +1,4 @@
-#include "book/known_points.h"
+#include "survey/known_points.h"
 
 #include <cmath>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "sheet/xlsx_check.h"
+#include "xlsx/xlsx_check.h"
 
 #include <zlib.h>
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "book/trig_heights.h"
+#include "survey/trig_heights.h"
 
 namespace traverse {
 

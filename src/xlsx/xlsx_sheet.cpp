@@ -1,4 +1,4 @@
-#include "sheet/xlsx_sheet.h"
+#include "xlsx/xlsx_sheet.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,7 +14,7 @@
 #include "sheet/markup_text.h"
 #include "sheet/palette.h"
 #include "sheet/sheet_document.h"
-#include "sheet/xlsx_check.h"
+#include "xlsx/xlsx_check.h"
 
 namespace traverse {
 namespace {
