@@ -36,6 +36,45 @@ std::string QuoteTyped(std::string_view typed) {
   return quoted + "”";
 }
 
+std::string QuoteName(std::string_view typed) {
+  std::string clean;
+  bool bidi = false;
+  std::size_t openIsolates = 0;
+  for (std::size_t i = 0; i < typed.size();) {
+    const Utf8Char u = DecodeUtf8(typed, i);
+    const std::size_t step = u.length == 0 ? 1 : u.length;
+    const char32_t c = u.code_point;
+    const bool control = u.length != 0 && (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029);
+    if (u.length != 0 && ((c >= 0x202A && c <= 0x202E) || c == 0x200E || c == 0x200F)) bidi = true;
+    if (u.length != 0 && c >= 0x2066 && c <= 0x2068) {
+      bidi = true;
+      ++openIsolates;
+    }
+    if (control || (u.length != 0 && c == 0x2069 && openIsolates == 0)) {
+      clean += ' ';
+    } else {
+      if (u.length != 0 && c == 0x2069) {
+        bidi = true;
+        --openIsolates;
+      }
+      clean.append(typed, i, step);
+    }
+    i += step;
+  }
+  if (!bidi) return QuoteTyped(clean);
+  // Cut first, then close: a cut name must not leave an isolate open.
+  std::string quoted = QuoteTyped(clean);
+  std::string inner = quoted.substr(std::string("“").size(), quoted.size() - 2 * std::string("“").size());
+  std::size_t open = 0;
+  for (std::size_t i = 0; i < inner.size(); i += Utf8Step(inner, i)) {
+    const char32_t c = DecodeUtf8(inner, i).code_point;
+    if (c >= 0x2066 && c <= 0x2068) ++open;
+    if (c == 0x2069 && open > 0) --open;
+  }
+  for (; open > 0; --open) inner += "\u2069";
+  return "“\u2068" + inner + "\u2069”";
+}
+
 RunFailure TypeMismatch(std::string_view what, std::string_view typed) {
   if (typed.empty()) {
     return WithAdvice(Join({"类型不匹配：", what, "应为数值，输入的却是空白（未输入或按了取消）。"}));

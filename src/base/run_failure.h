@@ -50,5 +50,11 @@ double FiniteOnSide(double value, std::string_view what, std::size_t k);
 // The typed text as the message quotes it: at most 40 characters, so that an
 // answer of thousands of characters still gives a readable message box.
 std::string QuoteTyped(std::string_view typed);
+// QuoteTyped for a name the sheet's programs quote in a message: line and
+// other controls (C0, C1, U+2028, U+2029) become spaces, and a name holding a
+// bidirectional mark is isolated (U+2068 … U+2069, its own isolates closed,
+// a stray U+2069 a space) so that it cannot turn the rest of the sentence
+// around ("第 13 行" shown as "行 31"). The window keeps QuoteTyped.
+std::string QuoteName(std::string_view typed);
 
 }  // namespace traverse

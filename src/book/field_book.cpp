@@ -33,7 +33,7 @@ std::string SpacedAfterLatin(const std::string& name) {
 
 // At most 40 characters of a cell, so that a huge field gives a short message.
 std::string Quote(std::string_view text) {
-  return text.empty() ? std::string("空白") : QuoteTyped(text);
+  return text.empty() ? std::string("空白") : QuoteName(text);
 }
 
 // "U+FFFE": how a character without a face is named in a message.

@@ -142,7 +142,7 @@ std::vector<FieldBookWarning> CheckFieldBook(const FieldBook& book) {
       if (!fresh) {
         const FieldBookStation& first = book.stations[it->second];
         out.push_back({FieldBookRow::kStation, k, FieldBookCell::kName,
-                       "点号" + QuoteTyped(s.name) + "用了两次，第一次在" +
+                       "点号" + QuoteName(s.name) + "用了两次，第一次在" +
                            (first.line > 0 ? "第 " + Count(first.line) + " 行" : "测站 " + Count(it->second + 1))});
       }
     }

@@ -18,7 +18,7 @@ std::optional<Kind> KindOfText(std::string_view t) {
 }
 
 std::string Quote(std::string_view text) {
-  return text.empty() ? std::string("空白") : QuoteTyped(text);
+  return text.empty() ? std::string("空白") : QuoteName(text);
 }
 
 using Problem = std::optional<HeightRowProblem>;

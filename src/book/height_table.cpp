@@ -87,7 +87,7 @@ std::optional<HeightTable> ComputeHeightTable(const HeightRows& rows,
   for (const DhRow& row : rows.dh) {
     const long long s = index.Of(row.from, row.to);
     if (s == 0) {
-      throw FailureOf({LineText(row.line), "的高差：", QuoteTyped(row.from), " 与 ", QuoteTyped(row.to),
+      throw FailureOf({LineText(row.line), "的高差：", QuoteName(row.from), " 与 ", QuoteName(row.to),
                        " 不是导线上相邻的两点"});
     }
     const auto k = static_cast<std::size_t>(std::llabs(s));
@@ -98,8 +98,8 @@ std::optional<HeightTable> ComputeHeightTable(const HeightRows& rows,
   for (const TrigRow& row : rows.trig) {
     const long long s = index.Of(row.from, row.to);
     if (s == 0) {
-      throw FailureOf({LineText(row.line), "的三角高程：", QuoteTyped(row.from), " 与 ",
-                       QuoteTyped(row.to), " 不是导线上相邻的两点"});
+      throw FailureOf({LineText(row.line), "的三角高程：", QuoteName(row.from), " 与 ",
+                       QuoteName(row.to), " 不是导线上相邻的两点"});
     }
     const TrigHeight h = ComputeTrigHeight(ObservationOf(row), t.refraction, LineText(row.line) + "的三角高程");
     HeightTableSide& side = t.sides[static_cast<std::size_t>(std::llabs(s)) - 1];

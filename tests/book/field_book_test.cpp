@@ -309,8 +309,9 @@ TEST(FieldBook, RightAnglesGiveTheSameTableAsTheirLeftAngles) {
 TEST(FieldBook, WarningsNameTheirPlaceAndChangeNothing) {
   // The hand-checked 二级 book of tests/data/sheet-small.csv: fβ = -10″.
   const auto book = [](const std::string& a, const std::string& s1, const std::string& s2,
-                       const std::string& tb = "180.0010", const std::string& p1 = "导1") {
-    return "start,1000,1000,0.0000\nend,950.010,1099.980," + tb + "\nstation,A," + a + "," + s1 +
+                       const std::string& tb = "180.0010", const std::string& p1 = "导1",
+                       const std::string& a_name = "A") {
+    return "start,1000,1000,0.0000\nend,950.010,1099.980," + tb + "\nstation," + a_name + "," + a + "," + s1 +
            "\nstation," + p1 + ",270.0000," + s2 + "\nstation,B,180.0000\n";
   };
   const struct {
@@ -325,6 +326,12 @@ TEST(FieldBook, WarningsNameTheirPlaceAndChangeNothing) {
       {book("90", "-100", "50"), {"文件 book.csv 第 3 行第 4 列：边长“-100”是负数。"}},
       {book("90", "100", "50000"), {"文件 book.csv 第 4 行第 4 列：边长“50000”超过 10 千米：是否多打了一位，或把毫米当成了米。"}},
       {book("90", "100", "50", "180.0010", "A"), {"文件 book.csv 第 4 行第 2 列：点号“A”用了两次，第一次在第 3 行。"}},
+      // A name used twice that turns text around stays inside its own isolate,
+      // and a line control in it is a space, so the place after it reads as written.
+      {book("90", "100", "50", "180.0010", "A\u202Egnp", "A\u202Egnp"),
+       {"文件 book.csv 第 4 行第 2 列：点号“\u2068A\u202Egnp\u2069”用了两次，第一次在第 3 行。"}},
+      {book("90", "100", "50", "180.0010", "P\u00851", "P\u00851"),
+       {"文件 book.csv 第 4 行第 2 列：点号“P 1”用了两次，第一次在第 3 行。"}},
       {book("90", "100", "50", "180.0070"), {"文件 book.csv 第 2 行第 4 列：闭合点 B 的外方位角 TB“180.0070”的秒是 70，秒应小于 60（DDD.MMSS：度、两位分、两位秒）。"}},
       // TB taken from B back toward its last station.
       {book("90", "100", "50", "0.0010"),
