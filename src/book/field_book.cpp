@@ -203,6 +203,7 @@ class Reader {
 
   // A cell that holds another separator was most likely two cells.
   void CheckSeparators(std::size_t column) const {
+    if (column == 0 || column > cells_.size()) return;  // a missing cell holds no separator
     const Cell& cell = cells_[column - 1];
     if (cell.quoted) return;
     const char* other = OtherSeparatorIn(cell.text, separator_);
