@@ -58,11 +58,16 @@ std::string WithoutWindowAdvice(const std::string& message) { return message.sub
 EditBook BookOf(const json& j) {
   EditBook book;
   for (std::size_t i = 0; i < kKnownFields; ++i) book.known[i] = j.at("known").at(i).get<std::string>();
-  book.grade = j.value("grade", "");
-  book.sigma_angle = j.value("sigma_angle", "");
-  book.sigma_distance = j.value("sigma_distance", "");
-  book.map_scale = j.value("map_scale", "");
-  book.blunders = j.value("blunders", false);
+  // The page's fields by the settings table's keys; an empty one is unset.
+  const auto take = [&](const char* field, const char* key) {
+    const std::string text = j.value(field, "");
+    if (!text.empty()) book.settings[key] = text;
+  };
+  take("grade", "grade");
+  take("sigma_angle", "sigma-angle");
+  take("sigma_distance", "sigma-distance");
+  take("map_scale", "scale");
+  if (j.value("blunders", false)) book.settings["blunders"] = "总是列出";
   book.angle_kind = j.value("right", false) ? AngleKind::kRight : AngleKind::kLeft;
   book.head_comments = j.value("head", std::vector<std::string>());
   std::vector<EditRow> rows;
@@ -83,11 +88,11 @@ json JsonOf(const EditBook& book) {
   for (const EditRow& r : book.rows)
     rows.push_back({r.cells[0], r.cells[1], r.cells[2], r.cells[3], r.comments});
   return {{"known", book.known},
-          {"grade", book.grade},
-          {"sigma_angle", book.sigma_angle},
-          {"sigma_distance", book.sigma_distance},
-          {"map_scale", book.map_scale},
-          {"blunders", book.blunders},
+          {"grade", book.SettingOf("grade")},
+          {"sigma_angle", book.SettingOf("sigma-angle")},
+          {"sigma_distance", book.SettingOf("sigma-distance")},
+          {"map_scale", book.SettingOf("scale")},
+          {"blunders", !book.SettingOf("blunders").empty() && book.SettingOf("blunders") != "需要时列出"},
           {"right", book.angle_kind == AngleKind::kRight},
           {"head", book.head_comments},
           {"rows", rows}};

@@ -48,6 +48,9 @@ expected_files() {  # relative to the prefix
   echo libexec/traverse-adjust/traverse-sheet-pdf
   echo share/doc/traverse-adjust/changelog.gz
   echo share/doc/traverse-adjust/copyright
+  # The user guide and its pictures, which traverse-book opens on F1.
+  echo share/doc/traverse-adjust/user-guide.zh-CN.md
+  (cd "$root/docs" && find guide -type f) | sed 's|^|share/doc/traverse-adjust/|'
 }
 
 # Exactly these files: a stray header, library or test program is a fault too.
