@@ -7,6 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
+repo=$PWD  # root is taken for other trees below
 build=$(realpath "${1:-build}")
 
 fail() {
@@ -50,7 +51,7 @@ expected_files() {  # relative to the prefix
   echo share/doc/traverse-adjust/copyright
   # The user guide and its pictures, which traverse-book opens on F1.
   echo share/doc/traverse-adjust/user-guide.zh-CN.md
-  (cd "$root/docs" && find guide -type f) | sed 's|^|share/doc/traverse-adjust/|'
+  (cd "$repo/docs" && find guide -type f) | sed 's|^|share/doc/traverse-adjust/|'
 }
 
 # Exactly these files: a stray header, library or test program is a fault too.

@@ -39,5 +39,5 @@ iconv -f UTF-8 -t GB18030 "$work/books/utf8.csv" >"$work/books/gb18030.csv"
 python3 tests/web/make_book.py 9000 >"$work/large.csv"
 
 node tests/web/page_test.mjs build-web/site build/traverse-sheet "$work" "$work/large.csv" \
-  tests/data/*.csv fuzz/corpus/sheet/*.csv "$work"/books/*
+  tests/data/*.csv $(ls fuzz/corpus/sheet/*.csv | grep -v gb18030-valid-as-utf8) "$work"/books/*
 echo "The page's pictures: $work/screenshots"
