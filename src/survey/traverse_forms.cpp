@@ -90,6 +90,21 @@ void CorrectEach(FormResult& r, std::size_t first, std::size_t last, double corr
   }
 }
 
+// The increments from the azimuths, the closure on B in the order the window
+// sums it, and its distribution over the sides.
+void CloseOnB(const FormObservations& obs, FormResult& r, const char* fx_what, const char* fy_what) {
+  const std::size_t n = r.sides;
+  Increments(obs, r);
+  double sum_dx = 0, sum_dy = 0;
+  for (std::size_t k = 1; k <= n; ++k) {
+    sum_dx += r.dx[k];
+    sum_dy += r.dy[k];
+  }
+  r.fx = Finite((obs.xa + sum_dx) - obs.xb, fx_what);
+  r.fy = Finite((obs.ya + sum_dy) - obs.yb, fy_what);
+  Distribute(obs, r);
+}
+
 void Connecting(const FormObservations& obs, FormResult& r) {
   const std::size_t n = r.sides;
   r.azimuth_deg.resize(n + 2);
@@ -108,15 +123,7 @@ void Connecting(const FormObservations& obs, FormResult& r) {
   }
   r.azimuth_deg[n + 1] =
       NormalizeAzimuth((r.azimuth_deg[n] + r.corrected_angle_deg[n]) - 180);
-  Increments(obs, r);
-  double sum_dx = 0, sum_dy = 0;
-  for (std::size_t k = 1; k <= n; ++k) {
-    sum_dx += r.dx[k];
-    sum_dy += r.dy[k];
-  }
-  r.fx = Finite((obs.xa + sum_dx) - obs.xb, "角度配赋后的纵坐标闭合差");
-  r.fy = Finite((obs.ya + sum_dy) - obs.yb, "角度配赋后的横坐标闭合差");
-  Distribute(obs, r);
+  CloseOnB(obs, r, "角度配赋后的纵坐标闭合差", "角度配赋后的横坐标闭合差");
 }
 
 void Closed(const FormObservations& obs, FormResult& r) {
@@ -157,15 +164,7 @@ void StartOriented(const FormObservations& obs, FormResult& r) {
   for (std::size_t k = 1; k <= n; ++k) {
     r.azimuth_deg[k] = Propagated(r.azimuth_deg[k - 1], r.corrected_angle_deg[k - 1], k);
   }
-  Increments(obs, r);
-  double sum_dx = 0, sum_dy = 0;
-  for (std::size_t k = 1; k <= n; ++k) {
-    sum_dx += r.dx[k];
-    sum_dy += r.dy[k];
-  }
-  r.fx = Finite((obs.xa + sum_dx) - obs.xb, "纵坐标闭合差");
-  r.fy = Finite((obs.ya + sum_dy) - obs.yb, "横坐标闭合差");
-  Distribute(obs, r);
+  CloseOnB(obs, r, "纵坐标闭合差", "横坐标闭合差");
 }
 
 void Open(const FormObservations& obs, FormResult& r) {
