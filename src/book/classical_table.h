@@ -8,24 +8,20 @@
 
 namespace traverse {
 
+// One point of the table: a million of them are held while the sheet is
+// written, so only what is not derivable is kept here. A station's remark and
+// typed right angle sit in SheetTable (kept only where a book has them), the
+// angle correction, the same for every angle, in SheetSummary.
 struct SheetPoint {
   std::string name;
-  std::string remark;               // the field book's remark, as written
-  // The left turning angle as typed (DDD.MMSS); in a book of right angles the
-  // text formed from the right angle (LeftAngleOfRight), which stays beside it.
-  std::string angle_typed;
-  std::string right_angle_typed;    // empty in a book of left angles
-  double angle_observed_deg = 0;    // ToDecimalDegrees of angle_typed
-  double angle_correction_sec = 0;  // the same for every angle: -fb / (N + 1)
+  double angle_observed_deg = 0;    // ToDecimalDegrees of the left angle as typed
   double angle_adjusted_deg = 0;    // the window's corrected angle
 
-  // The side leading to this point; false for point 0 (A), whose side fields
-  // stay 0 and are shown empty.
-  bool has_side = false;
+  // The side leading to this point; point 0 (A) has none, its side fields
+  // stay 0 and are shown empty. Its vx, vy: VxMm, VyMm.
   double azimuth_deg = 0;           // corrected azimuth of the side
   double side_m = 0;
   double dx_m = 0, dy_m = 0;        // increments from the corrected azimuth
-  double vx_mm = 0, vy_mm = 0;      // (adjusted - computed) × 1000
   double dx_adjusted_m = 0, dy_adjusted_m = 0;  // side × (cos a + vx per metre)
 
   double x_m = 0, y_m = 0;  // adjusted; A and B are the known values
@@ -39,12 +35,14 @@ struct SheetSummary {
   double azimuth_out_of_b_deg = 0;    // computed outward azimuth at B, before correction
   double xa_m = 0, ya_m = 0, xb_m = 0, yb_m = 0;
 
+  double angle_correction_sec = 0;     // the same for every angle: -fb / (N + 1)
   double sum_angles_observed_deg = 0;  // Σβ observed
   double sum_angles_adjusted_deg = 0;  // Σβ adjusted
   double total_length_m = 0;           // ΣS = [S]
   double sum_dx_m = 0, sum_dy_m = 0;   // ΣΔx, ΣΔy (computed increments)
   double sum_dx_adjusted_m = 0, sum_dy_adjusted_m = 0;
 
+  double vx_per_metre = 0, vy_per_metre = 0;  // the closure distributed per metre of side
   double fb_sec = 0;
   double fx_before_mm = 0, fy_before_mm = 0;  // first pass, before the angle correction
   double fx_after_mm = 0, fy_after_mm = 0;    // after it; what is distributed
@@ -60,5 +58,10 @@ struct SheetSummary {
   std::string total_length_text; // kTotalLengthField, "…米"
   std::string relative_text;     // kRelativeClosureField, "1/…" or "1/∞"
 };
+
+// A side's share of the closure, (adjusted - computed) × 1000, as the window
+// computes it; 0 at A.
+inline double VxMm(const SheetPoint& p, const SheetSummary& s) { return p.side_m * s.vx_per_metre * 1000; }
+inline double VyMm(const SheetPoint& p, const SheetSummary& s) { return p.side_m * s.vy_per_metre * 1000; }
 
 }  // namespace traverse

@@ -101,6 +101,9 @@ void CheckAngleText(const std::string& text, const std::string& what, FieldBookR
                     std::size_t station, FieldBookCell cell, std::vector<FieldBookWarning>& out) {
   PackedAngle a;
   if (!Packed(text, a)) return;
+  // |x| ≥ 360 exactly when its whole degrees are.
+  const bool large = a.degrees.size() > 3 || std::stoi(a.degrees) >= 360;
+  if (a.minutes < 60 && a.seconds < 60 && !large) return;  // a million good angles build no text
   const std::string quoted = what + QuoteTyped(text);
   if (a.minutes >= 60) {
     out.push_back({row, station, cell, quoted + "的分是 " + TwoDigits(a.minutes) + "，分应小于 60（DDD.MMSS：度、两位分、两位秒）"});
@@ -108,8 +111,7 @@ void CheckAngleText(const std::string& text, const std::string& what, FieldBookR
   if (a.seconds >= 60) {
     out.push_back({row, station, cell, quoted + "的秒是 " + TwoDigits(a.seconds) + "，秒应小于 60（DDD.MMSS：度、两位分、两位秒）"});
   }
-  // |x| ≥ 360 exactly when its whole degrees are.
-  if (a.degrees.size() > 3 || std::stoi(a.degrees) >= 360) {
+  if (large) {
     out.push_back({row, station, cell, quoted + "不小于 360°"});
   }
 }
@@ -149,7 +151,7 @@ std::vector<FieldBookWarning> CheckFieldBook(const FieldBook& book) {
     CheckAngleText(s.angle, angle, FieldBookRow::kStation, k, FieldBookCell::kAngle, out);
     if (s.side.empty()) continue;
     const NumberReading side = ReadNumber(s.side);
-    if (side.kind != TextKind::kNumber) continue;
+    if (side.kind != TextKind::kNumber || (side.value > 0 && side.value <= kLongestSideM)) continue;
     const std::string quoted = "边长" + QuoteTyped(s.side);
     if (side.value == 0) {
       out.push_back({FieldBookRow::kStation, k, FieldBookCell::kSide, quoted + "为零"});

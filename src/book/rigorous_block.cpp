@@ -26,7 +26,7 @@ RigorousBlock Adjust(const std::vector<SheetPoint>& points, const SheetSummary& 
   ReserveLarge(input.Y0, n + 1);
   for (const SheetPoint& p : points) {
     input.AngleDeg.push_back(p.angle_observed_deg);
-    if (p.has_side) input.SideM.push_back(p.side_m);
+    if (&p != &points.front()) input.SideM.push_back(p.side_m);
     input.X0.push_back(p.x_m);
     input.Y0.push_back(p.y_m);
   }

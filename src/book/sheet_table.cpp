@@ -53,18 +53,13 @@ void FillTable(TraverseRecord& r, const std::vector<double>& observed, FieldCapt
   for (std::size_t k = 0; k <= n; ++k) {
     SheetPoint& p = table.points.emplace_back();
     p.name = std::move(r.PointName[k]);
-    p.angle_typed = std::move(r.TurnAngleTyped[k]);
-    if (!remarks.empty()) p.remark = std::move(remarks[k]);
-    if (!rights.empty()) p.right_angle_typed = std::move(rights[k]);
     p.angle_observed_deg = observed[k];
-    p.angle_correction_sec = r.AngleCorrection;
     p.angle_adjusted_deg = r.TurnAngle[k];
     s.sum_angles_observed_deg += observed[k];
     s.sum_angles_adjusted_deg += r.TurnAngle[k];
     p.x_m = r.CoordX[k];
     p.y_m = r.CoordY[k];
     if (k == 0) continue;
-    p.has_side = true;
     p.side_m = SideLengthValue(r, k);
     p.azimuth_deg = r.Azimuth[k];
     p.dx_m = r.DeltaX[k];
@@ -73,11 +68,14 @@ void FillTable(TraverseRecord& r, const std::vector<double>& observed, FieldCapt
     const AdjustedIncrement d = AdjustedIncrementOf(r, k);
     p.dx_adjusted_m = d.dx;
     p.dy_adjusted_m = d.dy;
-    p.vx_mm = p.side_m * r.VxPerMetre * 1000;
-    p.vy_mm = p.side_m * r.VyPerMetre * 1000;
     s.sum_dx_adjusted_m += p.dx_adjusted_m;
     s.sum_dy_adjusted_m += p.dy_adjusted_m;
   }
+  table.remarks = std::move(remarks);
+  table.right_angles_typed = std::move(rights);
+  s.angle_correction_sec = r.AngleCorrection;
+  s.vx_per_metre = r.VxPerMetre;
+  s.vy_per_metre = r.VyPerMetre;
   s.total_length_m = r.TotalLength;
   s.sum_dx_m = r.SumDeltaX;
   s.sum_dy_m = r.SumDeltaY;
@@ -270,8 +268,8 @@ void ComputeHeights(SheetBuild& b) {
   lent.names.reserve(table.points.size());
   sides.reserve(table.points.size() - 1);
   for (SheetPoint& p : table.points) {
+    if (!lent.names.empty()) sides.push_back(p.side_m);
     lent.names.push_back(std::move(p.name));
-    if (p.has_side) sides.push_back(p.side_m);
   }
   try {
     table.heights = ComputeHeightTable(rows, lent.names, sides, b.options.heights);

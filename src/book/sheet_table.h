@@ -52,6 +52,10 @@ struct SheetNotes {
 
 struct SheetTable {
   std::vector<SheetPoint> points;  // N + 1 entries, A first, B last
+  // Per point, as written, and only when the book has them (empty vectors
+  // otherwise): a million empty strings would cost 32 MB each.
+  std::vector<std::string> remarks;             // when any station has a remark
+  std::vector<std::string> right_angles_typed;  // in a book of right angles
   SheetNotes notes;
   SheetSummary summary;
   std::optional<SheetVerdict> verdict;  // with --grade
@@ -69,6 +73,16 @@ struct SheetTable {
   std::vector<ReducedSide> reductions;
   ReductionSettings reduction_settings;
 };
+
+// Point k's remark and typed right angle; empty where there is none.
+inline const std::string& RemarkOf(const SheetTable& table, std::size_t k) {
+  static const std::string kNone;
+  return k < table.remarks.size() ? table.remarks[k] : kNone;
+}
+inline const std::string& RightAngleTypedOf(const SheetTable& table, std::size_t k) {
+  static const std::string kNone;
+  return k < table.right_angles_typed.size() ? table.right_angles_typed[k] : kNone;
+}
 
 // The whole computation: the book's settings under `options` (a value set
 // there wins, and notes.settings says so), the window's functions in the

@@ -65,16 +65,20 @@ void WriteCsvSheet(const SheetTable& table, std::ostream& out, const WriteProgre
       for (std::size_t c = 0; c < columns.size(); ++c) {
         const PointColumn& column = columns[c];
         if (c > 0) rows.Append(',');
-        if (column.text) {
-          const std::string& name = p.*column.text;
-          if (column.text == &SheetPoint::right_angle_typed || !NameNeedsCleaning(name)) {
+        if (column.text != PointTextKind::kNone) {
+          const std::string& name = PointTextAsHeld(table, column, k);
+          if (column.text == PointTextKind::kRightAngle || !NameNeedsCleaning(name)) {
             Name(rows, name);
           } else {
             Name(rows, IsolatedName(name));
           }
-        } else if (column.on_side && !p.has_side) {
+        } else if (column.on_side && k == 0) {
         } else if (column.classical) {
           Number(rows, p.*column.classical);
+        } else if (column.each) {
+          Number(rows, table.summary.*column.each);
+        } else if (column.derived) {
+          Number(rows, column.derived(p, table.summary));
         } else if (column.rigorous && rigorous) {
           Number(rows, rigorous[k].*column.rigorous);
         } else if (const std::optional<double> v = column.rigorous ? std::nullopt : PointValue(table, column, k)) {

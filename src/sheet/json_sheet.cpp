@@ -181,7 +181,7 @@ Json Summary(const SheetTable& table) {
   j["f_mm"] = NumberOrNull(s.f_mm);
   if (table.heights) j["heights"] = HeightSummary(*table.heights, table);
   j["angle_correction_sec"] =
-      table.points.empty() ? Json(nullptr) : Json(table.points[0].angle_correction_sec);
+      table.points.empty() ? Json(nullptr) : Json(s.angle_correction_sec);
   j["sum_angles_observed_deg"] = NumberOrNull(s.sum_angles_observed_deg);
   j["sum_angles_adjusted_deg"] = NumberOrNull(s.sum_angles_adjusted_deg);
   j["sum_dx_m"] = s.sum_dx_m;
@@ -273,17 +273,21 @@ void WriteJsonSheet(const SheetTable& table, std::ostream& out, const WriteProgr
       for (std::size_t i = 0; i < columns.size(); ++i) {
         const PointColumn& column = columns[i];
         points.Append(keys[i]);
-        if (column.text) {
-          const std::string& name = p.*column.text;
-          if (column.text == &SheetPoint::right_angle_typed || !NameNeedsCleaning(name)) {
+        if (column.text != PointTextKind::kNone) {
+          const std::string& name = PointTextAsHeld(table, column, k);
+          if (column.text == PointTextKind::kRightAngle || !NameNeedsCleaning(name)) {
             String(points, name);
           } else {
             String(points, IsolatedName(name));
           }
-        } else if (column.on_side && !p.has_side) {
+        } else if (column.on_side && k == 0) {
           points.Append("null");
         } else if (column.classical) {
           Number(points, p.*column.classical);
+        } else if (column.each) {
+          Number(points, table.summary.*column.each);
+        } else if (column.derived) {
+          Number(points, column.derived(p, table.summary));
         } else if (column.rigorous && rigorous) {
           Number(points, rigorous[k].*column.rigorous);
         } else if (const std::optional<double> v = column.height || column.height_side

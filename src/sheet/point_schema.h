@@ -12,15 +12,21 @@
 
 namespace traverse {
 
+// Where a text column's texts are: the point's name, or the table's
+// remarks and typed right angles.
+enum class PointTextKind { kNone, kName, kRemark, kRightAngle };
+
 struct PointColumn {
   const char* key;                              // CSV header name and JSON key
   double SheetPoint::*classical = nullptr;      // a classical value
   double RigorousPoint::*rigorous = nullptr;    // a least-squares value
-  std::string SheetPoint::*text = nullptr;      // a text: the name, a remark
+  PointTextKind text = PointTextKind::kNone;    // a text: the name, a remark
   bool on_side = false;                         // a side's value: none at A
   bool json_only = false;                       // not a CSV column
   double HeightTablePoint::*height = nullptr;   // a value of the 高程计算表
   double HeightTableSide::*height_side = nullptr;  // the same of a side
+  double SheetSummary::*each = nullptr;         // the same at every point, kept once
+  double (*derived)(const SheetPoint&, const SheetSummary&) = nullptr;  // computed from both
 };
 
 // The columns of this table's points in their order: the name and the
@@ -38,6 +44,9 @@ std::string CsvHeader(const std::vector<PointColumn>& columns);
 // a double is returned as it is: each writer says how it shows one.
 std::optional<double> PointValue(const SheetTable& table, const PointColumn& column,
                                  std::size_t k);
+
+// Point k's text in a text column as it is held.
+const std::string& PointTextAsHeld(const SheetTable& table, const PointColumn& column, std::size_t k);
 
 // Point k's text in a text column, names and remarks bidi-isolated
 // (IsolatedName), the typed right angle as typed.

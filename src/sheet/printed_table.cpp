@@ -65,7 +65,7 @@ PrintedTable::PrintedTable(const SheetTable& table) : table_(table) {
            Fits(s.tb_deg, kLargestDegrees);
   for (const SheetPoint& p : table.points) {
     if (!whole_) break;
-    for (const double deg : {p.angle_observed_deg, p.azimuth_deg, p.angle_correction_sec / 3600}) {
+    for (const double deg : {p.angle_observed_deg, p.azimuth_deg, table.summary.angle_correction_sec / 3600}) {
       whole_ = whole_ && Fits(deg, kLargestDegrees);
     }
     for (const double m : {p.side_m, p.dx_m, p.dy_m, p.x_m, p.y_m}) {
@@ -91,13 +91,13 @@ PrintedPoint PrintedTable::Point(std::size_t k) const {
   // The angle that turns one printed azimuth into the next, as near the
   // computed correction as whole turns allow.
   const long long raw = Azimuth(k + 1) - Azimuth(k) + kHalfCircle - q.angle_observed;
-  const long long computed = std::llround(p.angle_correction_sec * 10);
+  const long long computed = std::llround(table_.summary.angle_correction_sec * 10);
   const long long turns = std::llround(static_cast<double>(raw - computed) / kFullCircle);
   q.angle_correction = raw - turns * kFullCircle;
   q.angle_adjusted = q.angle_observed + q.angle_correction;
   q.x = Millimetres(p.x_m);
   q.y = Millimetres(p.y_m);
-  if (!p.has_side) return q;
+  if (k == 0) return q;
   const SheetPoint& before = table_.points[k - 1];
   q.azimuth = Azimuth(k);
   q.side = Millimetres(p.side_m);

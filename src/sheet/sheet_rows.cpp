@@ -96,10 +96,9 @@ const char* const kRoundingNote =
 SheetRows::SheetRows(const SheetTable& table)
     : table_(table), printed_(table), right_(table.notes.right_angles) {
   if (printed_.whole()) return;
-  for (const SheetPoint& p : table.points) {
-    if (!p.has_side) continue;
-    sum_vx_mm_ += p.vx_mm;
-    sum_vy_mm_ += p.vy_mm;
+  for (std::size_t k = 1; k < table.points.size(); ++k) {
+    sum_vx_mm_ += VxMm(table.points[k], table.summary);
+    sum_vy_mm_ += VyMm(table.points[k], table.summary);
   }
 }
 
@@ -166,7 +165,7 @@ SheetRowKind SheetRows::FillEach(std::size_t r, SheetRow& row) const {
     const double sign = right_ ? -1 : 1;
     row[0] = "Σ";
     row[1] = DmsText(turns + sign * s.sum_angles_observed_deg);
-    row[2] = SecondsText(sign * table_.points[0].angle_correction_sec * static_cast<double>(n + 1), 1);
+    row[2] = SecondsText(sign * s.angle_correction_sec * static_cast<double>(n + 1), 1);
     row[3] = DmsText(turns + sign * s.sum_angles_adjusted_deg);
     row[5] = MetresText(s.total_length_m);
     row[6] = MetresText(s.sum_dx_m);
@@ -183,7 +182,7 @@ SheetRowKind SheetRows::FillEach(std::size_t r, SheetRow& row) const {
     const double sign = right_ ? -1 : 1;
     row[0] = IsolatedName(p.name);
     row[1] = DmsText(turn + sign * p.angle_observed_deg);
-    row[2] = SecondsText(sign * p.angle_correction_sec, 1);
+    row[2] = SecondsText(sign * table_.summary.angle_correction_sec, 1);
     row[3] = DmsText(turn + sign * p.angle_adjusted_deg);
     row[12] = CoordinateText(p.x_m);
     row[13] = CoordinateText(p.y_m);
@@ -194,8 +193,8 @@ SheetRowKind SheetRows::FillEach(std::size_t r, SheetRow& row) const {
   row[5] = MetresText(p.side_m);
   row[6] = MetresText(p.dx_m);
   row[7] = MetresText(p.dy_m);
-  row[8] = MillimetresText(p.vx_mm, 1);
-  row[9] = MillimetresText(p.vy_mm, 1);
+  row[8] = MillimetresText(VxMm(p, table_.summary), 1);
+  row[9] = MillimetresText(VyMm(p, table_.summary), 1);
   row[10] = MetresText(p.dx_adjusted_m);
   row[11] = MetresText(p.dy_adjusted_m);
   return SheetRowKind::kSide;
@@ -385,8 +384,8 @@ std::vector<SheetLine> RigorousLines(const SheetTable& t) {
 std::vector<std::string> NoteLines(const SheetTable& t) {
   const SheetNotes& notes = t.notes;
   std::vector<std::string> lines;
-  const bool remarks = std::any_of(t.points.begin(), t.points.end(),
-                                   [](const SheetPoint& p) { return !p.remark.empty(); });
+  const bool remarks = std::any_of(t.remarks.begin(), t.remarks.end(),
+                                   [](const std::string& remark) { return !remark.empty(); });
   const bool plain = (notes.encoding.empty() || notes.encoding == "UTF-8") && !notes.right_angles &&
                      notes.warnings.empty() && notes.settings.empty() && !remarks;
   if (plain) return lines;
@@ -395,10 +394,12 @@ std::vector<std::string> NoteLines(const SheetTable& t) {
                       ? "观测角：右角（表中观测角、改正数和改正后角值均为右角；推算方位角时换为左角 = 360° - 右角）"
                       : "观测角：左角");
   if (notes.right_angles) {
-    for (const SheetPoint& p : t.points) lines.push_back("右角 " + IsolatedName(p.name) + "：" + p.right_angle_typed);
+    for (std::size_t k = 0; k < t.points.size(); ++k) {
+      lines.push_back("右角 " + IsolatedName(t.points[k].name) + "：" + RightAngleTypedOf(t, k));
+    }
   }
-  for (const SheetPoint& p : t.points) {
-    if (!p.remark.empty()) lines.push_back("备注 " + IsolatedName(p.name) + "：" + IsolatedName(p.remark));
+  for (std::size_t k = 0; k < t.remarks.size() && k < t.points.size(); ++k) {
+    if (!t.remarks[k].empty()) lines.push_back("备注 " + IsolatedName(t.points[k].name) + "：" + IsolatedName(t.remarks[k]));
   }
   for (const std::string& w : notes.warnings) lines.push_back("警告：" + w);
   for (const std::string& s : notes.settings) lines.push_back("设置：" + s);

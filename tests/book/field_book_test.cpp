@@ -295,13 +295,12 @@ TEST(FieldBook, RightAnglesGiveTheSameTableAsTheirLeftAngles) {
   EXPECT_TRUE(r.notes.right_angles);
   ASSERT_EQ(r.points.size(), 3u);
   for (std::size_t k = 0; k < 3; ++k) {
-    EXPECT_EQ(r.points[k].angle_typed, l.points[k].angle_typed);
     EXPECT_EQ(r.points[k].angle_observed_deg, l.points[k].angle_observed_deg);
     EXPECT_EQ(r.points[k].x_m, l.points[k].x_m);
     EXPECT_EQ(r.points[k].y_m, l.points[k].y_m);
   }
-  EXPECT_EQ(r.points[1].right_angle_typed, "159.4945");
-  EXPECT_EQ(l.points[1].right_angle_typed, "");
+  EXPECT_EQ(RightAngleTypedOf(r, 1), "159.4945");
+  EXPECT_EQ(RightAngleTypedOf(l, 1), "");
 }
 
 // Book -> the warnings of its sheet, each at its place; the numbers computed

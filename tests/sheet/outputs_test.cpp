@@ -108,7 +108,7 @@ TEST(SheetOutputs, CsvReadsBackTheExactDoubles) {
     } else {
       EXPECT_EQ(Parse(c[4]), p.azimuth_deg);
       EXPECT_EQ(Parse(c[6]), p.dx_m);
-      EXPECT_EQ(Parse(c[8]), p.vx_mm);
+      EXPECT_EQ(Parse(c[8]), VxMm(p, table.summary));
       EXPECT_EQ(Parse(c[11]), p.dy_adjusted_m);
     }
   }
@@ -173,8 +173,7 @@ TEST(SheetOutputs, JsonPointsAreTheLibrarysBytes) {
   for (std::size_t k = 0; k < std::size(names); ++k) {
     SheetPoint p;
     p.name = names[k];
-    p.remark = names[std::size(names) - 1 - k];
-    p.has_side = k > 0;
+    table.remarks.push_back(names[std::size(names) - 1 - k]);
     p.angle_observed_deg = values[k];
     p.side_m = values[(k + 5) % std::size(values)];
     p.x_m = -values[(k + 7) % std::size(values)];
@@ -188,7 +187,7 @@ TEST(SheetOutputs, JsonPointsAreTheLibrarysBytes) {
   for (std::size_t k = 0; k < table.points.size(); ++k) {
     Ordered point = Ordered::object();
     for (const PointColumn& column : PointColumnsOf(table)) {
-      if (column.text) {
+      if (column.text != PointTextKind::kNone) {
         point[column.key] = PointText(table, column, k);
       } else {
         const std::optional<double> v = PointValue(table, column, k);
@@ -452,7 +451,8 @@ TEST(SheetOutputs, ControlsInNamesBecomeSpacesEverywhere) {
   SheetTable table = TableOf(ReadFile(DataPath("sheet-small.csv")));
   table.points[0].name = "A\u0085x";
   table.points[1].name = "\u009B31m\u2028导1";
-  table.points[1].remark = "备\u2029注";
+  table.remarks.assign(table.points.size(), "");
+  table.remarks[1] = "备\u2029注";
   const std::string text = Written(table, WriteTextSheet);
   for (const char* control : {"\u0085", "\u009B", "\u2028", "\u2029"}) {
     EXPECT_EQ(text.find(control), std::string::npos) << text;
