@@ -101,15 +101,25 @@ std::optional<HeightTable> ComputeHeightTable(const HeightRows& rows,
       throw FailureOf({LineText(row.line), "的三角高程：", QuoteName(row.from), " 与 ",
                        QuoteName(row.to), " 不是导线上相邻的两点"});
     }
-    const TrigHeight h = ComputeTrigHeight(ObservationOf(row), t.refraction, LineText(row.line) + "的三角高程");
+    // The place is spelled out only for a sight that fails: a million good
+    // ones build no text.
+    const TrigObservation observation = ObservationOf(row);
+    TrigHeight h;
+    try {
+      h = ComputeTrigHeight(observation, t.refraction, {});
+    } catch (const RunFailure&) {
+      h = ComputeTrigHeight(observation, t.refraction, LineText(row.line) + "的三角高程");
+    }
     HeightTableSide& side = t.sides[static_cast<std::size_t>(std::llabs(s)) - 1];
     (s > 0 ? side.forward : side.backward).push_back(h);
   }
 
   const double sigma_per_km = HeightSigmaPerKmMm(t.grade);
   HeightRoute route;
+  route.sides.reserve(n);
   HeightAdjustmentInput ls;
   ls.sides = n;
+  ls.observations.reserve(rows.trig.empty() ? n : 2 * n);
   for (std::size_t k = 1; k <= n; ++k) {
     HeightTableSide& side = t.sides[k - 1];
     side.length_m = sides_m[k - 1];
@@ -122,7 +132,11 @@ std::optional<HeightTable> ComputeHeightTable(const HeightRows& rows,
         t.notes.push_back("第 " + std::to_string(k) + " 条边既有高差又有三角高程观测：取高差");
       }
     } else if (!side.forward.empty() || !side.backward.empty()) {
-      side.trig = CombineSide(side.forward, side.backward, t.grade, "第 " + std::to_string(k) + " 条边");
+      try {
+        side.trig = CombineSide(side.forward, side.backward, t.grade, {});
+      } catch (const RunFailure&) {
+        side.trig = CombineSide(side.forward, side.backward, t.grade, "第 " + std::to_string(k) + " 条边");
+      }
       side.dh_m = side.trig.h_m;
       if (!side.trig.reciprocal_passed) t.reciprocal_exceeded.push_back(k);
       // Each direction an observation of its own, so that a blunder in one

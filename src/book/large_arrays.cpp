@@ -1,6 +1,9 @@
 #include "book/large_arrays.h"
 
 #include <sys/mman.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <cstdint>
 
@@ -16,6 +19,12 @@ void AdviseHugePages(const void* data, std::size_t bytes) {
 #else
   (void)first;
   (void)last;
+#endif
+}
+
+void ReturnFreePages() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
 #endif
 }
 

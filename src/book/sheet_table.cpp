@@ -278,10 +278,13 @@ void ComputeHeights(SheetBuild& b) {
   }
 }
 
+// What the step before held for itself is not resident while the writers run.
+void ReturnFreeMemory(SheetBuild&) { ReturnFreePages(); }
+
 using Step = void (*)(SheetBuild&);
-constexpr Step kSteps[] = {CheckStationCount, TakeSettings,     ReduceSides,      NoteBook,         ComputeClassical,
-                           NoteAngleClosure,  Judge,            AdjustRigorously, CheckForBlunders,
-                           ComputeHeights};
+constexpr Step kSteps[] = {CheckStationCount, TakeSettings,     ReduceSides,      NoteBook,
+                           ComputeClassical,  ReturnFreeMemory, NoteAngleClosure, Judge,
+                           AdjustRigorously,  ReturnFreeMemory, CheckForBlunders, ComputeHeights};
 
 }  // namespace
 
