@@ -1,7 +1,10 @@
 #include "base/float_chars.h"  // std::to_chars of doubles, also under Emscripten
 #include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 
 #include "base/number_text.h"
 #include "base/run_failure.h"
@@ -116,6 +119,35 @@ void CheckAngleText(const std::string& text, const std::string& what, FieldBookR
   }
 }
 
+// The first station of each name, by open addressing over the stations'
+// indices: no allocation per name (a node per name cost a book of a million
+// stations a tenth of its whole run).
+class FirstOfName {
+ public:
+  explicit FirstOfName(const std::vector<FieldBookStation>& stations) : stations_(stations) {
+    std::size_t size = 16;
+    while (size < 2 * stations.size()) size *= 2;
+    slots_.assign(size, kEmpty);
+  }
+  // The first station with station k's name: k itself when it is the first.
+  std::size_t Of(std::size_t k) {
+    const std::string& name = stations_[k].name;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = std::hash<std::string_view>()(name) & mask;; i = (i + 1) & mask) {
+      if (slots_[i] == kEmpty) {
+        slots_[i] = static_cast<std::uint32_t>(k);
+        return k;
+      }
+      if (stations_[slots_[i]].name == name) return slots_[i];
+    }
+  }
+
+ private:
+  static constexpr std::uint32_t kEmpty = std::numeric_limits<std::uint32_t>::max();
+  const std::vector<FieldBookStation>& stations_;
+  std::vector<std::uint32_t> slots_;
+};
+
 }  // namespace
 
 std::size_t ColumnOf(FieldBookCell cell) {
@@ -135,17 +167,16 @@ std::vector<FieldBookWarning> CheckFieldBook(const FieldBook& book) {
   CheckAngleText(book.ta, "起始点 A 的外方位角 TA", FieldBookRow::kStart, 0, FieldBookCell::kAzimuth, out);
   CheckAngleText(book.tb, "闭合点 B 的外方位角 TB", FieldBookRow::kEnd, 0, FieldBookCell::kAzimuth, out);
   const char* angle = book.angle_kind == AngleKind::kRight ? "转角（右角）" : "转角";
-  std::unordered_map<std::string_view, std::size_t> names;
-  names.reserve(book.stations.size());
+  FirstOfName names(book.stations);
   for (std::size_t k = 0; k < book.stations.size(); ++k) {
     const FieldBookStation& s = book.stations[k];
     if (!s.name.empty()) {
-      const auto [it, fresh] = names.emplace(s.name, k);
-      if (!fresh) {
-        const FieldBookStation& first = book.stations[it->second];
+      const std::size_t earlier = names.Of(k);
+      if (earlier != k) {
+        const FieldBookStation& first = book.stations[earlier];
         out.push_back({FieldBookRow::kStation, k, FieldBookCell::kName,
                        "点号" + QuoteName(s.name) + "用了两次，第一次在" +
-                           (first.line > 0 ? "第 " + Count(first.line) + " 行" : "测站 " + Count(it->second + 1))});
+                           (first.line > 0 ? "第 " + Count(first.line) + " 行" : "测站 " + Count(earlier + 1))});
       }
     }
     CheckAngleText(s.angle, angle, FieldBookRow::kStation, k, FieldBookCell::kAngle, out);
