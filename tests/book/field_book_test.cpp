@@ -303,6 +303,26 @@ TEST(FieldBook, RightAnglesGiveTheSameTableAsTheirLeftAngles) {
   EXPECT_EQ(RightAngleTypedOf(l, 1), "");
 }
 
+// Names repeated many times over: each repeat names the first station of its
+// name, however the names' lookup crowds.
+TEST(FieldBook, EveryRepeatedNameNamesItsFirstStation) {
+  constexpr std::size_t kCount = 300, kNames = 7;
+  std::string text = "start,0,0,0.0000\nend,10,10,0.0000\n";
+  for (std::size_t k = 0; k < kCount; ++k) {
+    text += "station,P" + std::to_string(k % kNames) + ",180.0000" + (k + 1 < kCount ? ",10\n" : "\n");
+  }
+  const std::vector<FieldBookWarning> w = CheckFieldBook(Read(text));
+  ASSERT_EQ(w.size(), kCount - kNames);
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    const std::size_t k = i + kNames;
+    EXPECT_EQ(w[i].station, k);
+    EXPECT_EQ(w[i].cell, FieldBookCell::kName);
+    // Station k is on line 3 + k.
+    EXPECT_NE(w[i].message.find("第一次在第 " + std::to_string(3 + k % kNames) + " 行"), std::string::npos)
+        << w[i].message;
+  }
+}
+
 // Book -> the warnings of its sheet, each at its place; the numbers computed
 // are those of the book as written.
 TEST(FieldBook, WarningsNameTheirPlaceAndChangeNothing) {
