@@ -90,6 +90,8 @@ class Pages {
   void NeedRoom(double pt) {
     if (Room() < pt) NewPage();
   }
+  // The stamp of the pages to come (a job's failed sheet's, not another's).
+  void SetStamp(const QString& stamp) { stamp_ = stamp; }
 
   QFont Font(double size_pt, bool bold = false) const {
     QFont font(family_);
@@ -334,11 +336,18 @@ void Write(const SheetDocument& doc, QPagedPaintDevice& writer, QPainter& painte
     switch (b.kind) {
       case BlockKind::kTitle: pages.Text(Q(b.text), 16, true, Qt::AlignHCenter); break;
       case BlockKind::kStamp:
-        // In every page's top margin (Pages); a job's under its sheet's title.
-        if (doc.stamp.empty()) pages.Text(Q(b.text), 12, true, Qt::AlignHCenter, QColor(QRgb(kFailRgb)));
+        // In every page's top margin (Pages); a job's under its sheet's title
+        // and in the margin of the sheet's further pages.
+        if (doc.several_sheets) {
+          pages.Text(Q(b.text), 12, true, Qt::AlignHCenter, QColor(QRgb(kFailRgb)));
+          pages.SetStamp(Q(b.text));
+        }
         break;
       case BlockKind::kMeta: pages.Text(Q(b.text), 9, false, Qt::AlignHCenter); break;
-      case BlockKind::kPageBreak: pages.NewPage(); break;
+      case BlockKind::kPageBreak:
+        if (doc.several_sheets) pages.SetStamp(QString());
+        pages.NewPage();
+        break;
       case BlockKind::kSection:
         if (b.keep_together && b.section != SectionId::kSketch) pages.NeedRoom(SectionHeight(doc, i));
         if (!b.heading_shown) break;
