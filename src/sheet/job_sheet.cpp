@@ -6,12 +6,9 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "base/number_text.h"
-#include "base/utf8.h"
 #include "sheet/cell_text.h"
 #include "sheet/html_sheet.h"
 #include "sheet/job_document.h"
