@@ -135,7 +135,8 @@ void WriteDocument(const SheetDocument& doc, std::ostream& out) {
   // own title, is printed there.
   if (doc.several_sheets) {
     out << "<style>\nh1.page { break-before: page; page-break-before: always; }\n"
-        << "@media print { p.stamp { display: block; } }\n</style>\n";
+        << "@media print { p.stamp { display: block; } }\n@media screen { body { padding: 4mm 0; } }\n"
+        << "table.control td:nth-child(n+5) { text-align: left; }\n</style>\n";
   }
   out << "</head>\n<body>\n";
   bool open = false;   // a <section> is open
