@@ -88,7 +88,6 @@ struct SheetDocument {
   std::string page_title;                       // the PDF's and page's title; "" for kSheetTitle
   std::shared_ptr<const SketchDrawing> figure;  // drawn at kFigure instead of the source's sketch
   std::shared_ptr<const std::vector<std::string>> names;  // what the sections' `name`s point into
-  std::shared_ptr<const void> rows;                       // what the tables' fill functions read
 };
 
 // English, for HTML's class attributes: "classical", "auxiliary", …
