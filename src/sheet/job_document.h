@@ -13,7 +13,7 @@
 
 namespace traverse {
 
-// The job's own; the job must outlive nothing: the document keeps its rows.
+// The document keeps its rows and sketch: the job need not outlive it.
 SheetDocument BuildJobDocument(const Job& job, const JudgeOptions& options);
 
 // The header to sign, two lines: 工程名称, 日期, 仪器, then the four who sign;
