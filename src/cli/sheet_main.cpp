@@ -16,9 +16,13 @@
 #include "cli/command_line.h"
 #include "sheet/cass_dat.h"
 #include "sheet/dxf_sketch.h"
+#include "sheet/html_sheet.h"
+#include "sheet/job_document.h"
 #include "sheet/job_sheet.h"
 #include "sheet/job_sketch.h"
+#include "sheet/sheet_document.h"
 #include "sheet/svg_sketch.h"
+#include "sheet/text_sheet.h"
 #include "xlsx/xlsx_sheet.h"
 
 namespace traverse {
@@ -85,24 +89,27 @@ FieldBook Read(const CommandLine& line, std::istream& in, ProgressLine& progress
                        line.encoding);
 }
 
-// A book of known points and traverses: each traverse's sheet and the
-// 控制点成果表, in the formats a job has so far.
+// A book of known points and traverses: its document (each traverse's sheet,
+// the 控制点成果表, the sketch) in every format a traverse has; the CSV and
+// JSON keep the job's own schema, the .dat and .dxf are the job's files.
 int RunJob(const CommandLine& line, const FieldBook& book, const std::vector<OutputTarget>& targets,
-           std::ostream& out, std::ostream& err) {
+           const DocumentWriters& documents, std::ostream& out, std::ostream& err) {
+  std::size_t sides = 0;
+  for (const FieldBookTraverse& t : book.traverses) sides += t.stations.empty() ? 0 : t.stations.size() - 1;
   for (const OutputTarget& t : targets) {
-    switch (t.output.format) {
-      case OutputFormat::kText:
-      case OutputFormat::kCsv:
-      case OutputFormat::kJson:
-      case OutputFormat::kSvg:
-      case OutputFormat::kHtml:
-      case OutputFormat::kCassDat:
-      case OutputFormat::kCassDatUtf8:
-      case OutputFormat::kDxf: continue;
-      default:
-        err << kProgram << "有 known 或 traverse 行的记录簿（多条导线、各种导线形式）目前只能写出 "
-               ".txt、.csv、.json、.svg、.html、.dat 和 .dxf，不能写出 " << t.output.path << "。\n";
+    const OutputFormat format = t.output.format;
+    if ((format == OutputFormat::kPdf && !documents.pdf) || (format == OutputFormat::kXlsx && !documents.xlsx)) {
+      err << kProgram << "这个版本的 traverse-sheet 不能写出多条导线或已知点坐标的记录簿的 " << t.output.path
+          << "；请改用 .html 或 .txt。\n";
+      return kExitFailure;
+    }
+    // The printed forms hold the sides of all traverses together.
+    if (format == OutputFormat::kPdf || format == OutputFormat::kXlsx) {
+      const std::size_t most = RowOf(format).max_sides;
+      if (sides > most) {
+        err << kProgram << CapacityMessage(format, most, sides) << "\n";
         return kExitFailure;
+      }
     }
   }
   Job job = ComputeJob(book);
@@ -119,8 +126,9 @@ int RunJob(const CommandLine& line, const FieldBook& book, const std::vector<Out
       if (row.remark.empty()) row.grade = LimitsOf(*options.grade).name;
     }
   }
+  const SheetDocument document = BuildJobDocument(job, scale);
   if (line.outputs.empty()) {
-    WriteJobText(job, out, scale);
+    WriteTextDocument(document, out);
     out.flush();
     if (!out) {
       err << kProgram << "无法写出到标准输出。\n";
@@ -128,23 +136,30 @@ int RunJob(const CommandLine& line, const FieldBook& book, const std::vector<Out
     }
     return kExitOk;
   }
-  WriteJobOutputs(targets, [&](OutputFormat format, std::ostream& stream) {
-    switch (format) {
-      case OutputFormat::kCsv: WriteJobCsv(job, stream); return;
-      case OutputFormat::kJson: WriteJobJson(job, stream, scale); return;
-      case OutputFormat::kCassDat: WriteCassDat(job.control, stream); return;
-      case OutputFormat::kCassDatUtf8: WriteCassDat(job.control, stream, CassEncoding::kUtf8); return;
-      case OutputFormat::kDxf: WriteDxfSketch(JobSketch(job), stream); return;
-      case OutputFormat::kSvg: WriteSvgSketch(DrawJobSketch(job), stream); return;
-      case OutputFormat::kHtml: WriteJobHtml(job, stream, scale); return;
-      default: WriteJobText(job, stream, scale); return;
-    }
-  }, [&](const std::string& message) { err << kProgram << message << "…\n" << std::flush; });
+  WriteJobOutputs(
+      targets,
+      [&](OutputFormat format, std::ostream& stream) {
+        switch (format) {
+          case OutputFormat::kCsv: WriteJobCsv(job, stream); return;
+          case OutputFormat::kJson: WriteJobJson(job, stream, scale); return;
+          case OutputFormat::kCassDat: WriteCassDat(job.control, stream); return;
+          case OutputFormat::kCassDatUtf8: WriteCassDat(job.control, stream, CassEncoding::kUtf8); return;
+          case OutputFormat::kDxf: WriteDxfSketch(JobSketch(job), stream); return;
+          case OutputFormat::kSvg: WriteSvgSketch(DrawJobSketch(job), stream); return;
+          case OutputFormat::kHtml: WriteHtmlDocument(document, stream); return;
+          default: WriteTextDocument(document, stream); return;
+        }
+      },
+      [&](const std::string& message) { err << kProgram << message << "…\n" << std::flush; },
+      [&](OutputFormat format, const std::string& path, const std::string& shown_as) {
+        if (format == OutputFormat::kPdf) documents.pdf(document, path, shown_as);
+        else documents.xlsx(document, path);
+      });
   return kExitOk;
 }
 
 int Run(const CommandLine& line, std::istream& in, std::ostream& out, std::ostream& err,
-        const PdfWriter& pdf, const XlsxWriter& xlsx, ProgressLine& progress) {
+        const PdfWriter& pdf, const XlsxWriter& xlsx, const DocumentWriters& documents, ProgressLine& progress) {
   for (const Output& output : line.outputs) {
     if (output.format != OutputFormat::kPdf) continue;
     if (!pdf) {
@@ -158,7 +173,7 @@ int Run(const CommandLine& line, std::istream& in, std::ostream& out, std::ostre
       ResolveOutputs(line.outputs, line.input == "-" ? std::string() : line.input,
                      line.input == "-" && &in == &std::cin ? STDIN_FILENO : -1);
   FieldBook book = Read(line, in, progress);
-  if (book.IsJob()) return RunJob(line, book, targets, out, err);
+  if (book.IsJob()) return RunJob(line, book, targets, documents, out, err);
   const std::size_t stations = book.stations.size();
   // Before the table is computed, let alone formatted for the other outputs.
   for (const Output& output : line.outputs) {
@@ -207,7 +222,8 @@ int Run(const CommandLine& line, std::istream& in, std::ostream& out, std::ostre
 }  // namespace
 
 int SheetMainWith(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-                  std::ostream& err, const PdfWriter& pdf, const XlsxWriter& xlsx, bool terminal) {
+                  std::ostream& err, const PdfWriter& pdf, const XlsxWriter& xlsx, bool terminal,
+                  const DocumentWriters& documents) {
   CommandLine line;
   try {
     line = ParseCommandLine(args);
@@ -221,7 +237,7 @@ int SheetMainWith(const std::vector<std::string>& args, std::istream& in, std::o
   }
   ProgressLine progress(err, terminal);
   try {
-    return Run(line, in, out, err, pdf, xlsx, progress);
+    return Run(line, in, out, err, pdf, xlsx, documents, progress);
   } catch (const FieldBookError& e) {
     progress.Clear();
     err << kProgram << e.what() << "\n";

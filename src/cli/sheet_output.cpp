@@ -641,9 +641,24 @@ void WriteOutputsWith(const SheetTable& table, const std::vector<OutputTarget>& 
 }
 
 void WriteJobOutputs(const std::vector<OutputTarget>& outputs, const JobStreamWrite& write,
-                     const OutputWaiting& waiting) {
-  WriteAll(outputs, PdfWriter(), [&](const Output& output, const std::string& temp, int fd) {
+                     const OutputWaiting& waiting, const JobFileWrite& file) {
+  // WriteAll asks only whether a PDF can be written at all.
+  const PdfWriter pdf = file ? PdfWriter([](const SheetTable&, const std::string&) {}) : PdfWriter();
+  WriteAll(outputs, pdf, [&](const Output& output, const std::string& temp, int fd) {
     const std::string& path = output.path;
+    if (output.format == OutputFormat::kPdf || output.format == OutputFormat::kXlsx) {
+      if (!file) throw OutputError("不能写出 " + path);
+      try {
+        file(output.format, temp, path);
+      } catch (const OutputError&) {
+        throw;
+      } catch (const std::runtime_error& e) {
+        throw OutputError(std::string("写出 ") + (output.format == OutputFormat::kPdf ? "PDF" : ".xlsx") +
+                          " 文件 " + path + " 失败：" + e.what());
+      }
+      Sync(fd, temp, path);
+      return;
+    }
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     if (!out) throw OutputError("无法写入输出文件 " + path + "：" + Reason(errno));
     try {

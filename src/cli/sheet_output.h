@@ -130,11 +130,21 @@ inline void WriteOutputs(const SheetTable& table, const std::vector<OutputTarget
   WriteOutputsWith(table, outputs, pdf, WriteXlsxSheet, progress, waiting);
 }
 
-// A job's outputs, all or none as above; the formats a job has (text, CSV,
-// JSON, .dat, .dxf), each by `write` into a stream. Throws OutputError.
+// A job's outputs, all or none as above: each stream format by `write` into
+// a stream, the PDF and the .xlsx by `file` into the temporary path (with the
+// output's path for messages). Throws OutputError.
 using JobStreamWrite = std::function<void(OutputFormat, std::ostream&)>;
+using JobFileWrite = std::function<void(OutputFormat, const std::string& path, const std::string& shown_as)>;
 void WriteJobOutputs(const std::vector<OutputTarget>& outputs, const JobStreamWrite& write,
-                     const OutputWaiting& waiting = nullptr);
+                     const OutputWaiting& waiting = nullptr, const JobFileWrite& file = nullptr);
+
+// The writers of a whole sheet document (a job's) to a file, passed in as
+// the table's are: the PDF's from the Qt layer, none in a build without it.
+struct SheetDocument;  // sheet/sheet_document.h
+struct DocumentWriters {
+  std::function<void(const SheetDocument&, const std::string& path, const std::string& shown_as)> pdf;
+  std::function<void(const SheetDocument&, const std::string& path)> xlsx;
+};
 
 // The writer for a stream format (not PDF) into `out`.
 void WriteFormat(const SheetTable& table, OutputFormat format, std::ostream& out,

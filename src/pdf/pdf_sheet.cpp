@@ -68,8 +68,9 @@ struct Column {
 // Draws pages top to bottom; a block that does not fit starts a new page.
 class Pages {
  public:
-  Pages(QPagedPaintDevice& writer, QPainter& painter, const QString& family, const QString& stamp)
-      : writer_(writer), painter_(painter), family_(family), stamp_(stamp) {
+  Pages(QPagedPaintDevice& writer, QPainter& painter, const QString& family, const QString& stamp,
+        const QString& title)
+      : writer_(writer), painter_(painter), family_(family), stamp_(stamp), title_(title) {
     const QRectF page = writer.pageLayout().paintRect(QPageLayout::Point);
     width_ = page.width() - 2 * kMarginPt;
     height_ = page.height() - 2 * kMarginPt;
@@ -89,6 +90,8 @@ class Pages {
   void NeedRoom(double pt) {
     if (Room() < pt) NewPage();
   }
+  // The stamp of the pages to come (a job's failed sheet's, not another's).
+  void SetStamp(const QString& stamp) { stamp_ = stamp; }
 
   QFont Font(double size_pt, bool bold = false) const {
     QFont font(family_);
@@ -156,7 +159,7 @@ class Pages {
     painter_.setPen(Qt::black);
     painter_.drawText(Rect(Left(), kMarginPt + height_ + 4, width_, 14),
                       static_cast<int>(Qt::AlignHCenter | Qt::AlignTop),
-                      QStringLiteral("附合导线坐标计算表　第 %1 页").arg(page_));
+                      QStringLiteral("%1　第 %2 页").arg(title_).arg(page_));
     if (stamp_.isEmpty()) return;
     // In the top margin, so that no page of a failed sheet goes without it.
     painter_.setFont(Font(11, true));
@@ -169,6 +172,7 @@ class Pages {
   QPainter& painter_;
   QString family_;
   QString stamp_;
+  QString title_;
   double width_ = 0, height_ = 0, y_ = 0;
   int page_ = 0;
 };
@@ -306,8 +310,7 @@ void Lines(Pages& pages, const std::vector<SheetLine>& lines) {
   }
 }
 
-void Sketch(Pages& pages, const SheetTable& table) {
-  const SketchDrawing drawing = DrawSketch(SketchInputOf(table));
+void Sketch(Pages& pages, const SketchDrawing& drawing) {
   const double room = pages.Room() - 4;
   const double w = std::min(pages.Width(), room * drawing.width / drawing.height);
   const double h = w * drawing.height / drawing.width;
@@ -327,14 +330,24 @@ double SectionHeight(const SheetDocument& doc, std::size_t section) {
 }
 
 void Write(const SheetDocument& doc, QPagedPaintDevice& writer, QPainter& painter, const QString& family) {
-  Pages pages(writer, painter, family, Q(doc.stamp));
+  Pages pages(writer, painter, family, Q(doc.stamp), Q(doc.page_title.empty() ? kSheetTitle : doc.page_title));
   for (std::size_t i = 0; i < doc.blocks.size(); ++i) {
     const Block& b = doc.blocks[i];
     switch (b.kind) {
       case BlockKind::kTitle: pages.Text(Q(b.text), 16, true, Qt::AlignHCenter); break;
-      case BlockKind::kStamp: break;  // in every page's top margin (Pages)
+      case BlockKind::kStamp:
+        // In every page's top margin (Pages); a job's under its sheet's title
+        // and in the margin of the sheet's further pages.
+        if (doc.several_sheets) {
+          pages.Text(Q(b.text), 12, true, Qt::AlignHCenter, QColor(QRgb(kFailRgb)));
+          pages.SetStamp(Q(b.text));
+        }
+        break;
       case BlockKind::kMeta: pages.Text(Q(b.text), 9, false, Qt::AlignHCenter); break;
-      case BlockKind::kPageBreak: pages.NewPage(); break;
+      case BlockKind::kPageBreak:
+        if (doc.several_sheets) pages.SetStamp(QString());
+        pages.NewPage();
+        break;
       case BlockKind::kSection:
         if (b.keep_together && b.section != SectionId::kSketch) pages.NeedRoom(SectionHeight(doc, i));
         if (!b.heading_shown) break;
@@ -364,7 +377,10 @@ void Write(const SheetDocument& doc, QPagedPaintDevice& writer, QPainter& painte
         for (const std::string& item : b.items) pages.Text(Q(item), 9, false, Qt::AlignLeft);
         break;
       case BlockKind::kFailure: pages.Text(Q(b.text), 9, false, Qt::AlignLeft, QColor(QRgb(kFailRgb))); break;
-      case BlockKind::kFigure: Sketch(pages, *doc.source); break;
+      case BlockKind::kFigure:
+        if (doc.figure) Sketch(pages, *doc.figure);
+        else if (doc.source) Sketch(pages, DrawSketch(SketchInputOf(*doc.source)));
+        break;
     }
   }
 }
@@ -400,8 +416,12 @@ void PaintDocument(const SheetDocument& document, QPagedPaintDevice& device) {
 }
 
 void WritePdfSheet(const SheetTable& table, const std::string& path, const std::string& shown_as) {
-  const std::string& shown = shown_as.empty() ? path : shown_as;
   CheckPrintable(table);
+  WritePdfDocument(BuildSheetDocument(table), path, shown_as);
+}
+
+void WritePdfDocument(const SheetDocument& document, const std::string& path, const std::string& shown_as) {
+  const std::string& shown = shown_as.empty() ? path : shown_as;
   EnsureApplication();
   const QString family = ChineseFamily();
   // A file of our own, so that a write or close error (a full disk) is seen:
@@ -412,12 +432,12 @@ void WritePdfSheet(const SheetTable& table, const std::string& path, const std::
   }
   QPdfWriter writer(&file);
   writer.setResolution(kResolution);
-  writer.setTitle(QStringLiteral("附合导线坐标计算表"));
+  writer.setTitle(Q(document.page_title.empty() ? kSheetTitle : document.page_title));
   writer.setCreator(QStringLiteral("traverse-sheet"));
   writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF()));
   QPainter painter;
   if (!painter.begin(&writer)) throw std::runtime_error("无法写入文件 " + shown);
-  Write(BuildSheetDocument(table), writer, painter, family);
+  Write(document, writer, painter, family);
   if (!painter.end()) throw std::runtime_error("写入文件 " + shown + " 失败");
   file.flush();
   const bool written = file.error() == QFileDevice::NoError;

@@ -22,6 +22,8 @@ namespace traverse {
 // process has none. Throws std::runtime_error with a Chinese message naming
 // the file as `shown_as` (the output a temporary `path` becomes), or `path`.
 void WritePdfSheet(const SheetTable& table, const std::string& path, const std::string& shown_as = {});
+// Any sheet document (a job's) as WritePdfSheet writes one traverse's.
+void WritePdfDocument(const SheetDocument& document, const std::string& path, const std::string& shown_as = {});
 
 // The same pages on any paged device (a printer, the print preview). The
 // pages are laid out in points at the PDF's resolution, so the device must

@@ -122,16 +122,21 @@ void Table(std::ostream& out, const DocumentTable& table, const char* key) {
   out << "</tbody>\n</table>\n";
 }
 
-}  // namespace
-
-void WriteHtmlSheet(const SheetTable& table, std::ostream& out) {
-  const SheetDocument doc = BuildSheetDocument(table);
+void WriteDocument(const SheetDocument& doc, std::ostream& out) {
+  const std::string title = doc.page_title.empty() ? std::string(kSheetTitle) : doc.page_title;
   out << "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n"
-      << "<title>" << kSheetTitle << "</title>\n" << kStyle << Colours();
+      << "<title>" << MarkupText(title) << "</title>\n" << kStyle << Colours();
   // On every printed page: a page margin box (the browser repeats it).
   if (!doc.stamp.empty()) {
     out << "<style>\n@page { @top-center { content: \"" << doc.stamp << "\"; color: " << CssColour(kFailRgb)
         << "; font-weight: bold; font-size: 12pt; } }\n</style>\n";
+  }
+  // Several sheets: each starts a page, and a failed one's stamp, under its
+  // own title, is printed there.
+  if (doc.several_sheets) {
+    out << "<style>\nh1.page { break-before: page; page-break-before: always; }\n"
+        << "@media print { p.stamp { display: block; } }\n@media screen { body { padding: 4mm 0; } }\n"
+        << "table.control td:nth-child(n+5) { text-align: left; }\n</style>\n";
   }
   out << "</head>\n<body>\n";
   bool open = false;   // a <section> is open
@@ -139,10 +144,19 @@ void WriteHtmlSheet(const SheetTable& table, std::ostream& out) {
   const char* key = "classical";
   for (const Block& b : doc.blocks) {
     switch (b.kind) {
-      case BlockKind::kTitle: out << "<h1>" << MarkupText(b.text) << "</h1>\n"; break;
+      case BlockKind::kTitle:
+        if (open) out << "</section>\n";
+        open = false;
+        out << (page ? "<h1 class=\"page\">" : "<h1>") << MarkupText(b.text) << "</h1>\n";
+        page = false;
+        break;
       case BlockKind::kStamp: out << "<p class=\"stamp\">" << MarkupText(b.text) << "</p>\n"; break;
       case BlockKind::kMeta: out << "<p class=\"meta\">" << MarkupText(b.text) << "</p>\n"; break;
-      case BlockKind::kPageBreak: page = true; break;
+      case BlockKind::kPageBreak:
+        if (open) out << "</section>\n";
+        open = false;
+        page = true;
+        break;
       case BlockKind::kSection:
         if (open) out << "</section>\n";
         open = false;
@@ -165,11 +179,20 @@ void WriteHtmlSheet(const SheetTable& table, std::ostream& out) {
         out << "</ul>\n";
         break;
       case BlockKind::kFailure: out << "<p class=\"failure\">" << MarkupText(b.text) << "</p>\n"; break;
-      case BlockKind::kFigure: WriteSvgSketch(table, out); break;
+      case BlockKind::kFigure:
+        if (doc.figure) WriteSvgSketch(*doc.figure, out);
+        else if (doc.source) WriteSvgSketch(*doc.source, out);
+        break;
     }
   }
   if (open) out << "</section>\n";
   out << "</body>\n</html>\n";
 }
+
+}  // namespace
+
+void WriteHtmlSheet(const SheetTable& table, std::ostream& out) { WriteDocument(BuildSheetDocument(table), out); }
+
+void WriteHtmlDocument(const SheetDocument& document, std::ostream& out) { WriteDocument(document, out); }
 
 }  // namespace traverse

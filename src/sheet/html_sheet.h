@@ -14,4 +14,9 @@ namespace traverse {
 // megabytes, never a second copy of it in memory.
 void WriteHtmlSheet(const SheetTable& table, std::ostream& out);
 
+// Any sheet document (a job's) as one page, as WriteHtmlSheet writes one
+// traverse's.
+struct SheetDocument;  // sheet/sheet_document.h
+void WriteHtmlDocument(const SheetDocument& document, std::ostream& out);
+
 }  // namespace traverse

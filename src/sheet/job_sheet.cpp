@@ -6,229 +6,17 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "base/number_text.h"
-#include "base/utf8.h"
 #include "sheet/cell_text.h"
-#include "sheet/job_sketch.h"
-#include "sheet/markup_text.h"
-#include "sheet/sheet_rows.h"
-#include "sheet/svg_sketch.h"
+#include "sheet/html_sheet.h"
+#include "sheet/job_document.h"
+#include "sheet/sheet_document.h"
+#include "sheet/text_sheet.h"
 
 namespace traverse {
 namespace {
-
-using Row = std::vector<std::string>;
-
-void Table(std::ostream& out, const std::vector<Row>& rows) {
-  std::vector<std::size_t> widths;
-  for (const Row& row : rows) {
-    if (widths.size() < row.size()) widths.resize(row.size(), 0);
-    for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], DisplayWidth(row[c]));
-  }
-  for (const Row& row : rows) {
-    std::string line;
-    for (std::size_t c = 0; c < row.size(); ++c) {
-      const std::size_t fill = widths[c] - DisplayWidth(row[c]);
-      // Names left, numbers right.
-      if (c == 0) line += IsolatedName(row[c]) + std::string(fill, ' ');
-      else line += std::string(fill, ' ') + row[c];
-      if (c + 1 < row.size()) line += "  ";
-    }
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    out << line << "\n";
-  }
-}
-
-void Header(const Job& job, std::ostream& out) {
-  std::string line;
-  for (const HeaderKey& key : HeaderKeys()) {
-    std::string value = "________";
-    for (const FieldBookHeader& h : job.header) {
-      if (h.label == std::string(key.label)) value = h.value;
-    }
-    line += std::string(key.label) + "：" + value;
-    if (std::string(key.keyword) == "project" || std::string(key.keyword) == "instrument") {
-      out << line << "\n";
-      line.clear();
-    } else {
-      line += "  ";
-    }
-  }
-  if (!line.empty()) out << line.substr(0, line.size() - 2) << "\n";
-}
-
-// "闭合导线", "支导线".
-std::string FormWords(TraverseForm form) {
-  const std::string chinese(NameOf(form).chinese);
-  return chinese == "支导线" ? chinese : chinese + "导线";
-}
-
-std::string Count(std::size_t k) { return GeneralText(static_cast<double>(k)); }
-
-std::string Signed(double seconds) { return SignedAngleText(seconds); }
-
-// The limits of GB 50026 line by line, as the plane sheet gives them, and
-// the conclusion.
-void WriteVerdict(const JobTraverse& t, const FormJudgement& j, std::ostream& out) {
-  const FormResult& r = t.result;
-  const std::size_t n = r.sides;
-  if (j.open) {
-    const OpenTraverseCheck& c = *j.open;
-    out << "  图根支导线：边数 " << Count(n) << "（限 " << Count(kOpenMaxSides) << "）" << VerdictText(c.sides_ok)
-        << "；全长 " << MetresText(r.total_length) << " m（限 " << MetresText(c.length_limit_m) << " m）"
-        << VerdictText(c.length_ok) << "\n";
-    out << "  结论：支导线无检核；按 " << kGradeStandard << "图根支导线的边数与全长，" << VerdictText(j.ok()) << "\n";
-    return;
-  }
-  if (t.form == TraverseForm::kOpen) {
-    out << "  结论：支导线无检核（给出测图比例尺 --scale 时查图根支导线的边数与全长）\n";
-    return;
-  }
-  if (!j.verdict) return;
-  const SheetVerdict& v = *j.verdict;
-  const GradeLimits& g = LimitsOf(v.grade);
-  const std::string grade = std::string("（") + g.name + "导线）";
-  if (j.angle_checked) {
-    out << "  容许角度闭合差 fβ容" << grade << "：±" << GeneralText(g.angle_closure_sec) << "″√n = ±"
-        << SecondsText(v.fb_limit_sec, 1) << "″（n = " << Count(r.angle_count) << "） " << VerdictText(v.fb_ok)
-        << "\n";
-  } else {
-    out << "  容许角度闭合差 fβ容" << grade << "：" << FormWords(t.form) << "没有角度条件，不查\n";
-  }
-  const bool byClosure = v.short_traverse && !v.relative_ok;
-  out << "  容许相对闭合差 K容" << grade << "：" << RelativeText(v.relative_limit)
-      << (t.form == TraverseForm::kUnoriented ? "（以长度闭合差计）" : "");
-  if (byClosure) out << "（短导线按 f 判定，见下行）\n";
-  else out << " " << VerdictText(v.relative_ok) << "\n";
-  if (v.short_traverse) {
-    out << "  短导线全长闭合差 f容（[S] 不足规定长度的 1/3）：f ≤ " << GeneralText(v.short_closure_limit_mm) << " mm"
-        << (v.relative_ok ? "（K 已合格）\n" : " " + std::string(VerdictText(v.short_closure_ok)) + "\n");
-  }
-  if (v.length_limit_m) {
-    out << "  导线全长限值" << grade << "：[S] ≤ " << GeneralText(*v.length_limit_m) << " m"
-        << (v.scale_relaxed ? "（测图最大比例尺 1:1000，放长到 2 倍）" : "") << " " << VerdictText(v.length_ok) << "\n";
-  } else {
-    out << "  导线全长限值" << grade << "：α·M 米，随测图比例尺 1:M 而定；未给比例尺（--scale），此项未查\n";
-  }
-  if (v.mean_side_limit_m) {
-    out << "  平均边长 [S]/N" << grade << "：" << MetresText(r.total_length / static_cast<double>(n))
-        << " m，限值 ≤ " << GeneralText(*v.mean_side_limit_m) << " m " << VerdictText(v.mean_side_ok) << "\n";
-  }
-  if (v.side_count_limit) {
-    out << "  导线边数 N" << grade << "：N = " << Count(n) << "，限值 ≤ " << MillimetresText(*v.side_count_limit, 2) << " "
-        << VerdictText(v.side_count_ok) << "\n";
-  }
-  out << "  结论：按 " << kGradeStandard << g.name << "导线限差，" << VerdictText(v.ok())
-      << (v.length_limit_m ? "" : "（导线全长未查）") << "\n";
-}
-
-// The job's sheet gives the classical computation only; said, with what a
-// least-squares block would have to work with.
-std::string RigorousLine(TraverseForm form) {
-  switch (form) {
-    case TraverseForm::kConnecting:
-    case TraverseForm::kClosed:
-      return "严密平差：多余观测数 r = 3；多条导线或已知点坐标的记录簿暂不给出严密平差与粗差检查，上表为近似平差";
-    case TraverseForm::kStartOriented:
-      return "严密平差：多余观测数 r = 2；暂不给出严密平差与粗差检查，上表为近似平差";
-    case TraverseForm::kUnoriented:
-      return "严密平差：多余观测数 r = 1，只够发现而不够定位粗差；暂不给出严密平差，上表为近似平差";
-    case TraverseForm::kOpen:
-      return "严密平差：支导线没有多余观测（r = 0），既不能平差，也不能发现粗差";
-  }
-  return "";
-}
-
-void Traverse(const JobTraverse& t, std::ostream& out, const JobTextOptions& options) {
-  const FormResult& r = t.result;
-  const std::size_t n = r.sides;
-  out << "导线：" << t.title << "（" << FormWords(t.form) << "，" << Count(n) << " 条边）\n";
-  // Right angles as observed: 360° − the left, their corrections negated.
-  const bool right = t.right_angles;
-  const auto shown = [right](double left) { return DmsText(right ? 360 - left : left); };
-  const double sign = right ? -1 : 1;
-  std::vector<Row> rows = {{"点名", right ? "观测角(右角)" : "观测角(左角)", "改正数", "改正后角", "方位角", "边长(m)", "ΔX(m)",
-                            "ΔY(m)", "改正后ΔX", "改正后ΔY", "X(m)", "Y(m)"}};
-  // The known azimuth rows: backsight → A above A, B → foresight below B.
-  const bool typedTa = t.backsight.empty() && t.form != TraverseForm::kUnoriented;
-  if (!t.backsight.empty() || typedTa) {
-    rows.push_back({t.backsight, "", "", "", DmsText(r.azimuth_deg[0]), "", "", "", "", "", "", ""});
-  }
-  for (std::size_t k = 0; k <= n; ++k) {
-    const bool angle = HasAngle(t.form, k, n);
-    Row row = {t.names[k],
-               angle ? shown(t.observations.angle_deg[k]) : "",
-               angle && r.angle_condition && r.angle_correction_sec[k] != 0 ? Signed(sign * r.angle_correction_sec[k]) : "",
-               angle ? shown(r.corrected_angle_deg[k]) : "",
-               k > 0 ? DmsText(r.azimuth_deg[k]) : "",
-               k > 0 ? MetresText(t.observations.side_m[k]) : "",
-               k > 0 ? MetresText(r.dx[k]) : "",
-               k > 0 ? MetresText(r.dy[k]) : "",
-               k > 0 ? MetresText(r.dx_adj[k]) : "",
-               k > 0 ? MetresText(r.dy_adj[k]) : "",
-               CoordinateText(r.x[k]),
-               CoordinateText(r.y[k])};
-    rows.push_back(std::move(row));
-  }
-  if (t.form == TraverseForm::kConnecting) {
-    rows.push_back({t.foresight, "", "", "", DmsText(t.observations.tb_deg), "", "", "", "", "", "", ""});
-  }
-  Table(out, rows);
-  out << "辅助计算：\n";
-  for (const JobInverse& inv : t.inverses) {
-    out << "  坐标反算 " << IsolatedName(inv.from) << "→" << IsolatedName(inv.to)
-        << "：ΔX = " << MetresText(inv.result.dx) << " m，ΔY = " << MetresText(inv.result.dy)
-        << " m，方位角 " << DmsText(inv.result.azimuth_deg) << "，距离 " << MetresText(inv.result.distance)
-        << " m\n";
-  }
-  switch (t.form) {
-    case TraverseForm::kClosed: {
-      // n right angles sum to n·360° − Σ of the left ones: the other kind.
-      const double n_angles = static_cast<double>(r.angle_count);
-      const bool exterior = right ? !r.exterior : r.exterior;
-      const double sum = right ? n_angles * 360 - r.angle_sum_deg : r.angle_sum_deg;
-      const double theory = right ? n_angles * 360 - r.angle_theory_deg : r.angle_theory_deg;
-      out << "  Σβ = " << DmsText(sum) << "，理论值 (n" << (exterior ? "+" : "-") << "2)·180° = " << DmsText(theory)
-          << "（" << (right ? "右角，" : "左角，") << (exterior ? "外角" : "内角") << "，n = " << Count(r.angle_count)
-          << "）\n";
-      out << "  fβ = " << Signed(sign * r.f_beta_sec) << "，每角改正 " << Signed(sign * r.angle_correction_sec_each)
-          << "\n";
-      break;
-    }
-    case TraverseForm::kConnecting:
-      out << "  fβ = " << Signed(sign * r.f_beta_sec) << "，每角改正 " << Signed(sign * r.angle_correction_sec_each)
-          << "\n";
-      break;
-    case TraverseForm::kStartOriented:
-      out << "  单定向导线没有角度检核：测角的粗差不能由角度闭合差发现，只在坐标闭合差中显出。\n";
-      break;
-    case TraverseForm::kUnoriented:
-      out << "  假定第一边方位角 " << DmsText(r.assumed_azimuth_deg) << "；旋转角 θ = "
-          << Signed(r.rotation_deg * 3600) << "，缩放系数 m = " << GeneralText(r.scale) << "\n"
-          << "  长度闭合差 S′ - S = " << MillimetresText((r.chord_computed - r.chord_known) * 1000)
-          << " mm（S′ = " << MetresText(r.chord_computed) << " m，S = " << MetresText(r.chord_known)
-          << " m），相对闭合差 " << RelativeText(r.m) << "（对 [S]）\n"
-          << "  坐标为旋转、缩放到已知边 A→B 之后的值。\n";
-      break;
-    case TraverseForm::kOpen:
-      out << "  支导线无检核：坐标没有任何闭合条件。\n";
-      break;
-  }
-  if (r.coordinate_condition) {
-    out << "  [S] = " << MetresText(r.total_length) << " m，fx = " << MillimetresText(r.fx * 1000)
-        << " mm，fy = " << MillimetresText(r.fy * 1000) << " mm，f = " << MillimetresText(r.f * 1000)
-        << " mm，K = " << RelativeText(r.m) << "\n";
-  }
-  WriteVerdict(t, JudgeForm(r, options), out);
-  out << "  " << RigorousLine(t.form) << "\n";
-  for (const std::string& note : t.notes) out << "  说明：" << note << "\n";
-  for (const std::string& warning : t.warnings) out << "  说明：警告：" << warning << "\n";
-  out << "\n";
-}
 
 // The shortest text that reads back as the same double.
 std::string Exact(double v) {
@@ -240,56 +28,11 @@ std::string Exact(double v) {
 }  // namespace
 
 void WriteJobText(const Job& job, std::ostream& out, const JobTextOptions& options) {
-  for (const JobTraverse& t : job.traverses) {
-    out << NameOf(t.form).title << "\n";
-    if (!JudgeForm(t.result, options).ok()) out << kUnusableStamp << "\n";
-    Header(job, out);
-    Traverse(t, out, options);
-  }
-  out << "控制点成果表\n";
-  std::vector<Row> rows = {{"点名", "X(m)", "Y(m)", "H(m)", "等级", "导线", "备注"}};
-  for (const ControlPointRow& p : job.control) {
-    rows.push_back({p.name, CoordinateText(p.x), CoordinateText(p.y), p.h ? MetresText(*p.h) : "",
-                    p.grade, p.traverse, p.remark});
-  }
-  Table(out, rows);
+  WriteTextDocument(BuildJobDocument(job, options), out);
 }
 
 void WriteJobHtml(const Job& job, std::ostream& out, const JobTextOptions& options) {
-  out << "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n<title>控制测量计算表</title>\n"
-         "<style>\nbody { font-family: \"AR PL UMing CN\", \"Noto Serif CJK SC\", serif; margin: 1.5em; }\n"
-         "pre { font-family: \"Noto Sans Mono CJK SC\", \"WenQuanYi Zen Hei Mono\", monospace; font-size: 9pt; }\n"
-         ".stamp { color: #c00000; font-weight: bold; border: 2px solid #c00000; padding: 0.2em 0.5em; "
-         "display: inline-block; }\n"
-         "table { border-collapse: collapse; } td, th { border: 1px solid #888; padding: 0.15em 0.6em; }\n"
-         "td.num { text-align: right; font-variant-numeric: tabular-nums; }\n"
-         "section { page-break-after: always; }\nsvg { max-width: 100%; height: auto; }\n</style>\n</head>\n<body>\n";
-  // Each traverse's sheet as the text sheet lays it out: one layout, checked
-  // in one place.
-  for (const JobTraverse& t : job.traverses) {
-    std::ostringstream sheet;
-    Header(job, sheet);
-    Traverse(t, sheet, options);
-    out << "<section>\n<h1>" << NameOf(t.form).title << "</h1>\n";
-    if (!JudgeForm(t.result, options).ok()) out << "<p class=\"stamp\">" << kUnusableStamp << "</p>\n";
-    // Line by line: the escaping turns a line break into a space.
-    out << "<pre>";
-    std::istringstream lines(sheet.str());
-    for (std::string line; std::getline(lines, line);) out << MarkupText(line) << "\n";
-    out << "</pre>\n</section>\n";
-  }
-  out << "<section>\n<h1>导线略图</h1>\n";
-  WriteSvgSketch(DrawJobSketch(job), out);
-  out << "\n</section>\n<h1>控制点成果表</h1>\n<table>\n<tr>";
-  for (const char* h : {"点名", "X(m)", "Y(m)", "H(m)", "等级", "导线", "备注"}) out << "<th>" << h << "</th>";
-  out << "</tr>\n";
-  for (const ControlPointRow& p : job.control) {
-    out << "<tr><td>" << MarkupText(p.name) << "</td><td class=\"num\">" << CoordinateText(p.x)
-        << "</td><td class=\"num\">" << CoordinateText(p.y) << "</td><td class=\"num\">"
-        << (p.h ? MetresText(*p.h) : "") << "</td><td>" << MarkupText(p.grade) << "</td><td>"
-        << MarkupText(p.traverse) << "</td><td>" << MarkupText(p.remark) << "</td></tr>\n";
-  }
-  out << "</table>\n</body>\n</html>\n";
+  WriteHtmlDocument(BuildJobDocument(job, options), out);
 }
 
 void WriteJobCsv(const Job& job, std::ostream& out) {

@@ -1,8 +1,7 @@
 #pragma once
-// A job's sheets: per traverse its 计算表 (title by form, header to sign,
-// 辅助计算 with what the form can and cannot check), then the 控制点成果表;
-// as aligned text, CSV (the 成果表) and JSON (one schema: a `traverses` list
-// and `control_points`). Also the job's CASS rows and DXF drawing.
+// A job's sheets: its document (sheet/job_document.h) as aligned text and as
+// one HTML page; CSV (the 成果表) and JSON (one schema: a `traverses` list
+// and `control_points`). Also the job's DXF drawing.
 
 #include <optional>
 #include <ostream>
@@ -17,8 +16,6 @@ namespace traverse {
 // the map scale also for the 图根支导线 rule of open traverses.
 using JobTextOptions = JudgeOptions;
 void WriteJobText(const Job& job, std::ostream& out, const JobTextOptions& options = {});
-// One page: each traverse's sheet as the text lays it out (a failed one
-// stamped), the sketch inline, the 控制点成果表 as a table.
 void WriteJobHtml(const Job& job, std::ostream& out, const JobTextOptions& options = {});
 void WriteJobCsv(const Job& job, std::ostream& out);
 void WriteJobJson(const Job& job, std::ostream& out, const JobTextOptions& options = {});

@@ -68,6 +68,7 @@ const char* SectionKey(SectionId section) {
     case SectionId::kBlunders: return "blunders";
     case SectionId::kSketch: return "sketch";
     case SectionId::kRigorous: return "rigorous";
+    case SectionId::kControl: return "control";
   }
   return "classical";
 }

@@ -28,6 +28,8 @@
 
 namespace traverse {
 
+struct SketchDrawing;  // sheet/sketch_drawing.h
+
 enum class BlockKind {
   kTitle,       // text
   kStamp,       // text: 超限：成果不能使用…, also due in every page's margin
@@ -44,7 +46,8 @@ enum class BlockKind {
   kPageBreak,   // the next section starts a page (PDF, printed HTML)
 };
 
-enum class SectionId { kClassical, kAuxiliary, kHeights, kReductions, kNotes, kBlunders, kSketch, kRigorous };
+enum class SectionId { kClassical, kAuxiliary, kHeights, kReductions, kNotes, kBlunders, kSketch, kRigorous,
+                       kControl };
 
 // The rows of a printed table, made on demand: a million points are never
 // held twice. fill(r, row) must only read shared data (two threads call it);
@@ -78,6 +81,13 @@ struct SheetDocument {
   std::string stamp;  // "" unless the sheet failed: then every page carries it
   std::shared_ptr<const SheetRows> classical;  // what the classical table's rows read
   std::shared_ptr<const HeightBlock> heights;  // likewise the 高程计算表's
+  // A job's document holds several sheets, each with its own title, stamp (a
+  // block: the document's `stamp` stays empty) and worksheet; it starts a
+  // printed page at each title after a page break.
+  bool several_sheets = false;
+  std::string page_title;                       // the PDF's and page's title; "" for kSheetTitle
+  std::shared_ptr<const SketchDrawing> figure;  // drawn at kFigure instead of the source's sketch
+  std::shared_ptr<const std::vector<std::string>> names;  // what the sections' `name`s point into
 };
 
 // English, for HTML's class attributes: "classical", "auxiliary", …

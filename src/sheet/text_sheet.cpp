@@ -206,15 +206,22 @@ void WriteTextSheet(const SheetTable& table, std::ostream& out, const WriteProgr
   WriteTextSheetKeeping(table, out, kTextKeptBytes, progress);
 }
 
-void WriteTextSheetKeeping(const SheetTable& table, std::ostream& out, std::size_t kept_bytes,
-                           const WriteProgress& progress) {
-  if (table.points.empty()) return;
-  const SheetDocument doc = BuildSheetDocument(table);
-  const std::size_t total = table.points.size();
+namespace {
+
+void WriteDocument(const SheetDocument& doc, std::ostream& out, std::size_t kept_bytes,
+                   const WriteProgress& progress, std::size_t total) {
   std::string text;
+  BlockKind last = BlockKind::kPageBreak;
   for (const Block& b : doc.blocks) {
+    // A job's header lines under its meta line, one after another.
+    if (b.kind == BlockKind::kMeta && last == BlockKind::kMeta) text.pop_back();
+    last = b.kind;
     switch (b.kind) {
       case BlockKind::kTitle:
+        // A later sheet of a job, set off from the one above.
+        if (!text.empty()) Blank(text);
+        text += b.text + "\n\n";
+        break;
       case BlockKind::kStamp:
       case BlockKind::kMeta: text += b.text + "\n\n"; break;
       case BlockKind::kSection:
@@ -244,6 +251,18 @@ void WriteTextSheetKeeping(const SheetTable& table, std::ostream& out, std::size
   }
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
   if (progress) progress(total, total);
+}
+
+}  // namespace
+
+void WriteTextSheetKeeping(const SheetTable& table, std::ostream& out, std::size_t kept_bytes,
+                           const WriteProgress& progress) {
+  if (table.points.empty()) return;
+  WriteDocument(BuildSheetDocument(table), out, kept_bytes, progress, table.points.size());
+}
+
+void WriteTextDocument(const SheetDocument& document, std::ostream& out) {
+  WriteDocument(document, out, kTextKeptBytes, nullptr, 0);
 }
 
 }  // namespace traverse

@@ -31,4 +31,8 @@ constexpr std::size_t kTextKeptBytes = std::size_t{256} << 20;
 void WriteTextSheetKeeping(const SheetTable& table, std::ostream& out, std::size_t kept_bytes,
                            const WriteProgress& progress = nullptr);
 
+// Any sheet document (a job's) as the text lays out one traverse's.
+struct SheetDocument;  // sheet/sheet_document.h
+void WriteTextDocument(const SheetDocument& document, std::ostream& out);
+
 }  // namespace traverse

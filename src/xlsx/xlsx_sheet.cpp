@@ -211,10 +211,16 @@ class WorkbookWriter {
  private:
   void Add(const Block& b) {
     switch (b.kind) {
-      case BlockKind::kTitle: title_ = b.text; break;
-      case BlockKind::kStamp:
-      case BlockKind::kPageBreak: break;  // the stamp tops every worksheet; each section is a worksheet
-      case BlockKind::kMeta: meta_ = b.text; break;
+      case BlockKind::kTitle:
+        title_ = b.text;
+        stamp_.clear();
+        meta_.clear();
+        break;
+      // The stamp tops every worksheet (of its sheet, in a job's); each
+      // section is a worksheet.
+      case BlockKind::kStamp: stamp_ = b.text; break;
+      case BlockKind::kPageBreak: break;
+      case BlockKind::kMeta: meta_.push_back(b.text); break;
       case BlockKind::kSection:
         // A workbook shows no sketch: the section is left out.
         sheet_ = b.section == SectionId::kSketch ? nullptr : Start(b);
@@ -265,14 +271,18 @@ class WorkbookWriter {
       }
     }
     r_ = 0;
+    // A job's stamp is its failed traverse's; one traverse's tops every worksheet.
+    const std::string stamp = doc_.several_sheets ? (section.heading_shown ? "" : stamp_) : doc_.stamp;
     Merged(sheet, section.heading_shown ? section.text : title_, formats_.Title());
-    if (!doc_.stamp.empty()) Merged(sheet, doc_.stamp, formats_.Stamp());
-    if (!section.heading_shown && !meta_.empty()) Merged(sheet, meta_, formats_.Plain());
+    if (!stamp.empty()) Merged(sheet, stamp, formats_.Stamp());
+    if (!section.heading_shown) {
+      for (const std::string& meta : meta_) Merged(sheet, meta, formats_.Plain());
+    }
     worksheet_set_landscape(sheet);
     worksheet_set_paper(sheet, 9);
     worksheet_fit_to_pages(sheet, 1, 0);
-    if (!doc_.stamp.empty()) {
-      const std::string header = "&C&\"-,Bold\"&14&K" + CssColour(kFailRgb).substr(1) + doc_.stamp;
+    if (!stamp.empty()) {
+      const std::string header = "&C&\"-,Bold\"&14&K" + CssColour(kFailRgb).substr(1) + stamp;
       worksheet_set_header(sheet, header.c_str());
     }
     if (columns_ == 3) {
@@ -320,7 +330,8 @@ class WorkbookWriter {
   lxw_workbook* book_;
   const SheetDocument& doc_;
   Formats formats_;
-  std::string title_, meta_;
+  std::string title_, stamp_;
+  std::vector<std::string> meta_;
   lxw_worksheet* sheet_ = nullptr;
   lxw_row_t r_ = 0;
   lxw_col_t columns_ = 3;
@@ -348,17 +359,9 @@ class QuietLibrary {
   int saved_;
 };
 
-}  // namespace
-
-void WriteXlsxSheet(const SheetTable& table, const std::string& path) {
-  if (table.points.size() < 2) throw std::runtime_error("计算表是空的，没有可写的内容");
-  if (table.summary.n > kXlsxMaxSides) {
-    throw std::runtime_error(".xlsx 计算表最多容纳 " + std::to_string(kXlsxMaxSides) + " 条边，这条导线有 " +
-                             std::to_string(table.summary.n) + " 条边；请改写 .csv 或 .txt");
-  }
-  const SheetDocument doc = BuildSheetDocument(table);
-  // The library's temporary parts beside the workbook, on the disk it fills,
-  // not in /tmp.
+// The workbook of a document: its temporary parts beside it, on the disk it
+// fills, not in /tmp; its written parts read back.
+void WriteWorkbook(const SheetDocument& doc, const std::string& path) {
   const std::size_t slash = path.rfind('/');
   std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   lxw_workbook_options options{};
@@ -376,6 +379,19 @@ void WriteXlsxSheet(const SheetTable& table, const std::string& path) {
   // Its write errors in those parts the library ignores: read them back.
   const std::string fault = WorkbookFault(path);
   if (!fault.empty()) throw std::runtime_error(fault);
+}
+
+}  // namespace
+
+void WriteXlsxDocument(const SheetDocument& document, const std::string& path) { WriteWorkbook(document, path); }
+
+void WriteXlsxSheet(const SheetTable& table, const std::string& path) {
+  if (table.points.size() < 2) throw std::runtime_error("计算表是空的，没有可写的内容");
+  if (table.summary.n > kXlsxMaxSides) {
+    throw std::runtime_error(".xlsx 计算表最多容纳 " + std::to_string(kXlsxMaxSides) + " 条边，这条导线有 " +
+                             std::to_string(table.summary.n) + " 条边；请改写 .csv 或 .txt");
+  }
+  WriteWorkbook(BuildSheetDocument(table), path);
 }
 
 }  // namespace traverse

@@ -18,4 +18,9 @@ namespace traverse {
 // renames it, like every output).
 void WriteXlsxSheet(const SheetTable& table, const std::string& path);
 
+// Any sheet document (a job's: a worksheet per traverse and one for the
+// 控制点成果表), as WriteXlsxSheet writes one traverse's.
+struct SheetDocument;  // sheet/sheet_document.h
+void WriteXlsxDocument(const SheetDocument& document, const std::string& path);
+
 }  // namespace traverse

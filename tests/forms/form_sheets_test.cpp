@@ -188,7 +188,7 @@ TEST(FormVerdict, EachFormIsJudgedWithItsOwnAnglesAndAFailedOneIsStamped) {
   std::string blunder = closed;
   blunder.replace(blunder.find("90.0010,200\nstation,P2"), 7, "90.0110");
   sheet = Sheet({}, blunder);
-  EXPECT_THAT(sheet, HasSubstr("闭合导线坐标计算表\n超限：成果不能使用，请检查外业观测\n"));
+  EXPECT_THAT(sheet, HasSubstr("闭合导线坐标计算表（导线 1）\n\n超限：成果不能使用，请检查外业观测\n"));
   EXPECT_THAT(sheet, HasSubstr("（n = 4） 超限"));
   EXPECT_THAT(sheet, HasSubstr("二级导线限差，超限"));
 
@@ -212,7 +212,7 @@ TEST(FormVerdict, EachFormIsJudgedWithItsOwnAnglesAndAFailedOneIsStamped) {
   EXPECT_THAT(sheet, Not(HasSubstr("超限：成果不能使用")));
   sheet = Sheet({"--scale", "1000"}, open);
   EXPECT_THAT(sheet, HasSubstr("边数 5（限 4）超限"));
-  EXPECT_THAT(sheet, HasSubstr("支导线坐标计算表\n超限：成果不能使用，请检查外业观测\n"));
+  EXPECT_THAT(sheet, HasSubstr("支导线坐标计算表（导线 1）\n\n超限：成果不能使用，请检查外业观测\n"));
 }
 
 std::set<std::string> Keys(const nlohmann::json& j) {
@@ -281,26 +281,36 @@ TEST(JobSketch, TheLoopIsClosedAndTheOrientationPointsAreDrawnAndNamed) {
   EXPECT_THAT(svg.str(), HasSubstr(">G2<"));
 }
 
-TEST(JobHtml, EachSheetThenTheSketchAndTheTableOnePageTheFailedOneStamped) {
+// The page is the job's document: real tables (no text sheet in <pre>), a
+// failed traverse stamped under its title and printed so, the 成果表, then
+// the sketch.
+TEST(JobHtml, EachSheetThenTheTableAndTheSketchTheFailedOneStamped) {
   const Job job = ComputeBook(
       "known,G1,1000,1000\nknown,G2,1000,700\ntraverse,closed\nstart,G1,G2\n"
       "station,G1,90.0000,200\nstation,P1,90.0000,200\nstation,<b>,90.1000,200\n"
-      "station,P3,90.0000,200\nstation,G1,90.0000,\n");
+      "station,P3,90.0000,200\nstation,G1,90.0000,\n"
+      "traverse,open,支\nstart,P3,G1\nstation,P3,90.0000,50\nstation,Z1,,\n");
   std::ostringstream out;
   WriteJobHtml(job, out, {Grade::kMapping, std::nullopt, std::nullopt, false});
   const std::string html = out.str();
-  const std::size_t title = html.find("<h1>闭合导线坐标计算表</h1>");
-  const std::size_t stamp = html.find("超限：成果不能使用");  // fβ = 10′
+  const std::size_t title = html.find("<h1>闭合导线坐标计算表（导线 1）</h1>");
+  const std::size_t stamp = html.find("<p class=\"stamp\">超限：成果不能使用");  // fβ = 10′
+  const std::size_t open = html.find("<h1 class=\"page\">支导线坐标计算表（支）</h1>");
+  const std::size_t table = html.find("<h2>控制点成果表</h2>");
   const std::size_t sketch = html.find("<svg");
-  const std::size_t table = html.find("<h1>控制点成果表</h1>");
   ASSERT_NE(title, std::string::npos);
   EXPECT_LT(title, stamp);
-  EXPECT_LT(stamp, sketch);
-  EXPECT_LT(sketch, table);
-  EXPECT_NE(table, std::string::npos);
+  EXPECT_LT(stamp, open);
+  EXPECT_LT(open, table);
+  EXPECT_LT(table, sketch);
+  EXPECT_NE(sketch, std::string::npos);
+  EXPECT_THAT(html, Not(HasSubstr("<pre")));
+  EXPECT_THAT(html, HasSubstr("<table class=\"sheet classical\">"));
+  EXPECT_THAT(html, HasSubstr("<table class=\"sheet control\">"));
+  EXPECT_THAT(html, HasSubstr("@media print { p.stamp { display: block; } }"));  // not only on screen
   EXPECT_THAT(html, Not(HasSubstr("<b>")));
-  EXPECT_THAT(html, HasSubstr("&lt;b&gt;"));
-  EXPECT_THAT(html, HasSubstr("\n辅助计算：\n"));  // the sheet's lines kept
+  EXPECT_THAT(html, HasSubstr("<td class=\"name\">&lt;b&gt;</td>"));
+  EXPECT_THAT(html, HasSubstr("<h3>辅助计算</h3>"));
 }
 
 TEST(AngleCell, TheCellCheckTakesWhatTheReaderTakes) {

@@ -111,10 +111,10 @@ TEST_F(JobCommandLine, CassDxfJsonAndCsvFiles) {
   EXPECT_THAT(Slurp(dir_ / "u.dat"), ::testing::StartsWith("导1,,512000.000,"));
 }
 
-TEST_F(JobCommandLine, FormatsAJobHasNotYetAreRefusedAndNothingIsWritten) {
-  const SheetRun r = Sheet({"-o", Path("a.txt"), "-o", Path("b.xlsx")}, kJob);
+TEST_F(JobCommandLine, APdfWithoutItsWriterIsRefusedAndNothingIsWritten) {
+  const SheetRun r = Sheet({"-o", Path("a.txt"), "-o", Path("b.pdf")}, kJob);
   EXPECT_EQ(r.status, kExitFailure);
-  EXPECT_THAT(r.err, HasSubstr("b.xlsx"));
+  EXPECT_THAT(r.err, HasSubstr("b.pdf"));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "a.txt"));
   EXPECT_EQ(Sheet({"--encoding", "big5"}, kJob).status, kExitUsage);
 }

@@ -58,14 +58,19 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   const std::vector<std::string> args(argv + 1, argv + argc);
   traverse::PdfWriter pdf;
+  traverse::DocumentWriters documents;
 #ifdef TRAVERSE_SHEET_PDF_FROM_BIN
   // Nothing here names the library's workbook writer, so it is not linked.
   // Reached only when traverse-sheet-pdf could not be started.
   const traverse::XlsxWriter xlsx = [](const traverse::SheetTable&, const std::string&) {
     throw std::runtime_error("找不到写出 .xlsx 的程序 traverse-sheet-pdf（安装不完整）");
   };
+  documents.xlsx = [](const traverse::SheetDocument&, const std::string&) {
+    throw std::runtime_error("找不到写出 .xlsx 的程序 traverse-sheet-pdf（安装不完整）");
+  };
 #else
   const traverse::XlsxWriter xlsx = traverse::WriteXlsxSheet;
+  documents.xlsx = traverse::WriteXlsxDocument;
 #endif
 #ifdef TRAVERSE_SHEET_PDF
   pdf = traverse::PdfWriter(
@@ -73,6 +78,9 @@ int main(int argc, char** argv) {
         traverse::WritePdfSheet(table, path, shown_as);
       },
       traverse::kPdfMaxSides);
+  documents.pdf = [](const traverse::SheetDocument& document, const std::string& path, const std::string& shown_as) {
+    traverse::WritePdfDocument(document, path, shown_as);
+  };
 #elif defined(TRAVERSE_SHEET_PDF_FROM_BIN)
   if (AsksForPdfOrXlsx(args)) {
     const std::string program = PdfProgram();
@@ -88,7 +96,10 @@ int main(int argc, char** argv) {
           throw traverse::OutputError("找不到写出 PDF 的程序 " + missing + "（安装不完整）");
         },
         traverse::kPdfMaxSides);
+    documents.pdf = [missing](const traverse::SheetDocument&, const std::string&, const std::string&) {
+      throw traverse::OutputError("找不到写出 PDF 的程序 " + missing + "（安装不完整）");
+    };
   }
 #endif
-  return traverse::SheetMainWith(args, std::cin, std::cout, std::cerr, pdf, xlsx, isatty(2) == 1);
+  return traverse::SheetMainWith(args, std::cin, std::cout, std::cerr, pdf, xlsx, isatty(2) == 1, documents);
 }
