@@ -342,7 +342,7 @@ QWidget* BookWindow::CreateKnownPane() {
   settings->addWidget(angleKind_, 0, 1);
   // The settings table's rows, in its order; each widget writes its text
   // back through the document, which the table's own reader checks.
-  QString taken = QStringLiteral("FEVHJ");
+  QString taken = QStringLiteral("FEVHJWXPM");
   int place = 1;
   for (const Setting& setting : Settings()) {
     const std::string key(setting.key);
@@ -530,7 +530,7 @@ void BookWindow::CreateActions() {
   add(edit, QStringLiteral("上移行(&U)"), QKeySequence(Qt::ALT | Qt::Key_Up), [this] { MoveRows(-1); });
   add(edit, QStringLiteral("下移行(&W)"), QKeySequence(Qt::ALT | Qt::Key_Down), [this] { MoveRows(1); });
 
-  QMenu* job = menuBar()->addMenu(QStringLiteral("作业(&B)"));
+  QMenu* job = menuBar()->addMenu(QStringLiteral("作业(&W)"));
   add(job, QStringLiteral("粘贴已知点成果表(&P)"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), [this] {
     knownPane_->PasteClipboard();
     tabs_->setCurrentWidget(knownPane_);

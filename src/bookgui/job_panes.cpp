@@ -46,8 +46,6 @@ namespace {
 const QString kProgram = QStringLiteral("导线计算表");
 const QColor kRefused(0xf4, 0xb4, 0xb4);
 
-QString FormText(TraverseForm form) { return Q(std::string(NameOf(form).chinese)) + QStringLiteral("导线"); }
-
 // 支导线 is already a name of its own.
 QString FormItem(TraverseForm form) {
   const QString chinese = Q(std::string(NameOf(form).chinese));
@@ -159,7 +157,7 @@ KnownPointsPane::KnownPointsPane(BookDocument& document, QWidget* parent)
   table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
   layout->addWidget(table_, 1);
   auto* buttons = new QHBoxLayout;
-  auto* paste = new QPushButton(QStringLiteral("粘贴成果表(&T)"));
+  auto* paste = new QPushButton(QStringLiteral("粘贴成果表(&P)"));
   paste->setAccessibleName(QStringLiteral("粘贴成果表"));
   connect(paste, &QPushButton::clicked, this, [this] { PasteClipboard(); });
   auto* remove = new QPushButton(QStringLiteral("删除所选已知点(&M)"));
@@ -220,7 +218,7 @@ TraversePane::TraversePane(BookDocument& document, QWidget* parent)
   list_->setMaximumHeight(list_->fontMetrics().height() * 4 + 8);
   layout->addWidget(list_, 0, 0, 1, 4);
   auto* buttons = new QHBoxLayout;
-  for (const auto& [text, name, slot] : {std::tuple{QStringLiteral("添加(&N)…"), QStringLiteral("添加导线"), &TraversePane::AddTraverse},
+  for (const auto& [text, name, slot] : {std::tuple{QStringLiteral("添加…"), QStringLiteral("添加导线"), &TraversePane::AddTraverse},
                                          std::tuple{QStringLiteral("删除"), QStringLiteral("删除导线"), &TraversePane::RemoveTraverse},
                                          std::tuple{QStringLiteral("改名…"), QStringLiteral("导线改名"), &TraversePane::RenameTraverse}}) {
     auto* button = new QPushButton(text);
@@ -438,6 +436,7 @@ ControlTableTab::ControlTableTab(QWidget* parent) : QWidget(parent) {
                                      QStringLiteral("备注")});
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->verticalHeader()->hide();
+  table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
   table_->horizontalHeader()->setStretchLastSection(true);
   sheets_ = new QPlainTextEdit;
   sheets_->setReadOnly(true);
@@ -495,10 +494,10 @@ QString JobVerdict(const Job& job, const JudgeOptions& options, bool* ok) {
     } else {
       said = t.form == TraverseForm::kOpen ? QStringLiteral("无检核") : QStringLiteral("未评定");
     }
-    parts << Q(t.title) + QStringLiteral("（") + FormText(t.form) + QStringLiteral("）") + said;
+    parts << Q(t.title) + QStringLiteral("（") + FormItem(t.form) + QStringLiteral("）") + said;
   }
   if (ok) *ok = all;
-  return parts.join(QStringLiteral("；"));
+  return QStringLiteral("结论：") + parts.join(QStringLiteral("；"));
 }
 
 QString ExportJob(const Job& job, const JudgeOptions& options, const QString& path, const QString& bookPath) {
