@@ -255,8 +255,13 @@ TraversePane::TraversePane(BookDocument& document, QWidget* parent)
   connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
     const EditJob* job = JobOf(document_.Book());
     if (refreshing_ || !job || row < 0 || static_cast<std::size_t>(row) == job->current) return;
-    document_.ReplaceBookUndoably(SelectTraverse(document_.Book(), static_cast<std::size_t>(row)),
-                                  QStringLiteral("选择导线"));
+    // Queued: the new book refills this list, which must not happen inside its own signal.
+    QMetaObject::invokeMethod(this, [this, row] {
+      const EditJob* now = JobOf(document_.Book());
+      if (!now || static_cast<std::size_t>(row) >= now->traverses.size() || static_cast<std::size_t>(row) == now->current) return;
+      document_.ReplaceBookUndoably(SelectTraverse(document_.Book(), static_cast<std::size_t>(row)),
+                                    QStringLiteral("选择导线"));
+    }, Qt::QueuedConnection);
   });
   connect(&document_, &BookDocument::bookReset, this, [this] { Refresh(); });
   Refresh();
