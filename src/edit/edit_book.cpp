@@ -463,7 +463,12 @@ EditBook ReadEditBook(std::istream& in, std::string_view file_name, std::string*
     book = ReadFieldBook(values, file_name, nullptr, text.size());
   } catch (const FieldBookError& refusal) {
     if (!refused || text.size() > kMaxFieldBookBytes) throw;
-    EditBook edit = ReadByShape(text, file_name, refusal);
+    EditBook edit;
+    try {
+      edit = ReadByShape(text, file_name, refusal);
+    } catch (const FieldBookError&) {
+      edit = EditJobByShape(text, file_name, refusal);
+    }
     edit.crlf = text.find("\r\n") != std::string::npos;
     for (auto& [key, value] : settingRows.settings) edit.settings[key] = value;
     *refused = refusal.what();

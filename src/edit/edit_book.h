@@ -238,6 +238,10 @@ BookResult EvaluateBook(EditBook&& book);
 // A job's reading, writing and checking, which the functions above hand a
 // job to; defined with the job model in edit/edit_job.cpp.
 EditBook EditBookOfJob(FieldBook book);
+// A job the reader refuses for its values, read by the shape of its rows
+// with every cell as written (ReadEditBook's `refused`); throws `refusal`
+// for what is no job.
+EditBook EditJobByShape(const std::string& text, std::string_view file_name, const FieldBookError& refusal);
 void WriteJobBook(const EditBook& book, std::ostream& out);
 BookResult EvaluateJobBook(const EditBook& book);
 

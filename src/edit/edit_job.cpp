@@ -12,6 +12,7 @@
 #include "book/cell_splitter.h"
 #include "book/grades.h"
 #include "book/job.h"
+#include "book/line_source.h"
 #include "book/settings.h"
 #include "sheet/cell_text.h"
 #include "survey/angle_text.h"
@@ -454,6 +455,87 @@ EditBook EditBookOfJob(FieldBook book) {
     }
     job.traverses.push_back(std::move(e));
   }
+  if (job.traverses.empty()) job.traverses.emplace_back();
+  return Loaded(edit, std::move(job), 0);
+}
+
+EditBook EditJobByShape(const std::string& text, std::string_view file_name, const FieldBookError& refusal) {
+  std::istringstream in(text);
+  LineSource source(in, "文件 " + std::string(file_name));
+  EditBook edit;
+  EditJob job;
+  std::string line;
+  std::vector<Cell> cells;
+  bool separatorKnown = false, jobRows = false;
+  Separator separator = Separator::kComma;
+  auto current = [&]() -> EditTraverse& {
+    if (job.traverses.empty()) job.traverses.emplace_back();
+    return job.traverses.back();
+  };
+  try {
+    while (source.Next(line)) {
+      const std::string trimmed = Trim(line);
+      if (trimmed.empty()) continue;
+      if (trimmed.front() == '#') {
+        edit.head_comments.push_back(trimmed.substr(1));
+        continue;
+      }
+      if (!separatorKnown) separator = SeparatorOfRow(line), separatorKnown = true;
+      SplitCells(line, separator, cells);
+      cells.resize(std::max<std::size_t>(cells.size(), 6));
+      const std::string& kind = cells[0].text;
+      const bool zh = kind == "已知点" || kind == "导线" || kind == "起始点" || kind == "闭合点" || kind == "测站";
+      edit.chinese_keywords = edit.chinese_keywords || zh;
+      const HeaderKey* header = nullptr;
+      for (const HeaderKey& h : HeaderKeys()) {
+        if (kind == h.keyword || kind == h.label) header = &h;
+      }
+      if (kind == "known" || kind == "已知点") {
+        jobRows = true;
+        EditKnownRow row;
+        for (std::size_t c = 0; c < kKnownColumns; ++c) row.cells[c] = std::move(cells[c + 1].text);
+        job.known.push_back(std::move(row));
+      } else if (kind == "traverse" || kind == "导线") {
+        jobRows = true;
+        const FormName* form = FormOfKeyword(cells[1].text);
+        if (!form) throw refusal;
+        EditTraverse t;
+        t.form = form->form;
+        t.title = std::move(cells[2].text);
+        job.traverses.push_back(std::move(t));
+      } else if (kind == "start" || kind == "起始点" || kind == "end" || kind == "闭合点") {
+        const bool start = kind == "start" || kind == "起始点";
+        EditTraverse& t = current();
+        std::size_t filled = 0;
+        for (std::size_t c = 1; c < cells.size(); ++c) {
+          if (!cells[c].text.empty()) filled = c;
+        }
+        EditEnd& end = start ? t.start : t.end;
+        if (filled > 0 && filled <= 2 && (jobRows || ReadNumber(cells[1].text).kind == TextKind::kNotANumber)) {
+          end.name = std::move(cells[1].text);
+          end.sighted = std::move(cells[2].text);
+        } else {
+          for (std::size_t c = 0; c < 3; ++c) t.numbers[(start ? 0 : 3) + c] = std::move(cells[c + 1].text);
+          end.h = std::move(cells[4].text);
+        }
+      } else if (kind == "station" || kind == "测站") {
+        EditRow row;
+        for (std::size_t c = 0; c < kBookColumns; ++c) row.cells[c] = std::move(cells[c + 1].text);
+        current().rows.push_back(std::move(row));
+      } else if (kind == "angle" || kind == "角") {
+        edit.angle_kind = cells[1].text == "right" || cells[1].text == "右角" ? AngleKind::kRight : AngleKind::kLeft;
+      } else if (const Setting* setting = FindSetting(kind)) {
+        edit.settings[std::string(setting->key)] = std::move(cells[1].text);
+      } else if (header) {
+        job.header.push_back({kind, header->label, std::move(cells[1].text), source.LineNumber()});
+      } else {
+        throw refusal;
+      }
+    }
+  } catch (const CellSyntaxError&) {
+    throw refusal;
+  }
+  if (!jobRows) throw refusal;
   if (job.traverses.empty()) job.traverses.emplace_back();
   return Loaded(edit, std::move(job), 0);
 }

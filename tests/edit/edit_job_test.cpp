@@ -118,6 +118,37 @@ TEST(EditJob, OpensAJobAndSavesItSoTheSheetComputesTheSame) {
   ExpectSameControl(*result.job, original);
 }
 
+// A job saved half typed (a traverse of one station, a mistyped side) opens
+// again as written, with the reader's message, and saves to the same rows.
+TEST(EditJob, AJobSavedWithMistakesOpensAgainAsWritten) {
+  const std::string unfinished =
+      "project,一号路\nknown,GP1,3456000,512000\nknown,GP2,3456200,511900\n"
+      "traverse,closed,一号\nstart,GP1,GP2\nstation,GP1,45.0000,2OO.004\nstation,P1,90.0005,199.996\n"
+      "traverse,open\nstart,1000,2000,30,12.5\nstation,Z1\n";
+  std::istringstream in(unfinished);
+  std::string refused;
+  const EditBook book = ReadEditBook(in, "job.csv", &refused);
+  EXPECT_THAT(refused, HasSubstr("第 6 行"));
+  const EditJob* job = JobOf(book);
+  ASSERT_NE(job, nullptr);
+  ASSERT_EQ(job->traverses.size(), 2u);
+  EXPECT_EQ(book.rows[0].cells[2], "2OO.004");
+  EXPECT_EQ(job->traverses[0].start.sighted, "GP2");
+  EXPECT_EQ(job->traverses[1].numbers[2], "30");
+  EXPECT_EQ(job->traverses[1].start.h, "12.5");
+  EXPECT_EQ(job->header.size(), 1u);
+  const std::string saved = Text(book);
+  EXPECT_EQ(saved, "\xEF\xBB\xBF" + unfinished);
+  // The mistyped side is red in the grid.
+  const BookResult result = EvaluateBook(book);
+  ASSERT_FALSE(result.issues.empty());
+  EXPECT_EQ(result.issues[0].place, IssuePlace::kCell);
+  EXPECT_EQ(result.issues[0].column, static_cast<std::size_t>(BookColumn::kSide));
+  // What is no field book at all is still refused.
+  std::istringstream junk("known,A,1,2\nbanana,1\n");
+  EXPECT_THROW(ReadEditBook(junk, "junk.csv", &refused), FieldBookError);
+}
+
 TEST(EditJob, ChineseKeywordsAndLineEndsAreKept) {
   const std::string zh =
       "已知点,K1,100,100\r\n已知点,K2,200,100\r\n导线,支导线\r\n起始点,K1,K2\r\n测站,K1,90,50\r\n测站,Z\r\n";
