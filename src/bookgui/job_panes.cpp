@@ -405,7 +405,18 @@ void TraversePane::InverseInto(bool a_end) {
     QMessageBox::warning(this, kProgram, QStringLiteral("无法坐标反算：") + Q(why) + QStringLiteral("。"));
     return;
   }
+  // The point's own coordinates too, where its fields are still empty: one undo step.
+  document_.Undo().beginMacro(QStringLiteral("坐标反算"));
+  const std::string name = S(from->currentText().trimmed());
+  for (const EditKnownRow& row : job->known) {
+    if (Q(row.cells[0]).trimmed() != Q(name)) continue;
+    const BookField x = a_end ? BookField::kXa : BookField::kXb, y = a_end ? BookField::kYa : BookField::kYb;
+    if (Q(document_.Field(x)).trimmed().isEmpty()) document_.SetField(x, S(Q(row.cells[1]).trimmed()));
+    if (Q(document_.Field(y)).trimmed().isEmpty()) document_.SetField(y, S(Q(row.cells[2]).trimmed()));
+    break;
+  }
   document_.SetField(a_end ? BookField::kTa : BookField::kTb, *azimuth);
+  document_.Undo().endMacro();
 }
 
 void TraversePane::FillMenu(QMenu* menu) {

@@ -5,6 +5,7 @@
 #include <QBrush>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -864,6 +865,37 @@ class BookWindowTest : public QObject {
     }
     w->Document().Undo().undo();
     QVERIFY(!tabs->isTabVisible(knownTab));
+    w->Document().Undo().setClean();
+  }
+
+  // 坐标反算 TA from the known table: A toward its backsight in the third
+  // quadrant (where atan(dy/dx) alone is 180° off), A's empty X and Y filled.
+  void theInverseFillsTAFromTwoKnownPoints() {
+    auto w = std::make_unique<BookWindow>();
+    w->show();
+    QApplication::clipboard()->setText(QStringLiteral("A1\t1000\t2000\nK\t900\t1900\n"));
+    QAction* paste = nullptr;
+    QAction* inverse = nullptr;
+    for (QAction* a : w->findChildren<QAction*>()) {
+      if (a->text().startsWith(QStringLiteral("粘贴已知点成果表"))) paste = a;
+      if (a->text().startsWith(QStringLiteral("坐标反算 TA"))) inverse = a;
+    }
+    QVERIFY(paste && inverse);
+    paste->trigger();
+    OnNextModal([](QWidget* modal) {
+      const QList<QComboBox*> boxes = modal->findChildren<QComboBox*>();
+      QCOMPARE(boxes.size(), 2);
+      boxes[0]->setCurrentText(QStringLiteral("A1"));
+      boxes[1]->setCurrentText(QStringLiteral("K"));
+      ClickButton(modal, QStringLiteral("反算(O)"));
+    });
+    inverse->trigger();
+    QCOMPARE(w->Document().Field(BookField::kTa), std::string("225.0000"));
+    QCOMPARE(w->Document().Field(BookField::kXa), std::string("1000"));
+    QCOMPARE(w->Document().Field(BookField::kYa), std::string("2000"));
+    w->Document().Undo().undo();
+    QCOMPARE(w->Document().Field(BookField::kTa), std::string());
+    QCOMPARE(w->Document().Field(BookField::kXa), std::string());
     w->Document().Undo().setClean();
   }
 
