@@ -1011,6 +1011,7 @@ void BookWindow::Paste() {
 }
 
 void BookWindow::CopySelection(bool cut) {
+  if (knownPane_->TableHasFocus()) return knownPane_->CopySelection(cut);
   const QModelIndexList cells = grid_->selectionModel()->selectedIndexes();
   if (cells.isEmpty()) return;
   int top = cells.front().row(), bottom = top, leftmost = cells.front().column(), rightmost = leftmost;
@@ -1031,6 +1032,7 @@ void BookWindow::CopySelection(bool cut) {
 }
 
 void BookWindow::ClearSelection() {
+  if (knownPane_->TableHasFocus()) return knownPane_->ClearSelectedCells();
   std::vector<std::pair<std::size_t, std::size_t>> cells;
   for (const QModelIndex& i : grid_->selectionModel()->selectedIndexes()) {
     cells.emplace_back(static_cast<std::size_t>(i.row()), static_cast<std::size_t>(i.column()));
@@ -1062,6 +1064,7 @@ std::vector<std::pair<std::size_t, std::size_t>> SelectedRuns(QTableView& grid, 
 }  // namespace
 
 void BookWindow::InsertRows() {
+  if (knownPane_->TableHasFocus()) return;  // the known table grows by its * row
   const QModelIndex at = grid_->currentIndex();
   const std::size_t size = document_.Book().rows.size();
   const auto runs = SelectedRuns(*grid_, size);
@@ -1073,6 +1076,7 @@ void BookWindow::InsertRows() {
 }
 
 void BookWindow::DeleteRows() {
+  if (knownPane_->TableHasFocus()) return knownPane_->DeleteSelectedRows();
   const auto runs = SelectedRuns(*grid_, document_.Book().rows.size());
   if (runs.empty()) return;
   document_.Undo().beginMacro(QStringLiteral("删除行"));
@@ -1083,6 +1087,7 @@ void BookWindow::DeleteRows() {
 }
 
 void BookWindow::MoveRows(int by) {
+  if (knownPane_->TableHasFocus()) return;
   const std::size_t size = document_.Book().rows.size();
   const auto runs = SelectedRuns(*grid_, size);
   if (runs.size() != 1) return;

@@ -207,6 +207,43 @@ void KnownPointsPane::DeleteSelectedRows() {
   document_.ReplaceBookUndoably(WithKnownRows(document_.Book(), std::move(rows)), QStringLiteral("删除已知点"));
 }
 
+void KnownPointsPane::CopySelection(bool cut) {
+  const QModelIndexList cells = table_->selectionModel()->selectedIndexes();
+  if (cells.isEmpty()) return;
+  int top = cells.front().row(), bottom = top, left = cells.front().column(), right = left;
+  for (const QModelIndex& i : cells) {
+    top = std::min(top, i.row()), bottom = std::max(bottom, i.row());
+    left = std::min(left, i.column()), right = std::max(right, i.column());
+  }
+  QString text;
+  for (int r = top; r <= bottom; ++r) {
+    for (int c = left; c <= right; ++c) {
+      if (c > left) text += QLatin1Char('\t');
+      text += model_.index(r, c).data().toString();
+    }
+    text += QStringLiteral("\r\n");
+  }
+  QGuiApplication::clipboard()->setText(text);
+  if (cut) ClearSelectedCells();
+}
+
+void KnownPointsPane::ClearSelectedCells() {
+  const EditJob* job = JobOf(document_.Book());
+  if (!job) return;
+  std::vector<EditKnownRow> rows = job->known;
+  bool changed = false;
+  for (const QModelIndex& i : table_->selectionModel()->selectedIndexes()) {
+    const std::size_t r = static_cast<std::size_t>(i.row());
+    if (r < rows.size() && !rows[r].cells[static_cast<std::size_t>(i.column())].empty()) {
+      rows[r].cells[static_cast<std::size_t>(i.column())].clear();
+      changed = true;
+    }
+  }
+  if (changed) {
+    document_.ReplaceBookUndoably(WithKnownRows(document_.Book(), std::move(rows)), QStringLiteral("清除已知点"));
+  }
+}
+
 // ---- The traverse list ------------------------------------------------------------
 
 TraversePane::TraversePane(BookDocument& document, QWidget* parent)

@@ -63,6 +63,9 @@ class KnownPointsPane : public QWidget {
   // one undo step, the book made a job when it was not.
   void PasteClipboard();
   void DeleteSelectedRows();
+  // The grid's Ctrl+C / Ctrl+X / Delete while the table has the focus.
+  void CopySelection(bool cut);
+  void ClearSelectedCells();
   bool TableHasFocus() const;
   QTableView* Table() const { return table_; }
   KnownPointsModel& Model() { return model_; }

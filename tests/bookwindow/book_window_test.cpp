@@ -863,6 +863,28 @@ class BookWindowTest : public QObject {
         QVERIFY(e->toolTip().contains(QStringLiteral("A 指向后视点的方位角")));
       }
     }
+    // Delete and Ctrl+Delete in the known table act there, never on the grid.
+    tabs->setCurrentIndex(knownTab);
+    table->setFocus();
+    QTRY_VERIFY(table->hasFocus());
+    table->selectionModel()->select(table->model()->index(1, 1), QItemSelectionModel::ClearAndSelect);
+    QAction* clear = nullptr;
+    QAction* deleteRows = nullptr;
+    for (QAction* a : w->findChildren<QAction*>()) {
+      if (a->text().startsWith(QStringLiteral("清除单元格"))) clear = a;
+      if (a->text().startsWith(QStringLiteral("删除行"))) deleteRows = a;
+    }
+    QVERIFY(clear && deleteRows);
+    const std::size_t stations = w->Document().Book().rows.size();
+    clear->trigger();
+    QCOMPARE(table->model()->index(1, 1).data().toString(), QString());
+    table->setCurrentIndex(table->model()->index(0, 0));
+    deleteRows->trigger();
+    QCOMPARE(table->model()->rowCount(), 2);
+    QCOMPARE(w->Document().Book().rows.size(), stations);
+    QCOMPARE(w->Grid().model()->index(0, 0).data().toString(), QStringLiteral("A"));
+    w->Document().Undo().undo();
+    w->Document().Undo().undo();
     w->Document().Undo().undo();
     QVERIFY(!tabs->isTabVisible(knownTab));
     w->Document().Undo().setClean();
