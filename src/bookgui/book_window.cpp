@@ -1195,7 +1195,6 @@ void BookWindow::Show(std::shared_ptr<const ComputedBook> computed) {
     sheetModel_.SetResult(nullptr);
     rigorousModel_.SetResult(nullptr);
     sketch_->SetSketch(nullptr, true);
-    controlTab_->SetJob(nullptr, {});
     QString why;
     const bool fresh = result.failure.empty() && issues.empty();
     if (fresh) {
@@ -1209,6 +1208,7 @@ void BookWindow::Show(std::shared_ptr<const ComputedBook> computed) {
       why = QStringLiteral("无法计算：") + Q(result.failure);
     }
     for (QLabel* label : why_) label->setText(why);
+    controlTab_->SetWhy(why);
     for (QStackedWidget* stack : stacks_) stack->setCurrentIndex(0);
     verdict_->setText(QString());
     verdict_->setAccessibleDescription(QString());

@@ -296,8 +296,11 @@ TraversePane::TraversePane(BookDocument& document, QWidget* parent)
     QMetaObject::invokeMethod(this, [this, row] {
       const EditJob* now = JobOf(document_.Book());
       if (!now || static_cast<std::size_t>(row) >= now->traverses.size() || static_cast<std::size_t>(row) == now->current) return;
+      // The file stays as it was: choosing a traverse leaves a saved book saved.
+      const bool clean = document_.Undo().isClean();
       document_.ReplaceBookUndoably(SelectTraverse(document_.Book(), static_cast<std::size_t>(row)),
                                     QStringLiteral("选择导线"));
+      if (clean) document_.Undo().setClean();
     }, Qt::QueuedConnection);
   });
   connect(&document_, &BookDocument::bookReset, this, [this] { Refresh(); });
@@ -501,6 +504,11 @@ ControlTableTab::ControlTableTab(QWidget* parent) : QWidget(parent) {
   split->setStretchFactor(0, 2);
   split->setStretchFactor(1, 3);
   layout->addWidget(split);
+}
+
+void ControlTableTab::SetWhy(const QString& why) {
+  table_->setRowCount(0);
+  sheets_->setPlainText(why);
 }
 
 void ControlTableTab::SetJob(std::shared_ptr<const Job> job, const JudgeOptions& options) {

@@ -112,6 +112,8 @@ class ControlTableTab : public QWidget {
  public:
   explicit ControlTableTab(QWidget* parent = nullptr);
   void SetJob(std::shared_ptr<const Job> job, const JudgeOptions& options);
+  // No result: why not, where the sheets would be.
+  void SetWhy(const QString& why);
 
  private:
   QTableWidget* table_ = nullptr;

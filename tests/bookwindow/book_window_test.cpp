@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QStatusBar>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPrinter>
 #include <QPushButton>
@@ -798,6 +799,16 @@ class BookWindowTest : public QObject {
     auto w = std::make_unique<BookWindow>();
     w->show();
     QVERIFY(w->OpenFile(book));
+    // Choosing the other traverse shows its stations and leaves the book saved.
+    QListWidget* list = nullptr;
+    for (QListWidget* l : w->findChildren<QListWidget*>()) {
+      if (l->accessibleName() == QStringLiteral("导线列表")) list = l;
+    }
+    QVERIFY(list && list->isVisible());
+    QCOMPARE(list->count(), 2);
+    list->setCurrentRow(1);
+    QTRY_COMPARE(w->Grid().model()->index(1, 0).data().toString(), QStringLiteral("Z1"));
+    QVERIFY(w->Document().Undo().isClean());
     w->Document().SetSetting("grade", "mapping");
     QTRY_VERIFY_WITH_TIMEOUT(w->ResultIsCurrent(), 10000);
     QVERIFY(w->Shown()->result.job);
