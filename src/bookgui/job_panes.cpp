@@ -26,10 +26,11 @@
 
 #include <algorithm>
 #include <set>
-#include <tuple>
 #include <sstream>
+#include <tuple>
 
 #include "book/settings.h"
+#include "bookgui/qt_text.h"
 #include "cli/sheet_output.h"
 #include "sheet/cass_dat.h"
 #include "sheet/cell_text.h"
@@ -38,7 +39,6 @@
 #include "sheet/job_sketch.h"
 #include "sheet/output_formats.h"
 #include "sheet/svg_sketch.h"
-#include "bookgui/qt_text.h"
 
 namespace traverse {
 namespace {
@@ -55,8 +55,10 @@ QString FormItem(TraverseForm form) {
 }  // namespace
 
 QString KnownFieldTip(std::size_t field) {
-  if (field == 2) return QStringLiteral("A 指向后视点的方位角（DDD.MMSS）；右键或“作业”菜单可由已知点坐标反算");
-  if (field == 5) return QStringLiteral("B 指向前视点的方位角（DDD.MMSS）；右键或“作业”菜单可由已知点坐标反算");
+  if (field == 2)
+    return QStringLiteral("A 指向后视点的方位角（DDD.MMSS）；右键或“作业”菜单可由已知点坐标反算");
+  if (field == 5)
+    return QStringLiteral("B 指向前视点的方位角（DDD.MMSS）；右键或“作业”菜单可由已知点坐标反算");
   return {};
 }
 
@@ -85,7 +87,8 @@ int KnownPointsModel::columnCount(const QModelIndex& parent) const {
 
 QVariant KnownPointsModel::data(const QModelIndex& index, int role) const {
   const EditJob* job = JobOf(document_.Book());
-  const std::size_t row = static_cast<std::size_t>(index.row()), column = static_cast<std::size_t>(index.column());
+  const std::size_t row = static_cast<std::size_t>(index.row()),
+                    column = static_cast<std::size_t>(index.column());
   const auto issue = issues_.find(row * kKnownColumns + column);
   switch (role) {
     case Qt::DisplayRole:
@@ -93,21 +96,20 @@ QVariant KnownPointsModel::data(const QModelIndex& index, int role) const {
       if (job && row < job->known.size()) return Q(job->known[row].cells[column]);
       return QString();
     case Qt::TextAlignmentRole:
-      return column == 0 ? QVariant(Qt::AlignLeft | Qt::AlignVCenter) : QVariant(Qt::AlignRight | Qt::AlignVCenter);
-    case Qt::BackgroundRole:
-      return issue != issues_.end() ? QVariant(kRefused) : QVariant();
+      return column == 0 ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
+                         : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    case Qt::BackgroundRole: return issue != issues_.end() ? QVariant(kRefused) : QVariant();
     case Qt::ToolTipRole:
-    case Qt::AccessibleDescriptionRole:
-      return issue != issues_.end() ? QVariant(issue->second) : QVariant();
-    default:
-      return {};
+    case Qt::AccessibleDescriptionRole: return issue != issues_.end() ? QVariant(issue->second) : QVariant();
+    default: return {};
   }
 }
 
 bool KnownPointsModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (role != Qt::EditRole || !index.isValid()) return false;
   std::vector<EditKnownRow> rows = Rows();
-  const std::size_t row = static_cast<std::size_t>(index.row()), column = static_cast<std::size_t>(index.column());
+  const std::size_t row = static_cast<std::size_t>(index.row()),
+                    column = static_cast<std::size_t>(index.column());
   const std::string text = S(value.toString());
   if (row < rows.size() && rows[row].cells[column] == text) return false;
   if (row >= rows.size()) {
@@ -115,7 +117,8 @@ bool KnownPointsModel::setData(const QModelIndex& index, const QVariant& value, 
     rows.resize(row + 1);
   }
   rows[row].cells[column] = text;
-  document_.ReplaceBookUndoably(WithKnownRows(document_.Book(), std::move(rows)), QStringLiteral("修改已知点"));
+  document_.ReplaceBookUndoably(WithKnownRows(document_.Book(), std::move(rows)),
+                                QStringLiteral("修改已知点"));
   return true;
 }
 
@@ -125,7 +128,8 @@ Qt::ItemFlags KnownPointsModel::flags(const QModelIndex& index) const {
 
 QVariant KnownPointsModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (role != Qt::DisplayRole) return {};
-  if (orientation == Qt::Horizontal) return QString::fromUtf8(KnownColumnName(static_cast<KnownColumn>(section)));
+  if (orientation == Qt::Horizontal)
+    return QString::fromUtf8(KnownColumnName(static_cast<KnownColumn>(section)));
   return section + 1 == rowCount() ? QStringLiteral("*") : QString::number(section + 1);
 }
 
@@ -142,9 +146,10 @@ void KnownPointsModel::SetIssues(const std::vector<CellIssue>& issues) {
 KnownPointsPane::KnownPointsPane(BookDocument& document, QWidget* parent)
     : QWidget(parent), document_(document), model_(document) {
   auto* layout = new QVBoxLayout(this);
-  auto* hint = new QLabel(QStringLiteral(
-      "控制点成果表中的已知点：点名、纵坐标 X、横坐标 Y、高程 H（可空）。可从 Excel 或 WPS 复制成果表后粘贴（Ctrl+V），"
-      "有无表头行均可。"));
+  auto* hint =
+      new QLabel(QStringLiteral("控制点成果表中的已知点：点名、纵坐标 X、横坐标 Y、高程 H（可空）。可从 "
+                                "Excel 或 WPS 复制成果表后粘贴（Ctrl+V），"
+                                "有无表头行均可。"));
   hint->setWordWrap(true);
   layout->addWidget(hint);
   table_ = new QTableView;
@@ -187,7 +192,8 @@ void KnownPointsPane::PasteClipboard() {
   bool clipped = false;
   std::vector<EditKnownRow> pasted = PasteKnownRows(rows, row, column, block, &clipped);
   const std::size_t added = pasted.size() > rows.size() ? pasted.size() - rows.size() : 0;
-  document_.ReplaceBookUndoably(WithKnownRows(document_.Book(), std::move(pasted)), QStringLiteral("粘贴已知点"));
+  document_.ReplaceBookUndoably(WithKnownRows(document_.Book(), std::move(pasted)),
+                                QStringLiteral("粘贴已知点"));
   QString said = QStringLiteral("已粘贴已知点，新增 %1 行").arg(added);
   if (clipped) said += QStringLiteral("；高程 H 右边的列（等级、备注等）没有粘贴");
   emit message(said);
@@ -197,14 +203,17 @@ void KnownPointsPane::DeleteSelectedRows() {
   const EditJob* job = JobOf(document_.Book());
   if (!job) return;
   std::set<std::size_t> chosen;
-  for (const QModelIndex& i : table_->selectionModel()->selectedIndexes()) chosen.insert(static_cast<std::size_t>(i.row()));
-  if (chosen.empty() && table_->currentIndex().isValid()) chosen.insert(static_cast<std::size_t>(table_->currentIndex().row()));
+  for (const QModelIndex& i : table_->selectionModel()->selectedIndexes())
+    chosen.insert(static_cast<std::size_t>(i.row()));
+  if (chosen.empty() && table_->currentIndex().isValid())
+    chosen.insert(static_cast<std::size_t>(table_->currentIndex().row()));
   std::vector<EditKnownRow> rows;
   for (std::size_t r = 0; r < job->known.size(); ++r) {
     if (!chosen.count(r)) rows.push_back(job->known[r]);
   }
   if (rows.size() == job->known.size()) return;
-  document_.ReplaceBookUndoably(WithKnownRows(document_.Book(), std::move(rows)), QStringLiteral("删除已知点"));
+  document_.ReplaceBookUndoably(WithKnownRows(document_.Book(), std::move(rows)),
+                                QStringLiteral("删除已知点"));
 }
 
 void KnownPointsPane::CopySelection(bool cut) {
@@ -240,7 +249,8 @@ void KnownPointsPane::ClearSelectedCells() {
     }
   }
   if (changed) {
-    document_.ReplaceBookUndoably(WithKnownRows(document_.Book(), std::move(rows)), QStringLiteral("清除已知点"));
+    document_.ReplaceBookUndoably(WithKnownRows(document_.Book(), std::move(rows)),
+                                  QStringLiteral("清除已知点"));
   }
 }
 
@@ -255,9 +265,10 @@ TraversePane::TraversePane(BookDocument& document, QWidget* parent)
   list_->setMaximumHeight(list_->fontMetrics().height() * 4 + 8);
   layout->addWidget(list_, 0, 0, 1, 4);
   auto* buttons = new QHBoxLayout;
-  for (const auto& [text, name, slot] : {std::tuple{QStringLiteral("添加…"), QStringLiteral("添加导线"), &TraversePane::AddTraverse},
-                                         std::tuple{QStringLiteral("删除"), QStringLiteral("删除导线"), &TraversePane::RemoveTraverse},
-                                         std::tuple{QStringLiteral("改名…"), QStringLiteral("导线改名"), &TraversePane::RenameTraverse}}) {
+  for (const auto& [text, name, slot] :
+       {std::tuple{QStringLiteral("添加…"), QStringLiteral("添加导线"), &TraversePane::AddTraverse},
+        std::tuple{QStringLiteral("删除"), QStringLiteral("删除导线"), &TraversePane::RemoveTraverse},
+        std::tuple{QStringLiteral("改名…"), QStringLiteral("导线改名"), &TraversePane::RenameTraverse}}) {
     auto* button = new QPushButton(text);
     button->setAccessibleName(name);
     connect(button, &QPushButton::clicked, this, slot);
@@ -277,8 +288,11 @@ TraversePane::TraversePane(BookDocument& document, QWidget* parent)
     auto* edit = new QLineEdit;
     edit->setAccessibleName(QString::fromUtf8(names[i]));
     edit->setPlaceholderText(i % 2 == 0 ? QStringLiteral("已知点名") : QStringLiteral("点名"));
-    edit->setToolTip(i < 2 ? QStringLiteral("起始点 A 为已知点时写其点名和后视点名，TA 由坐标反算；空着则用下面的 XA、YA、TA")
-                           : QStringLiteral("闭合点 B 为已知点时写其点名和前视点名，TB 由坐标反算；空着则用下面的 XB、YB、TB"));
+    edit->setToolTip(
+        i < 2 ? QStringLiteral(
+                    "起始点 A 为已知点时写其点名和后视点名，TA 由坐标反算；空着则用下面的 XA、YA、TA")
+              : QStringLiteral(
+                    "闭合点 B 为已知点时写其点名和前视点名，TB 由坐标反算；空着则用下面的 XB、YB、TB"));
     auto* label = new QLabel(QString::fromUtf8(labels[i]));
     label->setBuddy(edit);
     layout->addWidget(label, 2 + static_cast<int>(i / 2), static_cast<int>(i % 2) * 2);
@@ -293,15 +307,20 @@ TraversePane::TraversePane(BookDocument& document, QWidget* parent)
     const EditJob* job = JobOf(document_.Book());
     if (refreshing_ || !job || row < 0 || static_cast<std::size_t>(row) == job->current) return;
     // Queued: the new book refills this list, which must not happen inside its own signal.
-    QMetaObject::invokeMethod(this, [this, row] {
-      const EditJob* now = JobOf(document_.Book());
-      if (!now || static_cast<std::size_t>(row) >= now->traverses.size() || static_cast<std::size_t>(row) == now->current) return;
-      // The file stays as it was: choosing a traverse leaves a saved book saved.
-      const bool clean = document_.Undo().isClean();
-      document_.ReplaceBookUndoably(SelectTraverse(document_.Book(), static_cast<std::size_t>(row)),
-                                    QStringLiteral("选择导线"));
-      if (clean) document_.Undo().setClean();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, row] {
+          const EditJob* now = JobOf(document_.Book());
+          if (!now || static_cast<std::size_t>(row) >= now->traverses.size() ||
+              static_cast<std::size_t>(row) == now->current)
+            return;
+          // The file stays as it was: choosing a traverse leaves a saved book saved.
+          const bool clean = document_.Undo().isClean();
+          document_.ReplaceBookUndoably(SelectTraverse(document_.Book(), static_cast<std::size_t>(row)),
+                                        QStringLiteral("选择导线"));
+          if (clean) document_.Undo().setClean();
+        },
+        Qt::QueuedConnection);
   });
   connect(&document_, &BookDocument::bookReset, this, [this] { Refresh(); });
   Refresh();
@@ -348,8 +367,8 @@ void TraversePane::CommitHead() {
   start.sighted = S(ends_[1]->text().trimmed());
   end.name = S(ends_[2]->text().trimmed());
   end.sighted = S(ends_[3]->text().trimmed());
-  if (form == t.form && start.name == t.start.name && start.sighted == t.start.sighted && end.name == t.end.name &&
-      end.sighted == t.end.sighted) {
+  if (form == t.form && start.name == t.start.name && start.sighted == t.start.sighted &&
+      end.name == t.end.name && end.sighted == t.end.sighted) {
     return;
   }
   document_.ReplaceBookUndoably(WithTraverseHead(document_.Book(), form, t.title, start, end),
@@ -360,12 +379,14 @@ void TraversePane::AddTraverse() {
   QStringList forms;
   for (const FormName& f : FormNames()) forms << FormItem(f.form);
   bool ok = false;
-  const QString chosen = QInputDialog::getItem(this, QStringLiteral("添加导线"), QStringLiteral("导线形式："), forms,
-                                               1, false, &ok);
+  const QString chosen = QInputDialog::getItem(this, QStringLiteral("添加导线"), QStringLiteral("导线形式："),
+                                               forms, 1, false, &ok);
   if (!ok) return;
-  const TraverseForm form = FormNames()[static_cast<std::size_t>(std::max<qsizetype>(0, forms.indexOf(chosen)))].form;
-  const QString title = QInputDialog::getText(this, QStringLiteral("添加导线"),
-                                              QStringLiteral("导线名称（可空）："), QLineEdit::Normal, QString(), &ok);
+  const TraverseForm form =
+      FormNames()[static_cast<std::size_t>(std::max<qsizetype>(0, forms.indexOf(chosen)))].form;
+  const QString title =
+      QInputDialog::getText(this, QStringLiteral("添加导线"), QStringLiteral("导线名称（可空）："),
+                            QLineEdit::Normal, QString(), &ok);
   if (!ok) return;
   document_.ReplaceBookUndoably(traverse::AddTraverse(document_.Book(), form, S(title.trimmed())),
                                 QStringLiteral("添加导线"));
@@ -380,8 +401,10 @@ void TraversePane::RemoveTraverse() {
     QMessageBox::information(this, kProgram, QStringLiteral("记录簿至少要有一条导线。"));
     return;
   }
-  if (QMessageBox::question(this, kProgram, QStringLiteral("删除%1及其全部测站吗？（可以撤销）")
-                                                .arg(Q(TraverseLabel(*job, k)))) != QMessageBox::Yes) {
+  if (QMessageBox::question(
+          this, kProgram,
+          QStringLiteral("删除%1及其全部测站吗？（可以撤销）").arg(Q(TraverseLabel(*job, k)))) !=
+      QMessageBox::Yes) {
     return;
   }
   document_.ReplaceBookUndoably(std::move(*removed), QStringLiteral("删除导线"));
@@ -392,11 +415,13 @@ void TraversePane::RenameTraverse() {
   if (!job) return;
   const EditTraverse& t = job->traverses[job->current];
   bool ok = false;
-  const QString title = QInputDialog::getText(this, QStringLiteral("导线改名"), QStringLiteral("导线名称（可空）："),
-                                              QLineEdit::Normal, Q(t.title), &ok);
+  const QString title =
+      QInputDialog::getText(this, QStringLiteral("导线改名"), QStringLiteral("导线名称（可空）："),
+                            QLineEdit::Normal, Q(t.title), &ok);
   if (!ok || S(title.trimmed()) == t.title) return;
-  document_.ReplaceBookUndoably(WithTraverseHead(document_.Book(), t.form, S(title.trimmed()), t.start, t.end),
-                                QStringLiteral("导线改名"));
+  document_.ReplaceBookUndoably(
+      WithTraverseHead(document_.Book(), t.form, S(title.trimmed()), t.start, t.end),
+      QStringLiteral("导线改名"));
 }
 
 void TraversePane::InverseInto(bool a_end) {
@@ -408,8 +433,9 @@ void TraversePane::InverseInto(bool a_end) {
     }
   }
   if (names.size() < 2) {
-    QMessageBox::information(this, kProgram,
-                             QStringLiteral("坐标反算要用已知点表中的两个点：请先在“已知点”页输入或粘贴已知点（作业菜单）。"));
+    QMessageBox::information(
+        this, kProgram,
+        QStringLiteral("坐标反算要用已知点表中的两个点：请先在“已知点”页输入或粘贴已知点（作业菜单）。"));
     return;
   }
   QDialog dialog(this);
@@ -429,7 +455,8 @@ void TraversePane::InverseInto(bool a_end) {
     if (!end.name.empty()) from->setCurrentText(Q(end.name));
     to->setCurrentText(Q(end.sighted.empty() ? S(names.value(1)) : end.sighted));
   }
-  form->addRow(new QLabel(a_end ? QStringLiteral("TA 是 A 指向后视点的方位角。") : QStringLiteral("TB 是 B 指向前视点的方位角。")));
+  form->addRow(new QLabel(a_end ? QStringLiteral("TA 是 A 指向后视点的方位角。")
+                                : QStringLiteral("TB 是 B 指向前视点的方位角。")));
   form->addRow(a_end ? QStringLiteral("起始点 A(&A)") : QStringLiteral("闭合点 B(&B)"), from);
   form->addRow(a_end ? QStringLiteral("后视点(&S)") : QStringLiteral("前视点(&S)"), to);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
@@ -440,7 +467,8 @@ void TraversePane::InverseInto(bool a_end) {
   form->addRow(buttons);
   if (dialog.exec() != QDialog::Accepted) return;
   std::string why;
-  const std::optional<std::string> azimuth = InverseAzimuthText(*job, S(from->currentText()), S(to->currentText()), &why);
+  const std::optional<std::string> azimuth =
+      InverseAzimuthText(*job, S(from->currentText()), S(to->currentText()), &why);
   if (!azimuth) {
     QMessageBox::warning(this, kProgram, QStringLiteral("无法坐标反算：") + Q(why) + QStringLiteral("。"));
     return;
@@ -466,17 +494,21 @@ void TraversePane::FillMenu(QMenu* menu) {
     connect(action, &QAction::triggered, this, slot);
     return action;
   };
-  add(QStringLiteral("添加导线(&N)…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), [this] { AddTraverse(); });
+  add(QStringLiteral("添加导线(&N)…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N),
+      [this] { AddTraverse(); });
   add(QStringLiteral("删除导线(&D)"), QKeySequence(), [this] { RemoveTraverse(); });
   add(QStringLiteral("导线改名(&R)…"), QKeySequence(), [this] { RenameTraverse(); });
   add(QStringLiteral("起始点和后视点(&S)"), QKeySequence(), [this] {
-    if (!JobOf(document_.Book())) document_.ReplaceBookUndoably(AsJob(document_.Book()), QStringLiteral("转为控制作业"));
+    if (!JobOf(document_.Book()))
+      document_.ReplaceBookUndoably(AsJob(document_.Book()), QStringLiteral("转为控制作业"));
     ends_[0]->setFocus();
     ends_[0]->selectAll();
   });
   menu->addSeparator();
-  add(QStringLiteral("坐标反算 TA(&A)…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A), [this] { InverseInto(true); });
-  add(QStringLiteral("坐标反算 TB(&B)…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B), [this] { InverseInto(false); });
+  add(QStringLiteral("坐标反算 TA(&A)…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A),
+      [this] { InverseInto(true); });
+  add(QStringLiteral("坐标反算 TB(&B)…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B),
+      [this] { InverseInto(false); });
 }
 
 // ---- The 成果表 tab ------------------------------------------------------------------
@@ -520,8 +552,9 @@ void ControlTableTab::SetJob(std::shared_ptr<const Job> job, const JudgeOptions&
   table_->setRowCount(static_cast<int>(job->control.size()));
   for (int r = 0; r < table_->rowCount(); ++r) {
     const ControlPointRow& p = job->control[static_cast<std::size_t>(r)];
-    const std::string cells[] = {p.name, CoordinateText(p.x), CoordinateText(p.y), p.h ? MetresText(*p.h) : "",
-                                 p.grade, p.traverse, p.remark};
+    const std::string cells[] = {
+        p.name,  CoordinateText(p.x), CoordinateText(p.y), p.h ? MetresText(*p.h) : "", p.grade, p.traverse,
+        p.remark};
     for (int c = 0; c < 7; ++c) {
       auto* item = new QTableWidgetItem(Q(cells[c]));
       item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
@@ -565,21 +598,26 @@ QString ExportJob(const Job& job, const JudgeOptions& options, const QString& pa
   const std::optional<OutputFormat> format = FormatOfPath(S(path));
   if (!format) return QStringLiteral("无法识别导出文件的格式：") + path;
   if (*format == OutputFormat::kPdf || *format == OutputFormat::kXlsx) {
-    return QStringLiteral("多条导线的作业记录簿目前只能导出 .txt、.csv、.json、.svg、.html、.dat 和 .dxf，不能导出 ") + path;
+    return QStringLiteral(
+               "多条导线的作业记录簿目前只能导出 .txt、.csv、.json、.svg、.html、.dat 和 .dxf，不能导出 ") +
+           path;
   }
   try {
-    WriteJobOutputs(ResolveOutputs({Output{S(path), *format}}, S(bookPath)), [&](OutputFormat f, std::ostream& out) {
-      switch (f) {
-        case OutputFormat::kCsv: WriteJobCsv(job, out); return;
-        case OutputFormat::kJson: WriteJobJson(job, out, options); return;
-        case OutputFormat::kCassDat: WriteCassDat(job.control, out); return;
-        case OutputFormat::kCassDatUtf8: WriteCassDat(job.control, out, CassEncoding::kUtf8); return;
-        case OutputFormat::kDxf: WriteDxfSketch(JobSketch(job), out); return;
-        case OutputFormat::kSvg: WriteSvgSketch(DrawJobSketch(job), out); return;
-        case OutputFormat::kHtml: WriteJobHtml(job, out, options); return;
-        default: WriteJobText(job, out, options); return;
-      }
-    });
+    WriteJobOutputs(ResolveOutputs({Output{S(path), *format}}, S(bookPath)),
+                    [&](OutputFormat f, std::ostream& out) {
+                      switch (f) {
+                        case OutputFormat::kCsv: WriteJobCsv(job, out); return;
+                        case OutputFormat::kJson: WriteJobJson(job, out, options); return;
+                        case OutputFormat::kCassDat: WriteCassDat(job.control, out); return;
+                        case OutputFormat::kCassDatUtf8:
+                          WriteCassDat(job.control, out, CassEncoding::kUtf8);
+                          return;
+                        case OutputFormat::kDxf: WriteDxfSketch(JobSketch(job), out); return;
+                        case OutputFormat::kSvg: WriteSvgSketch(DrawJobSketch(job), out); return;
+                        case OutputFormat::kHtml: WriteJobHtml(job, out, options); return;
+                        default: WriteJobText(job, out, options); return;
+                      }
+                    });
   } catch (const std::exception& e) {
     return Q(e.what());
   }

@@ -15,8 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "bookgui/book_document.h"
 #include "book/job.h"
+#include "bookgui/book_document.h"
 #include "edit/edit_job.h"
 
 class QComboBox;

@@ -53,7 +53,8 @@ void WriteCell(std::ostream& out, const std::string& text) {
 
 std::string OneLine(std::string_view s) {
   std::string out(s);
-  std::replace_if(out.begin(), out.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  std::replace_if(
+      out.begin(), out.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
   return out;
 }
 
@@ -191,7 +192,9 @@ bool SplitPlace(const std::string& message, std::size_t& line, std::size_t& colu
     const std::size_t from = rest.find("第");
     if (from != std::string::npos) {
       const std::size_t to = rest.find(" 列", from);
-      const NumberReading n = ReadNumber(rest.substr(from + std::string("第").size(), to == std::string::npos ? 0 : to - from - std::string("第").size()));
+      const NumberReading n =
+          ReadNumber(rest.substr(from + std::string("第").size(),
+                                 to == std::string::npos ? 0 : to - from - std::string("第").size()));
       if (n.kind == TextKind::kNumber && n.value > 0) column = static_cast<std::size_t>(n.value);
     }
   }
@@ -225,17 +228,10 @@ CellIssue PlacedIssue(const EditJob& job, const std::vector<LinePlace>& places, 
       }
       issue.message = TraverseLabel(job, p.traverse) + "第 " + Count(p.row + 1) + " 行：" + what;
       return issue;
-    case LinePlace::kStart:
-      issue.message = TraverseLabel(job, p.traverse) + "起始点：" + what;
-      return issue;
-    case LinePlace::kEnd:
-      issue.message = TraverseLabel(job, p.traverse) + "闭合点：" + what;
-      return issue;
-    case LinePlace::kTraverse:
-      issue.message = TraverseLabel(job, p.traverse) + "：" + what;
-      return issue;
-    case LinePlace::kOther:
-      break;
+    case LinePlace::kStart: issue.message = TraverseLabel(job, p.traverse) + "起始点：" + what; return issue;
+    case LinePlace::kEnd: issue.message = TraverseLabel(job, p.traverse) + "闭合点：" + what; return issue;
+    case LinePlace::kTraverse: issue.message = TraverseLabel(job, p.traverse) + "：" + what; return issue;
+    case LinePlace::kOther: break;
   }
   issue.message = "记录簿：" + what;
   return issue;
@@ -252,14 +248,17 @@ CellIssue KnownProblem(std::size_t row, std::size_t column, const std::string& p
 
 }  // namespace
 
-const char* KnownColumnName(KnownColumn column) { return kKnownColumnNames[static_cast<std::size_t>(column)]; }
+const char* KnownColumnName(KnownColumn column) {
+  return kKnownColumnNames[static_cast<std::size_t>(column)];
+}
 
 bool EditKnownRow::Blank() const {
   return std::all_of(cells.begin(), cells.end(), [](const std::string& c) { return Trim(c).empty(); });
 }
 
 std::string TraverseLabel(const EditJob& job, std::size_t k) {
-  const std::string form(NameOf(k < job.traverses.size() ? job.traverses[k].form : TraverseForm::kConnecting).chinese);
+  const std::string form(
+      NameOf(k < job.traverses.size() ? job.traverses[k].form : TraverseForm::kConnecting).chinese);
   if (k < job.traverses.size() && !job.traverses[k].title.empty()) {
     return job.traverses[k].title + "（" + form + "）";
   }
@@ -299,9 +298,10 @@ EditBook AddTraverse(const EditBook& book, TraverseForm form, const std::string&
   t.title = title;
   // A new book's one traverse, still empty, is the one the user now names.
   const EditTraverse& only = job.traverses.front();
-  const bool empty = std::all_of(only.rows.begin(), only.rows.end(), [](const EditRow& r) { return r.Blank(); }) &&
-                     std::all_of(only.numbers.begin(), only.numbers.end(), [](const std::string& n) { return n.empty(); }) &&
-                     only.title.empty() && only.start.name.empty() && only.end.name.empty();
+  const bool empty =
+      std::all_of(only.rows.begin(), only.rows.end(), [](const EditRow& r) { return r.Blank(); }) &&
+      std::all_of(only.numbers.begin(), only.numbers.end(), [](const std::string& n) { return n.empty(); }) &&
+      only.title.empty() && only.start.name.empty() && only.end.name.empty();
   if (job.traverses.size() == 1 && empty) {
     job.traverses.front() = std::move(t);
     return Loaded(in, std::move(job), 0);
@@ -320,8 +320,8 @@ std::optional<EditBook> RemoveTraverse(const EditBook& book, std::size_t k) {
   return Loaded(book, std::move(job), next);
 }
 
-EditBook WithTraverseHead(const EditBook& book, TraverseForm form, const std::string& title, const EditEnd& start,
-                          const EditEnd& end) {
+EditBook WithTraverseHead(const EditBook& book, TraverseForm form, const std::string& title,
+                          const EditEnd& start, const EditEnd& end) {
   EditBook out = AsJob(book);
   EditJob job = *out.job;
   EditTraverse& t = job.traverses[job.current];
@@ -334,8 +334,8 @@ EditBook WithTraverseHead(const EditBook& book, TraverseForm form, const std::st
 }
 
 std::vector<EditKnownRow> PasteKnownRows(const std::vector<EditKnownRow>& table, std::size_t row,
-                                         std::size_t column, const std::vector<std::vector<std::string>>& block,
-                                         bool* clipped) {
+                                         std::size_t column,
+                                         const std::vector<std::vector<std::string>>& block, bool* clipped) {
   std::vector<EditKnownRow> out = table;
   if (clipped) *clipped = false;
   column = std::min(column, kKnownColumns - 1);
@@ -352,7 +352,8 @@ std::vector<EditKnownRow> PasteKnownRows(const std::vector<EditKnownRow>& table,
     if (coordinates && !numberAt(1) && !numberAt(2)) first = 1;
   }
   for (std::size_t r = first; r < block.size(); ++r) {
-    if (std::all_of(block[r].begin(), block[r].end(), [](const std::string& c) { return Trim(c).empty(); })) continue;
+    if (std::all_of(block[r].begin(), block[r].end(), [](const std::string& c) { return Trim(c).empty(); }))
+      continue;
     if (row >= out.size()) out.resize(row + 1);
     for (std::size_t c = 0; c < block[r].size(); ++c) {
       if (column + c >= kKnownColumns) {
@@ -417,8 +418,9 @@ std::optional<std::string> InverseAzimuthText(const EditJob& job, std::string_vi
 
 EditBook EditBookOfJob(FieldBook book) {
   if (book.heights.any()) {
-    throw FieldBookError("这本作业记录簿有高程行：traverse-book 还不能编辑作业记录簿的高程，"
-                         "保存时会丢失它们；请用 traverse-sheet 计算");
+    throw FieldBookError(
+        "这本作业记录簿有高程行：traverse-book 还不能编辑作业记录簿的高程，"
+        "保存时会丢失它们；请用 traverse-sheet 计算");
   }
   EditBook edit;
   edit.angle_kind = book.angle_kind;
@@ -484,7 +486,8 @@ EditBook EditJobByShape(const std::string& text, std::string_view file_name, con
       SplitCells(line, separator, cells);
       cells.resize(std::max<std::size_t>(cells.size(), 6));
       const std::string& kind = cells[0].text;
-      const bool zh = kind == "已知点" || kind == "导线" || kind == "起始点" || kind == "闭合点" || kind == "测站";
+      const bool zh =
+          kind == "已知点" || kind == "导线" || kind == "起始点" || kind == "闭合点" || kind == "测站";
       edit.chinese_keywords = edit.chinese_keywords || zh;
       const HeaderKey* header = nullptr;
       for (const HeaderKey& h : HeaderKeys()) {
@@ -511,7 +514,8 @@ EditBook EditJobByShape(const std::string& text, std::string_view file_name, con
           if (!cells[c].text.empty()) filled = c;
         }
         EditEnd& end = start ? t.start : t.end;
-        if (filled > 0 && filled <= 2 && (jobRows || ReadNumber(cells[1].text).kind == TextKind::kNotANumber)) {
+        if (filled > 0 && filled <= 2 &&
+            (jobRows || ReadNumber(cells[1].text).kind == TextKind::kNotANumber)) {
           end.name = std::move(cells[1].text);
           end.sighted = std::move(cells[2].text);
         } else {
@@ -523,7 +527,8 @@ EditBook EditJobByShape(const std::string& text, std::string_view file_name, con
         for (std::size_t c = 0; c < kBookColumns; ++c) row.cells[c] = std::move(cells[c + 1].text);
         current().rows.push_back(std::move(row));
       } else if (kind == "angle" || kind == "角") {
-        edit.angle_kind = cells[1].text == "right" || cells[1].text == "右角" ? AngleKind::kRight : AngleKind::kLeft;
+        edit.angle_kind =
+            cells[1].text == "right" || cells[1].text == "右角" ? AngleKind::kRight : AngleKind::kLeft;
       } else if (const Setting* setting = FindSetting(kind)) {
         edit.settings[std::string(setting->key)] = std::move(cells[1].text);
       } else if (header) {
@@ -584,7 +589,8 @@ BookResult EvaluateJobBook(const EditBook& book) {
     if (text.empty()) continue;
     SheetOptions scratch;
     const std::string problem = ApplySetting(table[i], text, scratch);
-    if (!problem.empty()) add({IssuePlace::kSetting, i, 0, std::string(table[i].key_zh) + "：" + problem + "。"});
+    if (!problem.empty())
+      add({IssuePlace::kSetting, i, 0, std::string(table[i].key_zh) + "：" + problem + "。"});
   }
   const EditTraverse& shown = job.traverses[job.current];
   for (const bool start : {true, false}) {
@@ -593,7 +599,8 @@ BookResult EvaluateJobBook(const EditBook& book) {
       const std::string& text = book.known[f];
       if (Trim(text).empty()) continue;
       const std::string name = KnownFieldName(static_cast<KnownField>(f));
-      const std::string problem = f % 3 == 2 ? AngleProblem(PackedAngleText(text), name) : NumberProblem(text, name);
+      const std::string problem =
+          f % 3 == 2 ? AngleProblem(PackedAngleText(text), name) : NumberProblem(text, name);
       if (!problem.empty()) add({IssuePlace::kKnown, f, 0, problem + "。"});
     }
   }
@@ -611,7 +618,8 @@ BookResult EvaluateJobBook(const EditBook& book) {
       add(std::move(issue));
     };
     if (!Trim(row.cells[1]).empty()) {
-      if (std::string p = AngleProblem(PackedAngleText(row.cells[1]), angleName); !p.empty()) cell(BookColumn::kAngle, p);
+      if (std::string p = AngleProblem(PackedAngleText(row.cells[1]), angleName); !p.empty())
+        cell(BookColumn::kAngle, p);
     }
     if (!Trim(row.cells[2]).empty()) {
       if (std::string p = NumberProblem(row.cells[2], "边长"); !p.empty()) cell(BookColumn::kSide, p);

@@ -72,15 +72,16 @@ EditBook AddTraverse(const EditBook& book, TraverseForm form, const std::string&
 // Nothing when k is the only traverse or out of range.
 std::optional<EditBook> RemoveTraverse(const EditBook& book, std::size_t k);
 // The current traverse's form, title and ends.
-EditBook WithTraverseHead(const EditBook& book, TraverseForm form, const std::string& title, const EditEnd& start,
-                          const EditEnd& end);
+EditBook WithTraverseHead(const EditBook& book, TraverseForm form, const std::string& title,
+                          const EditEnd& start, const EditEnd& end);
 
 // A block pasted from a 成果表 (tab-separated, as Excel and WPS copy it) at
 // (row, column) of the known-point table: a first row whose X and Y cells
 // are no numbers is a heading and skipped; cells right of H are dropped
 // (`clipped`); rows are added at the end. The whole table after the paste.
 std::vector<EditKnownRow> PasteKnownRows(const std::vector<EditKnownRow>& table, std::size_t row,
-                                         std::size_t column, const std::vector<std::vector<std::string>>& block,
+                                         std::size_t column,
+                                         const std::vector<std::vector<std::string>>& block,
                                          bool* clipped = nullptr);
 
 // 坐标反算 between two known points of the table as a packed DDD.MMSS text

@@ -221,12 +221,28 @@ TEST(EditJob, PastedResultTablesFillTheKnownPoints) {
     bool clipped;
   };
   const Case cases[] = {
-      {"heading skipped", {}, 0, 0, "点名\tX\tY\tH\r\nGP1\t3456000.000\t512000.000\t45.12\r\nGP2\t3456200\t511900\t\r\n",
-       {{"GP1", "3456000.000", "512000.000", "45.12"}, {"GP2", "3456200", "511900", ""}}, false},
+      {"heading skipped",
+       {},
+       0,
+       0,
+       "点名\tX\tY\tH\r\nGP1\t3456000.000\t512000.000\t45.12\r\nGP2\t3456200\t511900\t\r\n",
+       {{"GP1", "3456000.000", "512000.000", "45.12"}, {"GP2", "3456200", "511900", ""}},
+       false},
       {"no heading", {}, 0, 0, "GP1\t1\t2\n", {{"GP1", "1", "2", ""}}, false},
-      {"more columns than H", {}, 0, 0, "点名\tX\tY\tH\t等级\nK\t1\t2\t3\t一级\n", {{"K", "1", "2", "3"}}, true},
-      {"into the table, blank lines skipped", {Known("A", "1", "1"), Known("B", "2", "2")}, 1, 0,
-       "C\t3\t3\n\nD\t4\t4\n", {{"A", "1", "1", ""}, {"C", "3", "3", ""}, {"D", "4", "4", ""}}, false},
+      {"more columns than H",
+       {},
+       0,
+       0,
+       "点名\tX\tY\tH\t等级\nK\t1\t2\t3\t一级\n",
+       {{"K", "1", "2", "3"}},
+       true},
+      {"into the table, blank lines skipped",
+       {Known("A", "1", "1"), Known("B", "2", "2")},
+       1,
+       0,
+       "C\t3\t3\n\nD\t4\t4\n",
+       {{"A", "1", "1", ""}, {"C", "3", "3", ""}, {"D", "4", "4", ""}},
+       false},
       {"coordinates only, from X", {Known("A", "", "")}, 0, 1, " 10 \t20\n", {{"A", "10", "20", ""}}, false},
   };
   for (const Case& c : cases) {
@@ -265,7 +281,10 @@ TEST(EditJob, MistakesAreRedAtTheirCellOrNamedAtTheirTraverse) {
   };
   const Case cases[] = {
       {"a start point not in the table", TraverseForm::kClosed, {"GPX", "GP2", ""}, {}, "GPX"},
-      {"a connecting traverse without foresight", TraverseForm::kConnecting, {"GP1", "GP2", ""}, {"GP1", "", ""},
+      {"a connecting traverse without foresight",
+       TraverseForm::kConnecting,
+       {"GP1", "GP2", ""},
+       {"GP1", "", ""},
        "前视点"},
   };
   for (const Case& c : cases) {
@@ -289,8 +308,8 @@ TEST(EditJob, MistakesAreRedAtTheirCellOrNamedAtTheirTraverse) {
 
 TEST(EditJob, InverseFillsTheAzimuthFromTheKnownTable) {
   EditJob job;
-  job.known = {Known("O", "1000", "1000"), Known("NE", "1100", "1100"), Known("SW", "900", "900"),
-               Known("S", "900", "1000"), Known("W", "1000.000", "999.9999"), Known("BAD", "x", "1")};
+  job.known = {Known("O", "1000", "1000"), Known("NE", "1100", "1100"),        Known("SW", "900", "900"),
+               Known("S", "900", "1000"),  Known("W", "1000.000", "999.9999"), Known("BAD", "x", "1")};
   struct Case {
     const char* to;
     const char* azimuth;
