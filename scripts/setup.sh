@@ -16,6 +16,7 @@ packages=(
   python3-ezdxf  # the job's DXF read back by an independent reader
   emscripten node-acorn  # the web edition (node-acorn: Emscripten's JS optimizer); its tests run in chromium
   xvfb xauth x11-utils xdotool
+  xclip  # traverse-book's display test puts a 成果表 on the clipboard as a spreadsheet does
   locales qt6-translations-l10n
   dpkg-dev file time desktop-file-utils lintian appstream
   at-spi2-core dbus python3-pyatspi gir1.2-atspi-2.0  # traverse-book's accessible names read over AT-SPI

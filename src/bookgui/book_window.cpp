@@ -25,6 +25,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -63,6 +64,7 @@
 #include "sheet/sketch_drawing.h"
 #include "bookgui/qt_text.h"
 #include "bookgui/sketch_view.h"
+#include "bookgui/job_panes.h"
 
 namespace traverse {
 namespace {
@@ -243,7 +245,11 @@ BookWindow::BookWindow(QWidget* parent)
   auto* left = new QWidget;
   auto* leftLayout = new QVBoxLayout(left);
   leftLayout->setContentsMargins(0, 0, 0, 0);
+  jobPane_ = new TraversePane(document_);
+  leftLayout->addWidget(jobPane_);
   leftLayout->addWidget(CreateKnownPane());
+  jobPane_->SetNumberFields(known_);
+  jobPane_->Refresh();
   count_ = new QLabel;
   leftLayout->addWidget(count_);
   leftLayout->addWidget(grid_, 1);
@@ -300,6 +306,17 @@ QWidget* BookWindow::CreateKnownPane() {
   for (std::size_t f = 0; f < kKnownFields; ++f) {
     auto* edit = new QLineEdit;
     edit->setAccessibleName(QString::fromUtf8(KnownFieldName(static_cast<KnownField>(f))));
+    edit->setToolTip(KnownFieldTip(f));
+    if (f % 3 == 2) {
+      // 坐标反算 where the azimuth is typed.
+      edit->setContextMenuPolicy(Qt::CustomContextMenu);
+      connect(edit, &QWidget::customContextMenuRequested, this, [this, edit, f](const QPoint& at) {
+        std::unique_ptr<QMenu> menu(edit->createStandardContextMenu());
+        menu->addSeparator();
+        menu->addAction(QStringLiteral("由已知点坐标反算(&I)…"), this, [this, f] { jobPane_->InverseInto(f == 2); });
+        menu->exec(edit->mapToGlobal(at));
+      });
+    }
     layout->addWidget(edit, 1 + static_cast<int>(f / 3), 1 + static_cast<int>(f % 3));
     known_[f] = edit;
     connect(edit, &QLineEdit::editingFinished, this, [this, f] {
@@ -325,7 +342,7 @@ QWidget* BookWindow::CreateKnownPane() {
   settings->addWidget(angleKind_, 0, 1);
   // The settings table's rows, in its order; each widget writes its text
   // back through the document, which the table's own reader checks.
-  QString taken = QStringLiteral("FEVHJ");
+  QString taken = QStringLiteral("FEVHJWXPM");
   int place = 1;
   for (const Setting& setting : Settings()) {
     const std::string key(setting.key);
@@ -440,6 +457,19 @@ QWidget* BookWindow::CreateResults() {
   rigorousLayout->addWidget(rigorousView_, 3);
   rigorousLayout->addWidget(rigorousLines_, 2);
   stacked(ResultTab::kRigorous, rigorous, QStringLiteral("严密平差"));
+  knownPane_ = new KnownPointsPane(document_);
+  tabs_->addTab(knownPane_, QStringLiteral("已知点"));
+  connect(knownPane_, &KnownPointsPane::message, this, [this](const QString& text) { statusBar()->showMessage(text, 8000); });
+  controlTab_ = new ControlTableTab;
+  tabs_->addTab(controlTab_, QStringLiteral("成果表"));
+  // Shown for a job only: a book of one traverse looks as it always did.
+  auto jobTabs = [this] {
+    const bool job = JobOf(document_.Book()) != nullptr;
+    tabs_->setTabVisible(tabs_->indexOf(knownPane_), job);
+    tabs_->setTabVisible(tabs_->indexOf(controlTab_), job);
+  };
+  connect(&document_, &BookDocument::bookReset, this, jobTabs);
+  jobTabs();
 
   // The verdict below the tabs: in view whichever tab is shown.
   auto* results = new QWidget;
@@ -499,6 +529,20 @@ void BookWindow::CreateActions() {
   add(edit, QStringLiteral("删除行(&D)"), QKeySequence(Qt::CTRL | Qt::Key_Delete), [this] { DeleteRows(); });
   add(edit, QStringLiteral("上移行(&U)"), QKeySequence(Qt::ALT | Qt::Key_Up), [this] { MoveRows(-1); });
   add(edit, QStringLiteral("下移行(&W)"), QKeySequence(Qt::ALT | Qt::Key_Down), [this] { MoveRows(1); });
+
+  QMenu* job = menuBar()->addMenu(QStringLiteral("作业(&W)"));
+  add(job, QStringLiteral("粘贴已知点成果表(&P)"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), [this] {
+    knownPane_->PasteClipboard();
+    tabs_->setCurrentWidget(knownPane_);
+  });
+  add(job, QStringLiteral("已知点表(&K)"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K), [this] {
+    if (!JobOf(document_.Book())) document_.ReplaceBookUndoably(AsJob(document_.Book()), QStringLiteral("转为控制作业"));
+    tabs_->setCurrentWidget(knownPane_);
+    knownPane_->Table()->setFocus();
+  });
+  add(job, QStringLiteral("成果表(&T)"), QKeySequence(), [this] { tabs_->setCurrentWidget(controlTab_); });
+  job->addSeparator();
+  jobPane_->FillMenu(job);
 
   QMenu* view = menuBar()->addMenu(QStringLiteral("查看(&V)"));
   add(view, QStringLiteral("测站记录(&G)"), QKeySequence(Qt::CTRL | Qt::Key_G), [this] { grid_->setFocus(); });
@@ -788,6 +832,10 @@ const SheetTable* BookWindow::PrintableTable() {
     QMessageBox::information(this, kProgram, QStringLiteral("计算尚未完成，请稍候再试。"));
     return nullptr;
   }
+  if (shown_->result.job) {
+    QMessageBox::information(this, kProgram, QStringLiteral("多条导线的作业记录簿请导出为 .html 后打印。"));
+    return nullptr;
+  }
   if (!shown_->result.Ok()) {
     const std::string& why =
         shown_->result.issues.empty() ? shown_->result.failure : shown_->result.issues.front().message;
@@ -798,6 +846,15 @@ const SheetTable* BookWindow::PrintableTable() {
 }
 
 bool BookWindow::ExportTo(const QString& path) {
+  if (JobShown()) {
+    const QString why = ExportJob(*shown_->result.job, JudgeOptionsOf(document_.Book()), path, path_);
+    if (!why.isEmpty()) {
+      QMessageBox::warning(this, kProgram, why);
+      return false;
+    }
+    statusBar()->showMessage(QStringLiteral("已导出 %1").arg(path), 5000);
+    return true;
+  }
   const SheetTable* table = PrintableTable();
   if (!table) return false;
   try {
@@ -817,7 +874,7 @@ bool BookWindow::ExportTo(const QString& path) {
 }
 
 void BookWindow::Export() {
-  if (!PrintableTable()) return;
+  if (!JobShown() && !PrintableTable()) return;
   // The format table's list; each filter's first pattern gives the suffix.
   const QStringList filters = Q(DialogFilters()).split(QStringLiteral(";;"));
   QStringList suffixes;
@@ -902,6 +959,10 @@ void BookWindow::dropEvent(QDropEvent* event) {
 // ---- Grid edits ------------------------------------------------------------------
 
 void BookWindow::Paste() {
+  if (knownPane_->TableHasFocus()) {
+    knownPane_->PasteClipboard();
+    return;
+  }
   const QString text = QGuiApplication::clipboard()->text();
   if (text.isEmpty()) return;
   const std::string bytes = S(text);
@@ -950,6 +1011,7 @@ void BookWindow::Paste() {
 }
 
 void BookWindow::CopySelection(bool cut) {
+  if (knownPane_->TableHasFocus()) return knownPane_->CopySelection(cut);
   const QModelIndexList cells = grid_->selectionModel()->selectedIndexes();
   if (cells.isEmpty()) return;
   int top = cells.front().row(), bottom = top, leftmost = cells.front().column(), rightmost = leftmost;
@@ -970,6 +1032,7 @@ void BookWindow::CopySelection(bool cut) {
 }
 
 void BookWindow::ClearSelection() {
+  if (knownPane_->TableHasFocus()) return knownPane_->ClearSelectedCells();
   std::vector<std::pair<std::size_t, std::size_t>> cells;
   for (const QModelIndex& i : grid_->selectionModel()->selectedIndexes()) {
     cells.emplace_back(static_cast<std::size_t>(i.row()), static_cast<std::size_t>(i.column()));
@@ -1001,6 +1064,7 @@ std::vector<std::pair<std::size_t, std::size_t>> SelectedRuns(QTableView& grid, 
 }  // namespace
 
 void BookWindow::InsertRows() {
+  if (knownPane_->TableHasFocus()) return;  // the known table grows by its * row
   const QModelIndex at = grid_->currentIndex();
   const std::size_t size = document_.Book().rows.size();
   const auto runs = SelectedRuns(*grid_, size);
@@ -1012,6 +1076,7 @@ void BookWindow::InsertRows() {
 }
 
 void BookWindow::DeleteRows() {
+  if (knownPane_->TableHasFocus()) return knownPane_->DeleteSelectedRows();
   const auto runs = SelectedRuns(*grid_, document_.Book().rows.size());
   if (runs.empty()) return;
   document_.Undo().beginMacro(QStringLiteral("删除行"));
@@ -1022,6 +1087,7 @@ void BookWindow::DeleteRows() {
 }
 
 void BookWindow::MoveRows(int by) {
+  if (knownPane_->TableHasFocus()) return;
   const std::size_t size = document_.Book().rows.size();
   const auto runs = SelectedRuns(*grid_, size);
   if (runs.size() != 1) return;
@@ -1064,7 +1130,7 @@ void BookWindow::StartCompute() {
     auto computed = std::make_shared<ComputedBook>();
     computed->generation = generation;
     computed->result = EvaluateBook(std::move(book));
-    if (computed->result.Ok()) {
+    if (computed->result.Ok() && !computed->result.job) {
       computed->sketch = std::make_shared<const SketchDrawing>(DrawSketch(SketchInputOf(computed->result.table)));
       computed->document = std::make_shared<const SheetDocument>(BuildSheetDocument(computed->result.table));
     }
@@ -1097,6 +1163,7 @@ void BookWindow::Show(std::shared_ptr<const ComputedBook> computed) {
   }
   gridModel_.SetIssues(result.issues, result.warnings);
   gridModel_.SetSuspects(result.suspects);
+  knownPane_->Model().SetIssues(result.issues);
   for (std::size_t f = 0; f < kKnownFields; ++f) {
     QString why, colour;
     for (const CellIssue& w : result.warnings) {
@@ -1110,7 +1177,7 @@ void BookWindow::Show(std::shared_ptr<const ComputedBook> computed) {
     for (const CellIssue& i : issues) {
       if (i.place == IssuePlace::kKnown && i.row == f) why = Q(i.message), colour = QStringLiteral("#f4b4b4");
     }
-    known_[f]->setToolTip(why);
+    known_[f]->setToolTip(why.isEmpty() ? KnownFieldTip(f) : why);
     known_[f]->setStyleSheet(why.isEmpty() ? QString() : QStringLiteral("background: ") + colour);
   }
   const std::vector<Setting>& settingTable = Settings();
@@ -1141,6 +1208,7 @@ void BookWindow::Show(std::shared_ptr<const ComputedBook> computed) {
       why = QStringLiteral("无法计算：") + Q(result.failure);
     }
     for (QLabel* label : why_) label->setText(why);
+    controlTab_->SetWhy(why);
     for (QStackedWidget* stack : stacks_) stack->setCurrentIndex(0);
     verdict_->setText(QString());
     verdict_->setAccessibleDescription(QString());
@@ -1156,6 +1224,10 @@ void BookWindow::Show(std::shared_ptr<const ComputedBook> computed) {
     return;
   }
 
+  if (result.job) {
+    ShowJob(result);
+    return;
+  }
   const SheetTable& table = result.table;
   sheetModel_.SetResult(computed);
   rigorousModel_.SetResult(computed);
@@ -1229,6 +1301,36 @@ void BookWindow::ShowCellIssue() {
   QString why = gridModel_.IssueAt(at.row(), at.column());
   if (why.isEmpty()) why = gridModel_.SuspectAt(at.row());
   if (!why.isEmpty()) statusBar()->showMessage(why);
+}
+
+// ---- A job ---------------------------------------------------------------------------
+
+bool BookWindow::JobShown() const { return ResultIsCurrent() && shown_->result.job; }
+
+void BookWindow::ShowJob(const BookResult& result) {
+  sheetModel_.SetResult(nullptr);
+  rigorousModel_.SetResult(nullptr);
+  sketch_->SetSketch(nullptr, true);
+  const JudgeOptions options = JudgeOptionsOf(document_.Book());
+  controlTab_->SetJob(result.job, options);
+  for (QLabel* label : why_) {
+    label->setText(QStringLiteral("这是有 %1 条导线的作业记录簿：各导线的计算表和控制点成果表在“成果表”页。")
+                       .arg(result.job->traverses.size()));
+  }
+  for (QStackedWidget* stack : stacks_) stack->setCurrentIndex(0);
+  bool ok = true;
+  const QString verdict = JobVerdict(*result.job, options, &ok);
+  verdict_->setText(verdict);
+  verdict_->setStyleSheet(ok ? QString() : QStringLiteral("color: #b00000"));
+  verdict_->setAccessibleDescription(verdict);
+  state_->setText(QStringLiteral("控制点 %1 个").arg(result.job->control.size()));
+  if (result.warnings.empty()) {
+    statusBar()->clearMessage();
+  } else {
+    statusBar()->showMessage(QStringLiteral("注意：") + Q(result.warnings.front().message));
+  }
+  shownSides_ = 0;
+  ShowCellIssue();
 }
 
 // ---- Recovery -----------------------------------------------------------------------

@@ -30,6 +30,9 @@ class QTextBrowser;
 namespace traverse {
 
 class SketchView;
+class KnownPointsPane;
+class TraversePane;
+class ControlTableTab;
 
 // The result tabs in their order. Each is a page that says why there is no
 // result, over the result's own view; the one place they are built and
@@ -110,6 +113,9 @@ class BookWindow : public QMainWindow {
   void RemoveRecovery();
   // The table to export or print, or null after saying why not.
   const SheetTable* PrintableTable();
+  // A job's result: the 成果表 tab instead of the one traverse's tabs.
+  void ShowJob(const BookResult& result);
+  bool JobShown() const;
 
   BookDocument document_;
   StationGridModel gridModel_;
@@ -134,6 +140,9 @@ class BookWindow : public QMainWindow {
   QTableWidget* rigorousLines_ = nullptr;
   QMenu* recentMenu_ = nullptr;
   QTextBrowser* guide_ = nullptr;
+  TraversePane* jobPane_ = nullptr;
+  KnownPointsPane* knownPane_ = nullptr;
+  ControlTableTab* controlTab_ = nullptr;
 
   QString path_;
   // The file as it was opened or last saved here: a save over a file that

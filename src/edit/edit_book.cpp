@@ -416,7 +416,8 @@ bool ChineseKeywords(const std::string& text) {
       std::vector<Cell> cells;
       SplitCells(line, SeparatorOfRow(line), cells);
       return !cells.empty() && (cells[0].text == "起始点" || cells[0].text == "闭合点" ||
-                                cells[0].text == "测站" || cells[0].text == "角");
+                                cells[0].text == "测站" || cells[0].text == "角" ||
+                                cells[0].text == "已知点" || cells[0].text == "导线");
     }
   } catch (...) {
   }
@@ -462,19 +463,32 @@ EditBook ReadEditBook(std::istream& in, std::string_view file_name, std::string*
     book = ReadFieldBook(values, file_name, nullptr, text.size());
   } catch (const FieldBookError& refusal) {
     if (!refused || text.size() > kMaxFieldBookBytes) throw;
-    EditBook edit = ReadByShape(text, file_name, refusal);
+    EditBook edit;
+    try {
+      edit = ReadByShape(text, file_name, refusal);
+    } catch (const FieldBookError&) {
+      edit = EditJobByShape(text, file_name, refusal);
+    }
     edit.crlf = text.find("\r\n") != std::string::npos;
     for (auto& [key, value] : settingRows.settings) edit.settings[key] = value;
     *refused = refusal.what();
     return edit;
   }
 
-  // The grid holds one traverse of today's rows: a job opened here would come
-  // up empty and be lost on saving.
   if (book.IsJob()) {
-    throw FieldBookErrorAt("文件 " + std::string(file_name), 0, 0,
-                           "这本记录簿有已知点（known）或导线（traverse）行，traverse-book 还不能编辑它；"
-                           "请用 traverse-sheet 计算");
+    EditBook edit = EditBookOfJob(std::move(book));
+    edit.chinese_keywords = ChineseKeywords(text);
+    edit.crlf = text.find("\r\n") != std::string::npos;
+    // A job's comments are kept at its head: not in place, but not lost.
+    std::istringstream again(text);
+    LineSource source(again, "文件 " + std::string(file_name));
+    std::string line;
+    while (source.Next(line)) {
+      const std::string_view trimmed = Trimmed(line);
+      if (!trimmed.empty() && trimmed.front() == '#') TakeComment(edit, 0, trimmed.substr(1));
+    }
+    for (auto& [key, value] : settingRows.settings) edit.settings[key] = value;
+    return edit;
   }
   EditBook edit;
   edit.chinese_keywords = ChineseKeywords(text);
@@ -506,6 +520,10 @@ EditBook ReadEditBook(std::istream& in, std::string_view file_name, std::string*
 }
 
 void WriteEditBook(const EditBook& book, std::ostream& out) {
+  if (book.job) {
+    WriteJobBook(book, out);
+    return;
+  }
   const bool zh = book.chinese_keywords;
   const char* eol = book.crlf ? "\r\n" : "\n";
   out << "\xEF\xBB\xBF";
@@ -709,6 +727,7 @@ std::vector<SuspectRow> SuspectRows(const SheetTable& table, const std::vector<s
 
 template <typename Book>
 BookResult Evaluate(Book&& book) {
+  if (book.job) return EvaluateJobBook(book);
   BookResult result;
   result.issues = CheckBook(book);
   std::vector<std::size_t> rowOfStation;

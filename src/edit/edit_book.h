@@ -24,6 +24,9 @@
 
 namespace traverse {
 
+struct EditJob;  // edit/edit_job.h
+struct Job;      // book/job.h
+
 // The known points' six values, in the order of the start and end rows.
 enum class KnownField { kXa, kYa, kTa, kXb, kYb, kTb };
 constexpr std::size_t kKnownFields = 6;
@@ -123,6 +126,10 @@ struct EditBook {
   // sheet says it as traverse-sheet does until the book is saved (as UTF-8).
   std::string encoding_note;
   EditRows rows;
+  // A job's known points and its other traverses (edit/edit_job.h); null for
+  // a book of one traverse. Shared: a copy of the book copies a pointer, and
+  // every change of the job makes a new one.
+  std::shared_ptr<const EditJob> job;
 };
 
 // ---- Edits ------------------------------------------------------------------
@@ -174,14 +181,14 @@ void WriteEditBook(const EditBook& book, std::ostream& out);
 
 // ---- Checking and computing --------------------------------------------------
 
-enum class IssuePlace { kKnown, kSetting, kCell, kBook };
+enum class IssuePlace { kKnown, kSetting, kCell, kBook, kKnownPoint };
 
 struct CellIssue {
   IssuePlace place = IssuePlace::kBook;
   // kKnown: the KnownField; kSetting: the setting's place in Settings();
-  // kCell: the grid row
+  // kCell: the grid row; kKnownPoint: the row of the known-point table
   std::size_t row = 0;
-  std::size_t column = 0;  // kCell: the BookColumn
+  std::size_t column = 0;  // kCell: the BookColumn; kKnownPoint: the KnownColumn
   std::string message;     // whole, with its place: "第 3 行 边长：…。"
   // fβ near 180° or 360°: TA or TB reversed, whichever was typed last.
   bool reversed_azimuth = false;
@@ -219,11 +226,23 @@ struct BookResult {
   SheetTable table;     // meaningful when issues and failure are empty
   // When the table shows its 粗差检查 block; in the block's order.
   std::vector<SuspectRow> suspects;
+  // A job's computation (its traverses and 控制点成果表) in place of `table`.
+  std::shared_ptr<const Job> job;
   bool Ok() const { return issues.empty() && failure.empty(); }
 };
 BookResult EvaluateBook(const EditBook& book);
 // The same from a copy of its own (the window's worker has one): the texts are
 // moved into the computation instead of copied once more.
 BookResult EvaluateBook(EditBook&& book);
+
+// A job's reading, writing and checking, which the functions above hand a
+// job to; defined with the job model in edit/edit_job.cpp.
+EditBook EditBookOfJob(FieldBook book);
+// A job the reader refuses for its values, read by the shape of its rows
+// with every cell as written (ReadEditBook's `refused`); throws `refusal`
+// for what is no job.
+EditBook EditJobByShape(const std::string& text, std::string_view file_name, const FieldBookError& refusal);
+void WriteJobBook(const EditBook& book, std::ostream& out);
+BookResult EvaluateJobBook(const EditBook& book);
 
 }  // namespace traverse

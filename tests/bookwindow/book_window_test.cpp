@@ -5,6 +5,7 @@
 #include <QBrush>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QStatusBar>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPrinter>
 #include <QPushButton>
@@ -776,6 +778,158 @@ class BookWindowTest : public QObject {
     const int status = SheetMain(args, in, out, err, nullptr, false);
     QVERIFY2(status == kExitOk, err.str().c_str());
     QCOMPARE(ReadAll(mine), ReadAll(theirs));
+  }
+
+  // A job: each export is what traverse-sheet writes for the saved book, the
+  // 控制点成果表 in the CASS file and the traverses in the DXF among them.
+  void aJobExportsWhatTraverseSheetWritesForTheSavedBook_data() {
+    QTest::addColumn<QString>("suffix");
+    for (const char* s : {"txt", "csv", "json", "svg", "html", "dat", "dxf"}) QTest::newRow(s) << QString::fromLatin1(s);
+  }
+  void aJobExportsWhatTraverseSheetWritesForTheSavedBook() {
+    QFETCH(QString, suffix);
+    const QString book = home_.filePath(QStringLiteral("job.csv"));
+    QFile file(book);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("project,一号路\nknown,GP1,3456000,512000,45.12\nknown,GP2,3456200,511900\n"
+               "traverse,closed,一号\nstart,GP1,GP2\nstation,GP1,45.0000,200.004\nstation,P1,90.0005,199.996\n"
+               "station,P2,89.5950,200.010\nstation,P3,90.0010,199.990\nstation,GP1,90.0000\n"
+               "traverse,open\nstart,P2,P1\nstation,P2,180.0000,100\nstation,Z1\n");
+    file.close();
+    auto w = std::make_unique<BookWindow>();
+    w->show();
+    QVERIFY(w->OpenFile(book));
+    // Choosing the other traverse shows its stations and leaves the book saved.
+    QListWidget* list = nullptr;
+    for (QListWidget* l : w->findChildren<QListWidget*>()) {
+      if (l->accessibleName() == QStringLiteral("导线列表")) list = l;
+    }
+    QVERIFY(list && list->isVisible());
+    QCOMPARE(list->count(), 2);
+    list->setCurrentRow(1);
+    QTRY_COMPARE(w->Grid().model()->index(1, 0).data().toString(), QStringLiteral("Z1"));
+    QVERIFY(w->Document().Undo().isClean());
+    w->Document().SetSetting("grade", "mapping");
+    QTRY_VERIFY_WITH_TIMEOUT(w->ResultIsCurrent(), 10000);
+    QVERIFY(w->Shown()->result.job);
+    const QString saved = home_.filePath(QStringLiteral("job-saved.csv"));
+    QVERIFY(w->SaveTo(saved));
+    const QString mine = home_.filePath(QStringLiteral("job-window.") + suffix);
+    QVERIFY(w->ExportTo(mine));
+    const QString theirs = home_.filePath(QStringLiteral("job-sheet.") + suffix);
+    std::istringstream in;
+    std::ostringstream out, err;
+    const int status = SheetMain({saved.toStdString(), "--grade", "mapping", "-o", theirs.toStdString()}, in, out, err,
+                                 nullptr, false);
+    QVERIFY2(status == kExitOk, err.str().c_str());
+    QCOMPARE(ReadAll(mine), ReadAll(theirs));
+    QVERIFY(ReadAll(mine).size() > 100);
+    // A format a job does not have yet is refused, and nothing is written.
+    OnNextModal([](QWidget* modal) {
+      if (auto* box = qobject_cast<QMessageBox*>(modal)) box->accept();
+    });
+    QVERIFY(!w->ExportTo(home_.filePath(QStringLiteral("job.pdf"))));
+    QVERIFY(!QFileInfo::exists(home_.filePath(QStringLiteral("job.pdf"))));
+  }
+
+  // A 成果表 pasted into the known-point tab: each cell as typed, a bad
+  // coordinate red with the reader's words, one undo step for the paste.
+  void aPastedResultTableIsCheckedCellByCell() {
+    auto w = Example();
+    QVERIFY(w);
+    auto* tabs = w->findChild<QTabWidget*>();
+    int knownTab = -1;
+    for (int i = 0; i < tabs->count(); ++i) {
+      if (tabs->tabText(i) == QStringLiteral("已知点")) knownTab = i;
+    }
+    QVERIFY(knownTab >= 0);
+    QVERIFY(!tabs->isTabVisible(knownTab));  // a book of one traverse looks as it did
+    QApplication::clipboard()->setText(QStringLiteral("点名\tX\tY\tH\r\nK1\t100.0\t200.0\t\r\nK2\t1OO.5\t300\t12\r\n"));
+    auto* paste = [&]() -> QAction* {
+      for (QAction* a : w->findChildren<QAction*>()) {
+        if (a->text().startsWith(QStringLiteral("粘贴已知点成果表"))) return a;
+      }
+      return nullptr;
+    }();
+    QVERIFY(paste);
+    paste->trigger();
+    QVERIFY(tabs->isTabVisible(knownTab));
+    QTRY_VERIFY_WITH_TIMEOUT(w->ResultIsCurrent(), 10000);
+    QTableView* table = nullptr;
+    for (QTableView* v : w->findChildren<QTableView*>()) {
+      if (v->accessibleName() == QStringLiteral("已知点表")) table = v;
+    }
+    QVERIFY(table);
+    QCOMPARE(table->model()->rowCount(), 3);  // two points and the row to type into
+    QCOMPARE(table->model()->index(0, 1).data().toString(), QStringLiteral("100.0"));
+    const QModelIndex bad = table->model()->index(1, 1);
+    QVERIFY(bad.data(Qt::BackgroundRole).isValid());
+    QVERIFY2(bad.data(Qt::ToolTipRole).toString().startsWith(QStringLiteral("已知点第 2 行 纵坐标 X：")),
+             qPrintable(bad.data(Qt::ToolTipRole).toString()));
+    QVERIFY(!table->model()->index(1, 2).data(Qt::BackgroundRole).isValid());
+    // The traverse of the example is kept as the job's first, and TA says what it is.
+    QCOMPARE(w->Grid().model()->index(0, 0).data().toString(), QStringLiteral("A"));
+    for (QLineEdit* e : w->findChildren<QLineEdit*>()) {
+      if (e->accessibleName() == QStringLiteral("起始点 A 的外方位角 TA")) {
+        QVERIFY(e->toolTip().contains(QStringLiteral("A 指向后视点的方位角")));
+      }
+    }
+    // Delete and Ctrl+Delete in the known table act there, never on the grid.
+    tabs->setCurrentIndex(knownTab);
+    table->setFocus();
+    QTRY_VERIFY(table->hasFocus());
+    table->selectionModel()->select(table->model()->index(1, 1), QItemSelectionModel::ClearAndSelect);
+    QAction* clear = nullptr;
+    QAction* deleteRows = nullptr;
+    for (QAction* a : w->findChildren<QAction*>()) {
+      if (a->text().startsWith(QStringLiteral("清除单元格"))) clear = a;
+      if (a->text().startsWith(QStringLiteral("删除行"))) deleteRows = a;
+    }
+    QVERIFY(clear && deleteRows);
+    const std::size_t stations = w->Document().Book().rows.size();
+    clear->trigger();
+    QCOMPARE(table->model()->index(1, 1).data().toString(), QString());
+    table->setCurrentIndex(table->model()->index(0, 0));
+    deleteRows->trigger();
+    QCOMPARE(table->model()->rowCount(), 2);
+    QCOMPARE(w->Document().Book().rows.size(), stations);
+    QCOMPARE(w->Grid().model()->index(0, 0).data().toString(), QStringLiteral("A"));
+    w->Document().Undo().undo();
+    w->Document().Undo().undo();
+    w->Document().Undo().undo();
+    QVERIFY(!tabs->isTabVisible(knownTab));
+    w->Document().Undo().setClean();
+  }
+
+  // 坐标反算 TA from the known table: A toward its backsight in the third
+  // quadrant (where atan(dy/dx) alone is 180° off), A's empty X and Y filled.
+  void theInverseFillsTAFromTwoKnownPoints() {
+    auto w = std::make_unique<BookWindow>();
+    w->show();
+    QApplication::clipboard()->setText(QStringLiteral("A1\t1000\t2000\nK\t900\t1900\n"));
+    QAction* paste = nullptr;
+    QAction* inverse = nullptr;
+    for (QAction* a : w->findChildren<QAction*>()) {
+      if (a->text().startsWith(QStringLiteral("粘贴已知点成果表"))) paste = a;
+      if (a->text().startsWith(QStringLiteral("坐标反算 TA"))) inverse = a;
+    }
+    QVERIFY(paste && inverse);
+    paste->trigger();
+    OnNextModal([](QWidget* modal) {
+      const QList<QComboBox*> boxes = modal->findChildren<QComboBox*>();
+      QCOMPARE(boxes.size(), 2);
+      boxes[0]->setCurrentText(QStringLiteral("A1"));
+      boxes[1]->setCurrentText(QStringLiteral("K"));
+      ClickButton(modal, QStringLiteral("反算(O)"));
+    });
+    inverse->trigger();
+    QCOMPARE(w->Document().Field(BookField::kTa), std::string("225.0000"));
+    QCOMPARE(w->Document().Field(BookField::kXa), std::string("1000"));
+    QCOMPARE(w->Document().Field(BookField::kYa), std::string("2000"));
+    w->Document().Undo().undo();
+    QCOMPARE(w->Document().Field(BookField::kTa), std::string());
+    QCOMPARE(w->Document().Field(BookField::kXa), std::string());
+    w->Document().Undo().setClean();
   }
 
   // The export dialog offers every format of the format table, the workbook,

@@ -130,10 +130,81 @@ wait "$program_pid" 2>/dev/null || true
 program_pid=
 echo "tests/display/book: recovered after kill -9 ($title)"
 
+# ---- A control job by keyboard: a 成果表 pasted, a closed traverse added ----
+command -v xclip >/dev/null || fail "xclip is not installed (scripts/setup.sh installs it)"
+clip() {  # puts stdin on the clipboard as a spreadsheet does
+  "${qt_env[@]}" xclip -selection clipboard -t UTF8_STRING
+}
+"${qt_env[@]}" XDG_DATA_HOME="$tmp/job-data" "$build/traverse-book" >>"$tmp/book.log" 2>&1 &
+program_pid=$!
+window=$("${qt_env[@]}" timeout 20 xdotool search --sync --onlyvisible --pid "$program_pid" | head -n 1) || true
+[ -n "$window" ] || { cat "$tmp/book.log" >&2; fail "traverse-book showed no window within 20 s"; }
+sleep 1
+# As Excel copies a 成果表: a heading row, tabs, CRLF, a column beyond H.
+printf '点名\tX\tY\tH\t备注\r\nGP1\t3456000.000\t512000.000\t45.120\t一级点\r\nGP2\t3456200.000\t511900.000\t\t\r\n' | clip
+"${qt_env[@]}" xdotool windowfocus --sync "$window" key ctrl+shift+v
+sleep 0.5
+# 添加导线: the form's list opens on 闭合导线; then its name.
+"${qt_env[@]}" xdotool key ctrl+shift+n
+sleep 0.7
+"${qt_env[@]}" xdotool key Return
+sleep 0.7
+"${qt_env[@]}" xdotool type --delay 50 'L1'
+"${qt_env[@]}" xdotool key Return
+sleep 0.5
+# 作业 → 起始点和后视点: A and its backsight by name. Without a window
+# manager the closed dialog leaves no window focused: the window is focused again.
+"${qt_env[@]}" xdotool windowfocus --sync "$window" key alt+w
+sleep 0.3
+"${qt_env[@]}" xdotool key s
+sleep 0.3
+"${qt_env[@]}" xdotool type --delay 50 'GP1'
+"${qt_env[@]}" xdotool key Tab type --delay 50 'GP2'
+"${qt_env[@]}" xdotool key Tab
+sleep 0.5
+# The stations pasted into the grid: a square of 200 m, back to GP1.
+printf 'GP1\t45.0000\t200\nP1\t90.0000\t200\nP2\t90.0000\t200\nP3\t90.0000\t200\nGP1\t90.0000\n' | clip
+"${qt_env[@]}" xdotool key ctrl+g ctrl+Home ctrl+v
+sleep 0.5
+"${qt_env[@]}" xdotool key alt+w
+sleep 0.3
+"${qt_env[@]}" xdotool key t
+sleep 1
+"${qt_env[@]}" xdotool key ctrl+s
+sleep 1
+"${qt_env[@]}" xdotool type --delay 20 "$tmp/job.csv"
+"${qt_env[@]}" xdotool key Return
+for _ in $(seq 50); do
+  [ -s "$tmp/job.csv" ] && break
+  sleep 0.1
+done
+[ -s "$tmp/job.csv" ] || { cat "$tmp/book.log" >&2; fail "the job was not saved"; }
+sed '1s/^\xEF\xBB\xBF//' "$tmp/job.csv" >"$tmp/job.rows"  # the BOM a Chinese spreadsheet wants
+for row in 'known,GP1,3456000.000,512000.000,45.120' 'known,GP2,3456200.000,511900.000' 'traverse,closed,L1' \
+  'start,GP1,GP2' 'station,P3,90.0000,200'; do
+  grep -qx "$row" "$tmp/job.rows" || { cat "$tmp/job.csv" >&2; fail "the saved job lacks the row $row"; }
+done
+# traverse-sheet reads the saved job to its 控制点成果表: P2 opposite GP1.
+"$build/traverse-sheet" "$tmp/job.csv" >"$tmp/job.txt" 2>&1 || { cat "$tmp/job.txt" >&2; fail "traverse-sheet refused the saved job"; }
+grep -q '^控制点成果表' "$tmp/job.txt" || fail "traverse-sheet's sheet of the job has no 控制点成果表"
+grep -Eq '^P2 +3456252\.[0-9]{3} +511873\.[0-9]{3}' "$tmp/job.txt" || { cat "$tmp/job.txt" >&2; fail "P2 is not where the square puts it"; }
+title=$("${qt_env[@]}" xdotool getwindowname "$window")
+[ "$title" = "job.csv — 导线计算表" ] || fail "after saving, the title is [$title]"
+kill "$program_pid"
+wait "$program_pid" 2>/dev/null || true
+program_pid=
+echo "tests/display/book: a 成果表 pasted and a closed traverse added by keyboard, saved and read by traverse-sheet"
+
 # ---- Accessible names over AT-SPI ----
 # A data folder of its own: the copy the recovery run left would be offered first.
 "${qt_env[@]}" XDG_DATA_HOME="$tmp/atspi-data" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 timeout 60 dbus-run-session -- \
   bash tests/display/book_atspi.sh "$build/traverse-book" tests/data/station-example.csv \
   >"$tmp/atspi.log" 2>&1 || { cat "$tmp/atspi.log" >&2; fail "the accessible names were not all found"; }
+cat "$tmp/atspi.log"
+# A job's panes too.
+"${qt_env[@]}" XDG_DATA_HOME="$tmp/atspi-data" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 timeout 60 dbus-run-session -- \
+  bash tests/display/book_atspi.sh "$build/traverse-book" "$tmp/job.csv" 已知点表 导线列表 "起始点 A 的点名" \
+  控制点成果表 各导线计算表 \
+  >"$tmp/atspi.log" 2>&1 || { cat "$tmp/atspi.log" >&2; fail "the job's accessible names were not all found"; }
 cat "$tmp/atspi.log"
 echo "tests/display/book: ok (Xvfb $display)"

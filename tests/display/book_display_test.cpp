@@ -6,7 +6,10 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QFile>
 
 #include "bookgui/book_window.h"
 #include "gui/application_setup.h"
@@ -125,6 +128,44 @@ class BookDisplayTest : public QObject {
     QVERIFY2(seen.red() > 200 && seen.green() < 200 && seen.blue() < 200, qPrintable(seen.name()));
     window_->Document().Undo().undo();
     window_->Document().Undo().setClean();
+  }
+
+  // A job: the known points, the traverse list on the left, the 成果表 tab
+  // with every point the traverses computed.
+  void aJobShowsItsControlPointTable() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile file(dir.filePath(QStringLiteral("job.csv")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("工程名称,一号路图根控制\n等级,图根\n"
+               "已知点,GP1,3456000.000,512000.000,45.120\n已知点,GP2,3456200.000,511900.000\n"
+               "已知点,GP3,3455700.000,512400.000\n已知点,GP4,3455800.000,512600.000\n"
+               "导线,闭合,一号路闭合\n起始点,GP1,GP2\n"
+               "测站,GP1,45.0000,200.004\n测站,P1,90.0005,199.996\n测站,P2,89.5950,200.010\n"
+               "测站,P3,90.0010,199.990\n测站,GP1,90.0000\n"
+               "导线,支导线,二号支线\n起始点,P2,P1\n测站,P2,180.0000,100.012\n测站,Z1\n");
+    file.close();
+    QVERIFY(window_->OpenFile(file.fileName()));
+    QTRY_VERIFY_WITH_TIMEOUT(window_->ResultIsCurrent(), 10000);
+    QVERIFY(window_->Shown()->result.job);
+    auto* tabs = window_->findChild<QTabWidget*>();
+    int control = -1;
+    for (int i = 0; i < tabs->count(); ++i) {
+      if (tabs->tabText(i) == QStringLiteral("成果表")) control = i;
+    }
+    QVERIFY(control >= 0 && tabs->isTabVisible(control));
+    tabs->setCurrentIndex(control);
+    QTableWidget* table = nullptr;
+    for (QTableWidget* t : window_->findChildren<QTableWidget*>()) {
+      if (t->accessibleName() == QStringLiteral("控制点成果表")) table = t;
+    }
+    QVERIFY(table);
+    // Four known points, P1 … P3 and Z1.
+    QCOMPARE(table->rowCount(), 8);
+    QTest::qWait(100);
+    const QImage shot = Shot(QStringLiteral("book-job.png"));
+    QVERIFY(Colours(shot, AreaOf(table)) > 8);
+    QVERIFY(window_->frameGeometry().width() <= window_->screen()->geometry().width());
   }
 
   void cleanupTestCase() { delete window_; }

@@ -209,11 +209,16 @@ TEST(JobBook, APointNeitherKnownNorComputedIsNamedAtItsRow) {
 namespace traverse {
 namespace {
 
-TEST(JobBook, TheBookWindowRefusesAJobRatherThanOpenItEmpty) {
+// The book window opens a job with all its rows, never empty (its model is
+// tested in tests/edit).
+TEST(JobBook, TheBookWindowOpensAJobWithItsRows) {
   std::istringstream in("known,A,0,0\nknown,K,100,0\ntraverse,open\nstart,A,K\nstation,A,90,100\nstation,Z,,\n");
   std::string refused;
-  EXPECT_THAT([&] { ReadEditBook(in, "job.csv", &refused); },
-              ::testing::ThrowsMessage<FieldBookError>(HasSubstr("traverse-sheet")));
+  const EditBook book = ReadEditBook(in, "job.csv", &refused);
+  EXPECT_EQ(refused, "");
+  ASSERT_NE(book.job, nullptr);
+  ASSERT_EQ(book.rows.size(), 2u);
+  EXPECT_EQ(book.rows[1].cells[0], "Z");
 }
 
 }  // namespace
