@@ -21,6 +21,7 @@
 
 #include "book/field_book.h"
 #include "book/sheet_table.h"
+#include "edit/edit_heights.h"
 
 namespace traverse {
 
@@ -123,6 +124,7 @@ struct EditBook {
   // sheet says it as traverse-sheet does until the book is saved (as UTF-8).
   std::string encoding_note;
   EditRows rows;
+  EditHeights heights;  // the height rows and the H of A and B (edit/edit_heights.h)
 };
 
 // ---- Edits ------------------------------------------------------------------
@@ -174,7 +176,8 @@ void WriteEditBook(const EditBook& book, std::ostream& out);
 
 // ---- Checking and computing --------------------------------------------------
 
-enum class IssuePlace { kKnown, kSetting, kCell, kBook };
+// kKnownHeight (row 0 HA, 1 HB), kTrigCell and kLevelCell: the heights'.
+enum class IssuePlace { kKnown, kSetting, kCell, kBook, kKnownHeight, kTrigCell, kLevelCell };
 
 struct CellIssue {
   IssuePlace place = IssuePlace::kBook;
@@ -219,6 +222,9 @@ struct BookResult {
   SheetTable table;     // meaningful when issues and failure are empty
   // When the table shows its 粗差检查 block; in the block's order.
   std::vector<SuspectRow> suspects;
+  // Height rows the 高程计算表 cannot take (off the traverse): red, but the
+  // plane table stands, as the sheet's does.
+  std::vector<CellIssue> height_failures;
   bool Ok() const { return issues.empty() && failure.empty(); }
 };
 BookResult EvaluateBook(const EditBook& book);
