@@ -39,6 +39,7 @@
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QTableView>
@@ -61,6 +62,8 @@
 #include "sheet/palette.h"
 #include "sheet/sheet_document.h"
 #include "sheet/sketch_drawing.h"
+#include "bookgui/height_grid.h"
+#include "bookgui/height_results.h"
 #include "bookgui/qt_text.h"
 #include "bookgui/sketch_view.h"
 
@@ -246,7 +249,21 @@ BookWindow::BookWindow(QWidget* parent)
   leftLayout->addWidget(CreateKnownPane());
   count_ = new QLabel;
   leftLayout->addWidget(count_);
-  leftLayout->addWidget(grid_, 1);
+  // The height observations on a page of their own: their grid wants more
+  // columns. A tab bar over pages, so that the window has one QTabWidget, the results'.
+  auto* inputBar = new QTabBar;
+  inputBar->setObjectName(QStringLiteral("inputs"));
+  inputBar->setAccessibleName(QStringLiteral("记录页"));
+  inputBar->addTab(QStringLiteral("测站记录"));
+  inputBar->addTab(QStringLiteral("高程观测"));
+  auto* inputs = new QStackedWidget;
+  inputs->addWidget(grid_);
+  heights_ = new HeightsPane(document_);
+  inputs->addWidget(heights_);
+  connect(heights_, &HeightsPane::statusMessage, this, [this](const QString& text) { statusBar()->showMessage(text); });
+  connect(inputBar, &QTabBar::currentChanged, inputs, &QStackedWidget::setCurrentIndex);
+  leftLayout->addWidget(inputBar);
+  leftLayout->addWidget(inputs, 1);
 
   auto* splitter = new QSplitter;
   splitter->addWidget(left);
@@ -255,6 +272,11 @@ BookWindow::BookWindow(QWidget* parent)
   splitter->setStretchFactor(1, 3);
   // The table's 14 columns want the room; the grid's four need less.
   splitter->setSizes({350, 1010});
+  connect(inputBar, &QTabBar::currentChanged, this, [splitter](int page) {
+    const int whole = splitter->sizes().value(0) + splitter->sizes().value(1);
+    const int wanted = page == 1 ? 610 : 350;
+    if (whole > wanted) splitter->setSizes({wanted, whole - wanted});
+  });
   setCentralWidget(splitter);
 
   state_ = new QLabel;
@@ -440,6 +462,8 @@ QWidget* BookWindow::CreateResults() {
   rigorousLayout->addWidget(rigorousView_, 3);
   rigorousLayout->addWidget(rigorousLines_, 2);
   stacked(ResultTab::kRigorous, rigorous, QStringLiteral("严密平差"));
+  heightResults_ = new HeightResults;
+  tabs_->addTab(heightResults_, QStringLiteral("高程"));
 
   // The verdict below the tabs: in view whichever tab is shown.
   auto* results = new QWidget;
@@ -501,8 +525,15 @@ void BookWindow::CreateActions() {
   add(edit, QStringLiteral("下移行(&W)"), QKeySequence(Qt::ALT | Qt::Key_Down), [this] { MoveRows(1); });
 
   QMenu* view = menuBar()->addMenu(QStringLiteral("查看(&V)"));
-  add(view, QStringLiteral("测站记录(&G)"), QKeySequence(Qt::CTRL | Qt::Key_G), [this] { grid_->setFocus(); });
+  add(view, QStringLiteral("测站记录(&G)"), QKeySequence(Qt::CTRL | Qt::Key_G), [this] {
+    if (auto* inputs = findChild<QTabBar*>(QStringLiteral("inputs"))) inputs->setCurrentIndex(0);
+    grid_->setFocus();
+  });
   add(view, QStringLiteral("已知点(&K)"), QKeySequence(Qt::CTRL | Qt::Key_K), [this] { known_[0]->setFocus(); });
+  add(view, QStringLiteral("高程观测(&T)"), QKeySequence(Qt::CTRL | Qt::Key_T), [this] {
+    if (auto* inputs = findChild<QTabBar*>(QStringLiteral("inputs"))) inputs->setCurrentIndex(1);
+    heights_->Grid(HeightList::kTrig).setFocus();
+  });
   for (int i = 0; i < tabs_->count(); ++i) {
     const QString title = tabs_->tabText(i) + QStringLiteral("(&%1)").arg(i + 1);
     add(view, title, QKeySequence(Qt::CTRL | (Qt::Key_1 + i)), [this, i] { tabs_->setCurrentIndex(i); });
@@ -1082,6 +1113,8 @@ void BookWindow::ComputeFinished() {
 void BookWindow::Show(std::shared_ptr<const ComputedBook> computed) {
   shown_ = computed;
   const BookResult& result = computed->result;
+  heights_->SetResult(*computed);
+  heightResults_->SetResult(computed);
   // A field left empty and never visited is no mistake yet: a new book is
   // not red before anything is typed.
   const bool anyTouched =

@@ -30,6 +30,8 @@ class QTextBrowser;
 namespace traverse {
 
 class SketchView;
+class HeightsPane;
+class HeightResults;
 
 // The result tabs in their order. Each is a page that says why there is no
 // result, over the result's own view; the one place they are built and
@@ -134,6 +136,8 @@ class BookWindow : public QMainWindow {
   QTableWidget* rigorousLines_ = nullptr;
   QMenu* recentMenu_ = nullptr;
   QTextBrowser* guide_ = nullptr;
+  HeightsPane* heights_ = nullptr;          // the 高程观测 page beside the station grid
+  HeightResults* heightResults_ = nullptr;  // the 高程 tab
 
   QString path_;
   // The file as it was opened or last saved here: a save over a file that
