@@ -9,7 +9,7 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 
-WANTED = ["测站记录", "已知点", "计算表", "结论", "导线略图", "严密平差"]
+WANTED = ["测站记录", "已知点", "计算表", "结论", "导线略图", "严密平差", "高程观测", "高程"]
 
 
 def names(node, found, said, depth=0):
