@@ -131,14 +131,20 @@ void HeightResults::SetResult(std::shared_ptr<const ComputedBook> computed) {
   if (!result.Ok() || !computed->document) {
     heightsModel_.SetTable(nullptr, nullptr);
     reductionsModel_.SetTable(nullptr, nullptr);
-    QString why;
-    if (!result.issues.empty()) {
-      why = QStringLiteral("记录簿有 %1 处错误，改正后才有高程计算表：\n\n").arg(result.issues.size());
-      for (std::size_t i = 0; i < result.issues.size() && i < 20; ++i) why += Q(result.issues[i].message) + "\n";
+    // The heights' own mistakes here; the plane's are on the other pages,
+    // which know which of them to show yet.
+    QString heightIssues;
+    int count = 0;
+    for (const CellIssue& i : result.issues) {
+      const bool height = i.place == IssuePlace::kKnownHeight || i.place == IssuePlace::kTrigCell ||
+                          i.place == IssuePlace::kLevelCell;
+      if (height && ++count <= 20) heightIssues += Q(i.message) + QLatin1Char('\n');
+    }
+    QString why = QStringLiteral("平面计算表算出之后，这里是高程计算表。");
+    if (count > 0) {
+      why = QStringLiteral("高程观测有 %1 处错误，改正后才有高程计算表：\n\n").arg(count) + heightIssues;
     } else if (!result.failure.empty()) {
       why = QStringLiteral("无法计算：") + Q(result.failure);
-    } else {
-      why = QStringLiteral("新记录簿：平面计算表算出之后，这里是高程计算表。");
     }
     why_->setText(why);
     stack_->setCurrentIndex(0);
