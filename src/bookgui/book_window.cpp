@@ -961,6 +961,8 @@ void BookWindow::Paste() {
     UpdateTitle();
     return;
   }
+  // The menu's 粘贴 while a height grid has the focus is that grid's.
+  if (auto* heights = qobject_cast<HeightGridView*>(QApplication::focusWidget())) return heights->Paste(text);
   const auto block = SplitPastedBlock(bytes);
   if (block.empty()) return;
   QModelIndex at = grid_->currentIndex();
@@ -981,6 +983,11 @@ void BookWindow::Paste() {
 }
 
 void BookWindow::CopySelection(bool cut) {
+  if (auto* heights = qobject_cast<HeightGridView*>(QApplication::focusWidget())) {
+    QGuiApplication::clipboard()->setText(heights->CopiedText());
+    if (cut) heights->ClearSelected();
+    return;
+  }
   const QModelIndexList cells = grid_->selectionModel()->selectedIndexes();
   if (cells.isEmpty()) return;
   int top = cells.front().row(), bottom = top, leftmost = cells.front().column(), rightmost = leftmost;
@@ -1001,6 +1008,7 @@ void BookWindow::CopySelection(bool cut) {
 }
 
 void BookWindow::ClearSelection() {
+  if (auto* heights = qobject_cast<HeightGridView*>(QApplication::focusWidget())) return heights->ClearSelected();
   std::vector<std::pair<std::size_t, std::size_t>> cells;
   for (const QModelIndex& i : grid_->selectionModel()->selectedIndexes()) {
     cells.emplace_back(static_cast<std::size_t>(i.row()), static_cast<std::size_t>(i.column()));
@@ -1032,6 +1040,7 @@ std::vector<std::pair<std::size_t, std::size_t>> SelectedRuns(QTableView& grid, 
 }  // namespace
 
 void BookWindow::InsertRows() {
+  if (auto* heights = qobject_cast<HeightGridView*>(QApplication::focusWidget())) return heights->InsertRows();
   const QModelIndex at = grid_->currentIndex();
   const std::size_t size = document_.Book().rows.size();
   const auto runs = SelectedRuns(*grid_, size);
@@ -1043,6 +1052,7 @@ void BookWindow::InsertRows() {
 }
 
 void BookWindow::DeleteRows() {
+  if (auto* heights = qobject_cast<HeightGridView*>(QApplication::focusWidget())) return heights->DeleteRows();
   const auto runs = SelectedRuns(*grid_, document_.Book().rows.size());
   if (runs.empty()) return;
   document_.Undo().beginMacro(QStringLiteral("删除行"));
