@@ -351,6 +351,10 @@ void HeightGridView::contextMenuEvent(QContextMenuEvent* e) {
 
 void HeightGridView::Paste(const QString& text) {
   if (text.isEmpty()) return;
+  if (LooksLikeFieldBook(S(text))) {
+    emit statusMessage(QStringLiteral("剪贴板中是一本完整的外业记录簿，不是高程观测：请在测站记录中粘贴（Ctrl+G），它会作为新的记录簿打开"));
+    return;
+  }
   const auto block = SplitPastedBlock(S(text));
   if (block.empty()) return;
   const QModelIndex at = currentIndex();
