@@ -526,8 +526,12 @@ void HeightsPane::SetResult(const ComputedBook& computed) {
   const BookResult& result = computed.result;
   trigModel_.SetMarks(result);
   levelModel_.SetMarks(result);
+  const EditHeights& heights = document_.Book().heights;
+  const bool observed = !heights.trig.empty() || !heights.level.empty();
   for (std::size_t e = 0; e < 2; ++e) {
     QString why;
+    // The heights are carried from A: without HA there is no 高程计算表.
+    if (e == 0 && observed && heights.start_h.empty()) why = QStringLiteral("缺少起始点 A 的高程 HA：高程由 A 起算。");
     for (const CellIssue& i : result.issues) {
       if (i.place == IssuePlace::kKnownHeight && i.row == e) why = Q(i.message);
     }
