@@ -699,7 +699,7 @@ FieldBook FieldBookOf(const EditBook& book) {
           out.heights.sides_from_trig.push_back(k + 1);
         }
       } catch (const RunFailure& e) {
-        throw RunFailure(std::string("第 ") + Count(k + 1) + " 行 边长取自三角高程观测，但" + e.what());
+        throw RunFailure("测站 " + QuoteTyped(out.stations[k].name) + " 的边长取自三角高程观测，但" + e.what());
       }
     }
   }

@@ -224,6 +224,19 @@ TEST(EditHeights, RowsOffTheTraverseAreRefusedAndAFailedReciprocalIsWarnedWhileT
   EXPECT_EQ(warned, (std::vector<std::size_t>{0, 1}));
 }
 
+TEST(EditHeights, ASideTakenFromSightsThatCannotBeComputedNamesItsStation) {
+  EditBook book = FromText(kBook);
+  book.heights.trig[2].cells[3] = "-50.0131";
+  const BookResult result = EvaluateBook(book);
+  EXPECT_TRUE(result.issues.empty());
+  EXPECT_THAT(result.failure, HasSubstr("测站 “导1” 的边长取自三角高程观测，但第 3 行的三角高程"));
+  // With the side typed, the plane table stands and the heights say why not.
+  book.rows[1].cells[2] = "50.000";
+  const BookResult typed = EvaluateBook(book);
+  ASSERT_TRUE(typed.Ok()) << typed.failure;
+  EXPECT_THAT(typed.table.heights_failure, HasSubstr("第 3 行的三角高程"));
+}
+
 TEST(EditHeights, APastedBlockSkipsItsHeadingAndDropsCellsBeyondTheList) {
   EditHeights h;
   h.level.push_back(Trig({"A", "B", "1"}));
