@@ -80,7 +80,31 @@ EditBook BookOf(const json& j) {
     rows.push_back(std::move(row));
   }
   book.rows = EditRows(std::move(rows));
+  // The height rows, which the page keeps as opened and sends back unchanged.
+  if (j.contains("heights")) {
+    const json& h = j.at("heights");
+    book.heights.start_h = h.value("start", "");
+    book.heights.end_h = h.value("end", "");
+    for (const HeightList list : {HeightList::kTrig, HeightList::kLevel}) {
+      for (const json& r : h.value(list == HeightList::kTrig ? "trig" : "level", json::array())) {
+        HeightEditRow row;
+        for (std::size_t c = 0; c < HeightColumns(list) && c < r.size(); ++c)
+          if (r[c].is_string()) row.cells[c] = r[c].get<std::string>();
+        book.heights.Rows(list).push_back(std::move(row));
+      }
+    }
+  }
   return book;
+}
+
+json HeightsJson(const EditHeights& heights) {
+  json out = {{"start", heights.start_h}, {"end", heights.end_h}, {"trig", json::array()}, {"level", json::array()}};
+  for (const HeightList list : {HeightList::kTrig, HeightList::kLevel}) {
+    json& rows = out[list == HeightList::kTrig ? "trig" : "level"];
+    for (const HeightEditRow& r : heights.Rows(list))
+      rows.push_back(std::vector<std::string>(r.cells.begin(), r.cells.begin() + static_cast<std::ptrdiff_t>(HeightColumns(list))));
+  }
+  return out;
 }
 
 json JsonOf(const EditBook& book) {
@@ -95,7 +119,8 @@ json JsonOf(const EditBook& book) {
           {"blunders", !book.SettingOf("blunders").empty() && book.SettingOf("blunders") != "需要时列出"},
           {"right", book.angle_kind == AngleKind::kRight},
           {"head", book.head_comments},
-          {"rows", rows}};
+          {"rows", rows},
+          {"heights", HeightsJson(book.heights)}};
 }
 
 const char* PlaceName(IssuePlace place) {
@@ -104,6 +129,9 @@ const char* PlaceName(IssuePlace place) {
     case IssuePlace::kSetting: return "setting";
     case IssuePlace::kCell: return "cell";
     case IssuePlace::kBook: return "book";
+    case IssuePlace::kKnownHeight: return "known-height";
+    case IssuePlace::kTrigCell: return "trig";
+    case IssuePlace::kLevelCell: return "level";
   }
   return "book";
 }

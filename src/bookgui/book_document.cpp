@@ -163,6 +163,26 @@ void BookDocument::ApplySettingText(const std::string& key, const std::string& t
   emit changed();
 }
 
+std::vector<HeightEditRow> BookDocument::ApplyHeightRows(HeightList list, std::size_t first, std::size_t count,
+                                                        std::vector<HeightEditRow> rows) {
+  auto& all = book_.heights.Rows(list);
+  const std::size_t added = rows.size();
+  emit heightRowsAboutToBeReplaced(list, first, count, added);
+  const auto at = all.begin() + static_cast<std::ptrdiff_t>(first);
+  std::vector<HeightEditRow> taken(std::make_move_iterator(at), std::make_move_iterator(at + static_cast<std::ptrdiff_t>(count)));
+  const auto gap = all.erase(at, at + static_cast<std::ptrdiff_t>(count));
+  all.insert(gap, std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+  emit heightRowsReplaced(list, first, count, added);
+  emit changed();
+  return taken;
+}
+
+void BookDocument::ApplyKnownHeight(std::size_t end, const std::string& text) {
+  (end == 0 ? book_.heights.start_h : book_.heights.end_h) = text;
+  emit knownHeightChanged(end);
+  emit changed();
+}
+
 void BookDocument::ApplyBook(EditBook& book) {
   emit bookAboutToBeReset();
   std::swap(book_, book);

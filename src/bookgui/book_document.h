@@ -49,6 +49,10 @@ class BookDocument : public QObject {
   void ApplyField(BookField field, const std::string& text);
   void ApplySettingText(const std::string& key, const std::string& text);
   void ApplyBook(EditBook& book);  // swaps
+  // The height rows and HA, HB, for their undo commands (bookgui/height_grid.h).
+  std::vector<HeightEditRow> ApplyHeightRows(HeightList list, std::size_t first, std::size_t count,
+                                             std::vector<HeightEditRow> rows);
+  void ApplyKnownHeight(std::size_t end, const std::string& text);
 
  signals:
   void rowsAboutToBeReplaced(std::size_t first, std::size_t count, std::size_t added);
@@ -58,6 +62,9 @@ class BookDocument : public QObject {
   void fieldChanged(traverse::BookField field);
   void settingChanged(const std::string& key);
   void changed();
+  void heightRowsAboutToBeReplaced(traverse::HeightList list, std::size_t first, std::size_t count, std::size_t added);
+  void heightRowsReplaced(traverse::HeightList list, std::size_t first, std::size_t count, std::size_t added);
+  void knownHeightChanged(std::size_t end);
 
  private:
   EditBook book_;

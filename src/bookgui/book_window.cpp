@@ -40,6 +40,7 @@
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QTableView>
@@ -62,6 +63,8 @@
 #include "sheet/palette.h"
 #include "sheet/sheet_document.h"
 #include "sheet/sketch_drawing.h"
+#include "bookgui/height_grid.h"
+#include "bookgui/height_results.h"
 #include "bookgui/qt_text.h"
 #include "bookgui/sketch_view.h"
 #include "bookgui/job_panes.h"
@@ -252,7 +255,21 @@ BookWindow::BookWindow(QWidget* parent)
   jobPane_->Refresh();
   count_ = new QLabel;
   leftLayout->addWidget(count_);
-  leftLayout->addWidget(grid_, 1);
+  // The height observations on a page of their own: their grid wants more
+  // columns. A tab bar over pages, so that the window has one QTabWidget, the results'.
+  auto* inputBar = new QTabBar;
+  inputBar->setObjectName(QStringLiteral("inputs"));
+  inputBar->setAccessibleName(QStringLiteral("记录页"));
+  inputBar->addTab(QStringLiteral("测站记录"));
+  inputBar->addTab(QStringLiteral("高程观测"));
+  auto* inputs = new QStackedWidget;
+  inputs->addWidget(grid_);
+  heights_ = new HeightsPane(document_);
+  inputs->addWidget(heights_);
+  connect(heights_, &HeightsPane::statusMessage, this, [this](const QString& text) { statusBar()->showMessage(text); });
+  connect(inputBar, &QTabBar::currentChanged, inputs, &QStackedWidget::setCurrentIndex);
+  leftLayout->addWidget(inputBar);
+  leftLayout->addWidget(inputs, 1);
 
   auto* splitter = new QSplitter;
   splitter->addWidget(left);
@@ -261,6 +278,11 @@ BookWindow::BookWindow(QWidget* parent)
   splitter->setStretchFactor(1, 3);
   // The table's 14 columns want the room; the grid's four need less.
   splitter->setSizes({350, 1010});
+  connect(inputBar, &QTabBar::currentChanged, this, [splitter](int page) {
+    const int whole = splitter->sizes().value(0) + splitter->sizes().value(1);
+    const int wanted = page == 1 ? 610 : 350;
+    if (whole > wanted) splitter->setSizes({wanted, whole - wanted});
+  });
   setCentralWidget(splitter);
 
   state_ = new QLabel;
@@ -470,6 +492,8 @@ QWidget* BookWindow::CreateResults() {
   };
   connect(&document_, &BookDocument::bookReset, this, jobTabs);
   jobTabs();
+  heightResults_ = new HeightResults;
+  tabs_->addTab(heightResults_, QStringLiteral("高程"));
 
   // The verdict below the tabs: in view whichever tab is shown.
   auto* results = new QWidget;
@@ -545,8 +569,15 @@ void BookWindow::CreateActions() {
   jobPane_->FillMenu(job);
 
   QMenu* view = menuBar()->addMenu(QStringLiteral("查看(&V)"));
-  add(view, QStringLiteral("测站记录(&G)"), QKeySequence(Qt::CTRL | Qt::Key_G), [this] { grid_->setFocus(); });
+  add(view, QStringLiteral("测站记录(&G)"), QKeySequence(Qt::CTRL | Qt::Key_G), [this] {
+    if (auto* inputs = findChild<QTabBar*>(QStringLiteral("inputs"))) inputs->setCurrentIndex(0);
+    grid_->setFocus();
+  });
   add(view, QStringLiteral("已知点(&K)"), QKeySequence(Qt::CTRL | Qt::Key_K), [this] { known_[0]->setFocus(); });
+  add(view, QStringLiteral("高程观测(&T)"), QKeySequence(Qt::CTRL | Qt::Key_T), [this] {
+    if (auto* inputs = findChild<QTabBar*>(QStringLiteral("inputs"))) inputs->setCurrentIndex(1);
+    heights_->Grid(HeightList::kTrig).setFocus();
+  });
   for (int i = 0; i < tabs_->count(); ++i) {
     const QString title = tabs_->tabText(i) + QStringLiteral("(&%1)").arg(i + 1);
     add(view, title, QKeySequence(Qt::CTRL | (Qt::Key_1 + i)), [this, i] { tabs_->setCurrentIndex(i); });
@@ -991,6 +1022,8 @@ void BookWindow::Paste() {
     UpdateTitle();
     return;
   }
+  // The menu's 粘贴 while a height grid has the focus is that grid's.
+  if (auto* heights = qobject_cast<HeightGridView*>(QApplication::focusWidget())) return heights->Paste(text);
   const auto block = SplitPastedBlock(bytes);
   if (block.empty()) return;
   QModelIndex at = grid_->currentIndex();
@@ -1012,6 +1045,11 @@ void BookWindow::Paste() {
 
 void BookWindow::CopySelection(bool cut) {
   if (knownPane_->TableHasFocus()) return knownPane_->CopySelection(cut);
+  if (auto* heights = qobject_cast<HeightGridView*>(QApplication::focusWidget())) {
+    QGuiApplication::clipboard()->setText(heights->CopiedText());
+    if (cut) heights->ClearSelected();
+    return;
+  }
   const QModelIndexList cells = grid_->selectionModel()->selectedIndexes();
   if (cells.isEmpty()) return;
   int top = cells.front().row(), bottom = top, leftmost = cells.front().column(), rightmost = leftmost;
@@ -1033,6 +1071,7 @@ void BookWindow::CopySelection(bool cut) {
 
 void BookWindow::ClearSelection() {
   if (knownPane_->TableHasFocus()) return knownPane_->ClearSelectedCells();
+  if (auto* heights = qobject_cast<HeightGridView*>(QApplication::focusWidget())) return heights->ClearSelected();
   std::vector<std::pair<std::size_t, std::size_t>> cells;
   for (const QModelIndex& i : grid_->selectionModel()->selectedIndexes()) {
     cells.emplace_back(static_cast<std::size_t>(i.row()), static_cast<std::size_t>(i.column()));
@@ -1065,6 +1104,7 @@ std::vector<std::pair<std::size_t, std::size_t>> SelectedRuns(QTableView& grid, 
 
 void BookWindow::InsertRows() {
   if (knownPane_->TableHasFocus()) return;  // the known table grows by its * row
+  if (auto* heights = qobject_cast<HeightGridView*>(QApplication::focusWidget())) return heights->InsertRows();
   const QModelIndex at = grid_->currentIndex();
   const std::size_t size = document_.Book().rows.size();
   const auto runs = SelectedRuns(*grid_, size);
@@ -1077,6 +1117,7 @@ void BookWindow::InsertRows() {
 
 void BookWindow::DeleteRows() {
   if (knownPane_->TableHasFocus()) return knownPane_->DeleteSelectedRows();
+  if (auto* heights = qobject_cast<HeightGridView*>(QApplication::focusWidget())) return heights->DeleteRows();
   const auto runs = SelectedRuns(*grid_, document_.Book().rows.size());
   if (runs.empty()) return;
   document_.Undo().beginMacro(QStringLiteral("删除行"));
@@ -1148,6 +1189,8 @@ void BookWindow::ComputeFinished() {
 void BookWindow::Show(std::shared_ptr<const ComputedBook> computed) {
   shown_ = computed;
   const BookResult& result = computed->result;
+  heights_->SetResult(*computed);
+  heightResults_->SetResult(computed);
   // A field left empty and never visited is no mistake yet: a new book is
   // not red before anything is typed.
   const bool anyTouched =

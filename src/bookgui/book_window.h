@@ -33,6 +33,8 @@ class SketchView;
 class KnownPointsPane;
 class TraversePane;
 class ControlTableTab;
+class HeightsPane;
+class HeightResults;
 
 // The result tabs in their order. Each is a page that says why there is no
 // result, over the result's own view; the one place they are built and
@@ -143,6 +145,8 @@ class BookWindow : public QMainWindow {
   TraversePane* jobPane_ = nullptr;
   KnownPointsPane* knownPane_ = nullptr;
   ControlTableTab* controlTab_ = nullptr;
+  HeightsPane* heights_ = nullptr;          // the 高程观测 page beside the station grid
+  HeightResults* heightResults_ = nullptr;  // the 高程 tab
 
   QString path_;
   // The file as it was opened or last saved here: a save over a file that

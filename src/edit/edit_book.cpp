@@ -89,6 +89,16 @@ void WriteCell(std::ostream& out, const std::string& text) {
   out << '"';
 }
 
+CellIssue IssueOfHeight(HeightIssue h) {
+  CellIssue issue;
+  issue.place = h.known ? IssuePlace::kKnownHeight
+                        : h.list == HeightList::kTrig ? IssuePlace::kTrigCell : IssuePlace::kLevelCell;
+  issue.row = h.row;
+  issue.column = h.column;
+  issue.message = std::move(h.message);
+  return issue;
+}
+
 CellIssue CellProblem(std::size_t row, BookColumn column, const std::string& problem) {
   CellIssue issue;
   issue.place = IssuePlace::kCell;
@@ -385,6 +395,11 @@ EditBook ReadByShape(const std::string& text, std::string_view file_name, const 
         const std::size_t first = kind == "start" || kind == "起始点" ? 0 : 3;
         haveStart = haveStart || first == 0;
         for (std::size_t c = 0; c < 3; ++c) edit.known[first + c] = std::move(cells[c + 1].text);
+        (first == 0 ? edit.heights.start_h : edit.heights.end_h) = std::move(cells[4].text);
+      } else if (IsHeightRowKind(kind)) {
+        std::vector<std::string> texts;
+        for (Cell& cell : cells) texts.push_back(std::move(cell.text));
+        TakeHeightRowByShape(texts, edit.heights);
       } else if (const Setting* setting = FindSetting(kind)) {
         edit.settings[std::string(setting->key)] = std::move(cells[1].text);
       } else if (kind == "angle" || kind == "角") {
@@ -503,7 +518,10 @@ EditBook ReadEditBook(std::istream& in, std::string_view file_name, std::string*
     lines[k] = s.line;
     rows[k].cells = {std::move(s.name), std::move(s.angle), std::move(s.side), std::move(s.remark)};
   }
+  // A side the reader took from the trig rows stays empty, as typed.
+  for (const std::size_t k : book.heights.sides_from_trig) rows[k - 1].cells[2].clear();
   edit.rows = EditRows(std::move(rows));
+  edit.heights = EditHeightsOf(book.heights);
 
   std::istringstream again(text);
   LineSource source(again, "文件 " + std::string(file_name));
@@ -535,12 +553,14 @@ void WriteEditBook(const EditBook& book, std::ostream& out) {
   WriteCell(out, k[1]);
   out << ',';
   WriteCell(out, k[2]);
+  if (!book.heights.start_h.empty()) out << ',', WriteCell(out, book.heights.start_h);
   out << eol << (zh ? "闭合点," : "end,");
   WriteCell(out, k[3]);
   out << ',';
   WriteCell(out, k[4]);
   out << ',';
   WriteCell(out, k[5]);
+  if (!book.heights.end_h.empty()) out << ',', WriteCell(out, book.heights.end_h);
   out << eol;
   if (book.angle_kind == AngleKind::kRight) out << (zh ? "角,右角" : "angle,right") << eol;
   // The settings as rows both programs read, in the book's own keywords; to a
@@ -574,6 +594,12 @@ void WriteEditBook(const EditBook& book, std::ostream& out) {
       out << eol;
     }
     for (const std::string& c : row.comments) out << '#' << OneLine(c) << eol;
+  }
+  for (const std::vector<std::string>& cells : HeightFileRows(book.heights, zh)) {
+    out << cells[0];
+    // Trailing empty cells stay: the reader names the missing one.
+    for (std::size_t c = 1; c < cells.size(); ++c) out << ',', WriteCell(out, OneLine(cells[c]));
+    out << eol;
   }
 }
 
@@ -617,6 +643,14 @@ std::vector<CellIssue> CheckBook(const EditBook& book) {
     ++stations;
   }
   const bool right = book.angle_kind == AngleKind::kRight;
+  // A side may be left empty where trig rows join its two stations.
+  const TrigPairs trigPairs(book.heights);
+  auto sideFromTrig = [&](std::size_t row) {
+    if (book.heights.trig.empty()) return false;
+    std::size_t next = row + 1;
+    while (next < book.rows.size() && book.rows[next].Blank()) ++next;
+    return next < book.rows.size() && trigPairs.Joins(book.rows[row].cells[0], book.rows[next].cells[0]);
+  };
   const std::string angleName = right ? "转角（右角）" : "转角";
   r = 0;
   for (auto it = book.rows.begin(); it != book.rows.end(); ++it, ++r) {
@@ -642,11 +676,14 @@ std::vector<CellIssue> CheckBook(const EditBook& book) {
                         "最后一个测站（闭合点 B）之后没有边，边长应为空，却是" + QuoteTyped(side)));
       }
     } else if (Trimmed(side).empty()) {
-      add(CellProblem(r, BookColumn::kSide, "缺少边长：之后还有测站，应给出到下一测站的边长（米）"));
+      if (!sideFromTrig(r)) add(CellProblem(r, BookColumn::kSide, "缺少边长：之后还有测站，应给出到下一测站的边长（米）"));
     } else if (std::string p = NumberProblem(side, "边长"); !p.empty()) {
       add(CellProblem(r, BookColumn::kSide, p));
     }
     if (issues.size() >= kMaxIssues) break;
+  }
+  for (HeightIssue& h : CheckHeights(book.heights, kMaxIssues - std::min(issues.size(), kMaxIssues))) {
+    add(IssueOfHeight(std::move(h)));
   }
   if (stations < 2) {
     add({IssuePlace::kBook, 0, 0,
@@ -669,6 +706,21 @@ FieldBook FieldBookOf(const EditBook& book) {
     out.stations.push_back(std::move(station));
   }
   out.angle_kind = book.angle_kind;
+  out.heights = HeightRowsOf(book.heights);
+  // An empty side, as the reader fills it: the trig rows' mean horizontal distance.
+  if (!out.heights.trig.empty()) {
+    for (std::size_t k = 0; k + 1 < out.stations.size(); ++k) {
+      if (!out.stations[k].side.empty()) continue;
+      try {
+        if (const std::optional<double> d = TrigHorizontalMean(out.heights, out.stations[k].name, out.stations[k + 1].name)) {
+          out.stations[k].side = GeneralText(*d);
+          out.heights.sides_from_trig.push_back(k + 1);
+        }
+      } catch (const RunFailure& e) {
+        throw RunFailure("测站 " + QuoteTyped(out.stations[k].name) + " 的边长取自三角高程观测，但" + e.what());
+      }
+    }
+  }
   // The book is saved as UTF-8, so its sheet is the one of a UTF-8 file.
   out.encoding = "UTF-8";
   return out;
@@ -725,6 +777,24 @@ std::vector<SuspectRow> SuspectRows(const SheetTable& table, const std::vector<s
   return out;
 }
 
+// The height rows the sheet could not take (red) or warns of (yellow).
+void AddHeightMarks(const EditBook& book, BookResult& result) {
+  const SheetTable& table = result.table;
+  if (!table.heights && table.heights_failure.empty()) return;
+  std::vector<std::string> names;
+  names.reserve(table.points.size());
+  for (const SheetPoint& p : table.points) names.push_back(p.name);
+  if (table.heights) {
+    for (HeightIssue& w : ReciprocalWarnings(book.heights, names, *table.heights)) {
+      if (result.warnings.size() < kMaxIssues) result.warnings.push_back(IssueOfHeight(std::move(w)));
+    }
+  } else {
+    for (HeightIssue& f : HeightRowsOffTraverse(book.heights, names)) {
+      if (result.height_failures.size() < kMaxIssues) result.height_failures.push_back(IssueOfHeight(std::move(f)));
+    }
+  }
+}
+
 template <typename Book>
 BookResult Evaluate(Book&& book) {
   if (book.job) return EvaluateJobBook(book);
@@ -767,6 +837,7 @@ BookResult Evaluate(Book&& book) {
       result.warnings.push_back(std::move(issue));
     }
     result.suspects = SuspectRows(result.table, rowOfStation);
+    AddHeightMarks(book, result);
   } catch (const RunFailure& failure) {
     result.failure = failure.what();
   } catch (const std::bad_alloc&) {

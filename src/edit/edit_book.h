@@ -21,6 +21,7 @@
 
 #include "book/field_book.h"
 #include "book/sheet_table.h"
+#include "edit/edit_heights.h"
 
 namespace traverse {
 
@@ -130,6 +131,7 @@ struct EditBook {
   // a book of one traverse. Shared: a copy of the book copies a pointer, and
   // every change of the job makes a new one.
   std::shared_ptr<const EditJob> job;
+  EditHeights heights;  // the height rows and the H of A and B (edit/edit_heights.h)
 };
 
 // ---- Edits ------------------------------------------------------------------
@@ -181,7 +183,8 @@ void WriteEditBook(const EditBook& book, std::ostream& out);
 
 // ---- Checking and computing --------------------------------------------------
 
-enum class IssuePlace { kKnown, kSetting, kCell, kBook, kKnownPoint };
+// kKnownHeight (row 0 HA, 1 HB), kTrigCell and kLevelCell: the heights'.
+enum class IssuePlace { kKnown, kSetting, kCell, kBook, kKnownPoint, kKnownHeight, kTrigCell, kLevelCell };
 
 struct CellIssue {
   IssuePlace place = IssuePlace::kBook;
@@ -228,6 +231,9 @@ struct BookResult {
   std::vector<SuspectRow> suspects;
   // A job's computation (its traverses and 控制点成果表) in place of `table`.
   std::shared_ptr<const Job> job;
+  // Height rows the 高程计算表 cannot take (off the traverse): red, but the
+  // plane table stands, as the sheet's does.
+  std::vector<CellIssue> height_failures;
   bool Ok() const { return issues.empty() && failure.empty(); }
 };
 BookResult EvaluateBook(const EditBook& book);

@@ -40,6 +40,8 @@
 
 #include "book/settings.h"
 #include "bookgui/book_window.h"
+#include "bookgui/height_grid.h"
+#include "book/field_book.h"
 #include "bookgui/qt_text.h"
 #include "cli/sheet_main.h"
 #include "gui/application_setup.h"
@@ -210,6 +212,86 @@ class BookWindowTest : public QObject {
     QCOMPARE(GridCell(*w, 3, 2), std::string());
     QTRY_VERIFY_WITH_TIMEOUT(w->ResultIsCurrent(), 10000);
     QCOMPARE(w->Shown()->result.table.summary.relative_text, before);
+  }
+
+  // The 高程观测 page: a sight typed with Tab stays on its row, each cell one
+  // undo step; row keys act on this grid, not the stations; HA undoable; the
+  // saved book reads to the same height rows in traverse-sheet's reader.
+  void heightRowsAreTypedUndoneAndSaved() {
+    const QString path = home_.filePath(QStringLiteral("heights.csv"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("start,1000,1000,0.0000,50.000\nend,950.010,1099.980,180.0010,52.330\n"
+               "distance,horizontal\ntrig,A,导1,0.4550,100,1.500,1.600\ntrig,导1,A,-0.4410,100,1.550,1.500\n"
+               "距离,斜距\n竖直角,天顶距\ntrig,导1,B,88.4114,50.0131,1.450,1.500\n"
+               "三角高程,B,导1,91.1359,50.0116,1.480,1.500\n"
+               "station,A,90.0000,100\nstation,导1,270.0000,\nstation,B,180.0000\n");
+    file.close();
+    BookWindow w;
+    w.show();
+    QVERIFY(w.OpenFile(path));
+    QTRY_VERIFY_WITH_TIMEOUT(w.ResultIsCurrent(), 10000);
+    QVERIFY(w.Shown()->result.Ok());
+    QVERIFY(w.Shown()->result.table.heights);
+    auto* pane = w.findChild<HeightsPane*>();
+    QVERIFY(pane);
+    HeightGridView& trig = pane->Grid(HeightList::kTrig);
+    QCOMPARE(trig.model()->rowCount(), 5);
+    // Row 2 shows the mode it takes from row 1, in grey.
+    QCOMPARE(trig.model()->index(1, 7).data().toString(), QStringLiteral("平距"));
+    QCOMPARE(trig.model()->index(1, 7).data(Qt::EditRole).toString(), QString());
+
+    trig.setFocus();
+    trig.setCurrentIndex(trig.model()->index(4, 0));
+    const std::size_t steps = static_cast<std::size_t>(w.Document().Undo().count());
+    for (const QString& cell : {QStringLiteral("A"), QStringLiteral("导1"), QStringLiteral("0.4551"),
+                                QStringLiteral("100"), QStringLiteral("1.500"), QStringLiteral("1.600")}) {
+      QTest::keyClick(&trig, Qt::Key_F2);
+      QLineEdit* editor = trig.findChild<QLineEdit*>();
+      QVERIFY(editor);
+      // QTest types ASCII only; 导 comes as an input method commits it.
+      if (cell.front().unicode() < 0x80) {
+        QTest::keyClicks(editor, cell);
+      } else {
+        editor->insert(cell);
+      }
+      QTest::keyClick(editor, Qt::Key_Tab);
+      QTest::qWait(20);
+    }
+    const auto& rows = w.Document().Book().heights.trig;
+    QTRY_COMPARE(rows.size(), std::size_t{5});
+    QCOMPARE(rows[4].cells[1], std::string("导1"));
+    QCOMPARE(rows[4].cells[5], std::string("1.600"));
+    QCOMPARE(static_cast<std::size_t>(w.Document().Undo().count()), steps + 6);
+    // Insert and Ctrl+Delete here are this grid's.
+    trig.setCurrentIndex(trig.model()->index(0, 0));
+    QTest::keyClick(&trig, Qt::Key_Insert);
+    QCOMPARE(rows.size(), std::size_t{6});
+    QTest::keyClick(&trig, Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(rows.size(), std::size_t{5});
+    QCOMPARE(w.Document().Book().rows.size(), std::size_t{3});
+    for (int i = 0; i < 8; ++i) w.Document().Undo().undo();
+    QCOMPARE(rows.size(), std::size_t{4});
+
+    auto* ha = pane->findChildren<QLineEdit*>().front();
+    ha->setFocus();
+    ha->selectAll();
+    QTest::keyClicks(ha, QStringLiteral("60.000"));
+    QTest::keyClick(ha, Qt::Key_Return);
+    QCOMPARE(w.Document().Book().heights.start_h, std::string("60.000"));
+    QTRY_VERIFY_WITH_TIMEOUT(w.ResultIsCurrent(), 10000);
+    QCOMPARE(w.Shown()->result.table.heights->points[0].h_m, 60.0);
+    w.Document().Undo().undo();
+    QCOMPARE(ha->text(), QStringLiteral("50.000"));
+
+    QVERIFY(w.SaveTo(path));
+    std::istringstream saved(ReadAll(path).toStdString());
+    const FieldBook book = ReadFieldBook(saved, "heights.csv");
+    QCOMPARE(book.heights.trig.size(), std::size_t{4});
+    QCOMPARE(book.heights.trig[0].distance_mode, DistanceMode::kHorizontal);
+    QCOMPARE(book.heights.trig[3].vertical_mode, VerticalMode::kZenith);
+    QCOMPARE(book.heights.start_height, std::string("50.000"));
+    QCOMPARE(book.heights.sides_from_trig, std::vector<std::size_t>{2});
   }
 
   void pastingAWholeFieldBookMakesANewUntitledBook() {

@@ -10,7 +10,7 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 
 # More names to find may follow on the command line (a job's panes).
-WANTED = ["测站记录", "已知点", "计算表", "结论", "导线略图", "严密平差"] + sys.argv[1:]
+WANTED = ["测站记录", "已知点", "计算表", "结论", "导线略图", "严密平差", "高程观测", "高程"] + sys.argv[1:]
 
 
 def names(node, found, said, depth=0):

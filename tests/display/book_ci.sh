@@ -14,7 +14,7 @@ fail() {
   exit 1
 }
 
-for program in book-display-test traverse-book; do
+for program in book-display-test traverse-book traverse-sheet; do
   [ -x "$build/$program" ] || fail "$build/$program is missing: build with TRAVERSE_GUI=ON and tests on"
 done
 for tool in Xvfb xdotool dbus-run-session python3; do
@@ -194,6 +194,48 @@ kill "$program_pid"
 wait "$program_pid" 2>/dev/null || true
 program_pid=
 echo "tests/display/book: a 成果表 pasted and a closed traverse added by keyboard, saved and read by traverse-sheet"
+# ---- A trigonometric-height traverse typed with Tab, saved, read by traverse-sheet ----
+cat >"$tmp/heights.csv" <<'BOOK'
+start,1000,1000,0.0000,50.000
+end,950.010,1099.980,180.0010,52.330
+height-grade,mapping
+station,A,90.0000,100
+station,P1,270.0000,50.000
+station,B,180.0000
+BOOK
+# The recovered book above left its copy: no question this time.
+rm -rf "$recovery"
+start_book "$tmp/heights.csv"
+sleep 1
+# Ctrl+T: the 高程观测 page's trig grid; each sight one row, Tab from cell to
+# cell and on to the next row, the mode cells named where the mode changes.
+"${qt_env[@]}" xdotool windowfocus --sync "$window" key ctrl+t
+sleep 0.3
+for row in 'A P1 0.4550 100 1.500 1.600 angle horizontal' 'P1 A -0.4410 100 1.550 1.500 - -' \
+  'P1 B 88.4114 50.0131 1.450 1.500 zenith slope' 'B P1 91.1359 50.0116 1.480 1.500 - -'; do
+  for cell in $row; do
+    [ "$cell" = - ] || "${qt_env[@]}" xdotool type --delay 40 -- "$cell"
+    "${qt_env[@]}" xdotool key Tab
+  done
+done
+sleep 0.5
+"${qt_env[@]}" xdotool key ctrl+s
+for _ in $(seq 50); do
+  grep -q '^trig,B,P1,' "$tmp/heights.csv" && break
+  sleep 0.1
+done
+for line in 'vertical,angle' 'distance,horizontal' 'trig,A,P1,0.4550,100,1.500,1.600' 'trig,P1,A,-0.4410,100,1.550,1.500' \
+  'vertical,zenith' 'distance,slope' 'trig,P1,B,88.4114,50.0131,1.450,1.500' 'trig,B,P1,91.1359,50.0116,1.480,1.500'; do
+  grep -qx "$line" "$tmp/heights.csv" || { cat "$tmp/heights.csv" >&2; fail "the saved book lacks the row $line"; }
+done
+kill "$program_pid"
+wait "$program_pid" 2>/dev/null || true
+program_pid=
+"$build/traverse-sheet" "$tmp/heights.csv" >"$tmp/heights.txt" 2>&1 || { cat "$tmp/heights.txt" >&2; fail "traverse-sheet refused the saved heights book"; }
+closure=$(grep -o '高程闭合差 fh = [^，]* mm' "$tmp/heights.txt" | head -n 1)
+[ -n "$closure" ] && grep -q '高程合格' "$tmp/heights.txt" ||
+  { cat "$tmp/heights.txt" >&2; fail "traverse-sheet gives no 高程合格 for the typed heights"; }
+echo "tests/display/book: a trigonometric-height traverse typed with Tab: the saved book gives $closure, 高程合格"
 
 # ---- Accessible names over AT-SPI ----
 # A data folder of its own: the copy the recovery run left would be offered first.

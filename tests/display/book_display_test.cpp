@@ -2,6 +2,11 @@
 // result tab and a refused cell, as the X server holds them. The pictures go
 // to TRAVERSE_BOOK_PICTURES when it is set (the guide's chapter shows them).
 #include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTemporaryDir>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -12,6 +17,8 @@
 #include <QFile>
 
 #include "bookgui/book_window.h"
+#include "bookgui/height_grid.h"
+#include "bookgui/height_results.h"
 #include "gui/application_setup.h"
 #include "support/data_files.h"
 
@@ -166,6 +173,74 @@ class BookDisplayTest : public QObject {
     const QImage shot = Shot(QStringLiteral("book-job.png"));
     QVERIFY(Colours(shot, AreaOf(table)) > 8);
     QVERIFY(window_->frameGeometry().width() <= window_->screen()->geometry().width());
+  // A trigonometric-height traverse pasted from a spreadsheet (heading row
+  // and all) into the 高程观测 page, HA and HB typed: the 高程 tab shows the
+  // closure; a reciprocal pair over its limit turns its cells yellow.
+  void aPastedHeightTraverseShowsItsClosureOnTheHeightsTab() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("heights.csv"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("start,1000,1000,0.0000\nend,950.010,1099.980,180.0010\n高程等级,图根\n"
+               "station,A,90.0000,100\nstation,导1,270.0000,50.000\nstation,B,180.0000\n");
+    file.close();
+    QVERIFY(window_->OpenFile(path));
+    auto* bar = window_->findChild<QTabBar*>(QStringLiteral("inputs"));
+    QVERIFY(bar);
+    bar->setCurrentIndex(1);
+    auto* pane = window_->findChild<HeightsPane*>();
+    QVERIFY(pane);
+    for (QLineEdit* edit : pane->findChildren<QLineEdit*>()) {
+      const bool a = edit->accessibleName().contains(QStringLiteral("HA"));
+      edit->setFocus();
+      QTest::keyClicks(edit, a ? QStringLiteral("50.000") : QStringLiteral("52.330"));
+      QTest::keyClick(edit, Qt::Key_Return);
+    }
+    HeightGridView& trig = pane->Grid(HeightList::kTrig);
+    trig.setFocus();
+    trig.setCurrentIndex(trig.model()->index(0, 0));
+    QApplication::clipboard()->setText(QStringLiteral(
+        "起点\t终点\t竖直角\t距离\t仪器高\t目标高\t竖直角记法\t距离种类\n"
+        "A\t导1\t0.4550\t100\t1.500\t1.600\t竖直角\t平距\n"
+        "导1\tA\t-0.4410\t100\t1.550\t1.500\n"
+        "导1\tB\t88.4114\t50.0131\t1.450\t1.500\t天顶距\t斜距\n"
+        "B\t导1\t91.1359\t50.0116\t1.480\t1.500\n"));
+    QTest::keySequence(&trig, QKeySequence::Paste);
+    QCOMPARE(window_->Document().Book().heights.trig.size(), std::size_t{4});
+    QCOMPARE(window_->Document().Book().rows.size(), std::size_t{3});  // not pasted into the stations
+    QTRY_VERIFY_WITH_TIMEOUT(window_->ResultIsCurrent(), 10000);
+    auto* tabs = window_->findChild<QTabWidget*>();
+    auto* heights = window_->findChild<HeightResults*>();
+    QVERIFY(heights);
+    tabs->setCurrentWidget(heights);
+    QTest::qWait(100);
+    const QImage shot = Shot(QStringLiteral("book-heights.png"));
+    QVERIFY2(heights->Closure().startsWith(QStringLiteral("高程闭合差 fh = ")), qPrintable(heights->Closure()));
+    QVERIFY2(heights->Closure().contains(QStringLiteral("合格")), qPrintable(heights->Closure()));
+    QVERIFY(Colours(shot, AreaOf(heights)) > 8);
+
+    // The back sight of side 1 off by 5′.
+    trig.setCurrentIndex(trig.model()->index(1, 2));
+    QTest::keyClick(&trig, Qt::Key_F2);
+    auto* editor = trig.viewport()->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral("-0.4910"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The editor commits from the event loop.
+    QTRY_COMPARE(QString::fromStdString(window_->Document().Book().heights.trig[1].cells[2]), QStringLiteral("-0.4910"));
+    QTRY_VERIFY_WITH_TIMEOUT(window_->ResultIsCurrent(), 10000);
+    trig.setCurrentIndex(trig.model()->index(3, 0));
+    QTest::qWait(100);
+    const QImage warned = Shot(QStringLiteral("book-height-warned.png"));
+    for (const int row : {0, 1}) {
+      const QRect cell = trig.visualRect(trig.model()->index(row, 2));
+      const QColor seen = warned.pixelColor(trig.viewport()->mapTo(window_, cell.topLeft() + QPoint(3, 3)) *
+                                            window_->devicePixelRatioF());
+      QVERIFY2(seen.red() > 200 && seen.green() > 200 && seen.blue() < 180, qPrintable(seen.name()));
+    }
+    QVERIFY(trig.model()->index(1, 2).data(Qt::ToolTipRole).toString().contains(QStringLiteral("超过限差")));
+    window_->Document().Undo().setClean();
   }
 
   void cleanupTestCase() { delete window_; }
