@@ -129,6 +129,7 @@ const char* PlaceName(IssuePlace place) {
     case IssuePlace::kSetting: return "setting";
     case IssuePlace::kCell: return "cell";
     case IssuePlace::kBook: return "book";
+    case IssuePlace::kKnownPoint: return "known-point";
     case IssuePlace::kKnownHeight: return "known-height";
     case IssuePlace::kTrigCell: return "trig";
     case IssuePlace::kLevelCell: return "level";
