@@ -173,6 +173,8 @@ class BookDisplayTest : public QObject {
     const QImage shot = Shot(QStringLiteral("book-job.png"));
     QVERIFY(Colours(shot, AreaOf(table)) > 8);
     QVERIFY(window_->frameGeometry().width() <= window_->screen()->geometry().width());
+  }
+
   // A trigonometric-height traverse pasted from a spreadsheet (heading row
   // and all) into the 高程观测 page, HA and HB typed: the 高程 tab shows the
   // closure; a reciprocal pair over its limit turns its cells yellow.
