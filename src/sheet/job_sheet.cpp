@@ -12,7 +12,9 @@
 
 #include "base/number_text.h"
 #include "base/utf8.h"
+#include "book/job_checks.h"
 #include "sheet/cell_text.h"
+#include "sheet/form_blocks.h"
 #include "sheet/job_sketch.h"
 #include "sheet/markup_text.h"
 #include "sheet/sheet_rows.h"
@@ -126,23 +128,6 @@ void WriteVerdict(const JobTraverse& t, const FormJudgement& j, std::ostream& ou
       << (v.length_limit_m ? "" : "（导线全长未查）") << "\n";
 }
 
-// The job's sheet gives the classical computation only; said, with what a
-// least-squares block would have to work with.
-std::string RigorousLine(TraverseForm form) {
-  switch (form) {
-    case TraverseForm::kConnecting:
-    case TraverseForm::kClosed:
-      return "严密平差：多余观测数 r = 3；多条导线或已知点坐标的记录簿暂不给出严密平差与粗差检查，上表为近似平差";
-    case TraverseForm::kStartOriented:
-      return "严密平差：多余观测数 r = 2；暂不给出严密平差与粗差检查，上表为近似平差";
-    case TraverseForm::kUnoriented:
-      return "严密平差：多余观测数 r = 1，只够发现而不够定位粗差；暂不给出严密平差，上表为近似平差";
-    case TraverseForm::kOpen:
-      return "严密平差：支导线没有多余观测（r = 0），既不能平差，也不能发现粗差";
-  }
-  return "";
-}
-
 void Traverse(const JobTraverse& t, std::ostream& out, const JobTextOptions& options) {
   const FormResult& r = t.result;
   const std::size_t n = r.sides;
@@ -224,9 +209,9 @@ void Traverse(const JobTraverse& t, std::ostream& out, const JobTextOptions& opt
         << " mm，K = " << RelativeText(r.m) << "\n";
   }
   WriteVerdict(t, JudgeForm(r, options), out);
-  out << "  " << RigorousLine(t.form) << "\n";
   for (const std::string& note : t.notes) out << "  说明：" << note << "\n";
   for (const std::string& warning : t.warnings) out << "  说明：警告：" << warning << "\n";
+  WriteFormBlocks(t, FormTableOf(t, options), out);
   out << "\n";
 }
 
@@ -390,6 +375,9 @@ json TraverseJson(const JobTraverse& t, const JobTextOptions& options) {
     s["length_misclosure_mm"] = r.length_misclosure * 1000;
   }
   jt["summary"] = s;
+  const SheetTable blocks = FormTableOf(t, options);
+  jt["rigorous"] = FormRigorousJson(blocks);
+  jt["blunders"] = FormBlundersJson(t, blocks);
   json points = json::array();
   for (std::size_t k = 0; k <= r.sides; ++k) {
     json p;
@@ -415,6 +403,7 @@ json TraverseJson(const JobTraverse& t, const JobTextOptions& options) {
     }
     p["x_m"] = r.x[k];
     p["y_m"] = r.y[k];
+    AddFormPointJson(t, blocks, k, p);
     points.push_back(p);
   }
   jt["points"] = points;

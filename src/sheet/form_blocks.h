@@ -1,0 +1,25 @@
+#pragma once
+// The 严密平差 and 粗差检查 blocks of one traverse of a job, in the words and
+// columns of the connecting traverse's sheet (sheet_rows.h), with what each
+// form's redundancy lets them say.
+
+#include <cstddef>
+#include <nlohmann/json.hpp>
+#include <ostream>
+
+#include "book/job.h"
+#include "book/sheet_table.h"
+
+namespace traverse {
+
+// The blocks as text lines under the traverse's 辅助计算, two spaces in;
+// `table` is FormTableOf(traverse, …).
+void WriteFormBlocks(const JobTraverse& traverse, const SheetTable& table, std::ostream& out);
+
+// The JSON sheet's "rigorous" and "blunders" objects (null where there is no
+// block), and point k's least-squares values under the CSV/JSON keys.
+nlohmann::json FormRigorousJson(const SheetTable& table);
+nlohmann::json FormBlundersJson(const JobTraverse& traverse, const SheetTable& table);
+void AddFormPointJson(const JobTraverse& traverse, const SheetTable& table, std::size_t k, nlohmann::json& point);
+
+}  // namespace traverse
