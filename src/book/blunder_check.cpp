@@ -135,6 +135,14 @@ void AddWhatIf(const std::vector<SheetPoint>& points, const SheetSummary& summar
             o, correction, leastSquares, out);
 }
 
+// The grade's limit of |fβ|; without a grade the angles are judged as a
+// grade's limit is made: twice the standard error of fβ, with the σ the
+// least squares take.
+double AngleClosureLimit(const SheetVerdict* verdict, const SheetOptions& options, std::size_t angles) {
+  if (verdict) return verdict->fb_limit_sec;
+  return 2 * SigmaAngleSec(options) * std::sqrt(static_cast<double>(angles));
+}
+
 // Why the block is shown, with the grade's verdict where there is one.
 void Reasons(const SheetVerdict* verdict, bool angleChecked, const RigorousResult* ls,
              const SheetOptions& options, BlunderCheck& b) {
@@ -180,10 +188,7 @@ BlunderCheck CheckBlunders(const std::vector<SheetPoint>& points, const SheetSum
   b.angle_suspects = AngleSuspects(points, s);
   b.closure_azimuth_deg =
       s.f_mm > 0 ? NormalizeAzimuth(std::atan2(s.fy_after_mm, s.fx_after_mm) / kRadPerDeg) : 0;
-  // Without a grade the angles are judged as a grade's limit is made: twice
-  // the standard error of fβ.
-  b.fb_limit_sec = verdict ? verdict->fb_limit_sec
-                           : 2 * SigmaAngleSec(options) * std::sqrt(static_cast<double>(s.n) + 1);
+  b.fb_limit_sec = AngleClosureLimit(verdict, options, s.n + 1);
   b.angle_closure_exceeded = !(std::fabs(s.fb_sec) <= b.fb_limit_sec);
   const bool kWithin = verdict && verdict->relative_ok;
   if (!b.angle_closure_exceeded && !kWithin && s.f_mm > 0 && std::isfinite(s.f_mm)) {
@@ -265,9 +270,7 @@ BlunderCheck CheckFormBlunders(const FormObservations& obs, const FormResult& r,
   b.closure_azimuth_deg = coordinates && s.f_mm > 0
                               ? NormalizeAzimuth(std::atan2(s.fy_after_mm, s.fx_after_mm) / kRadPerDeg)
                               : 0;
-  b.fb_limit_sec = !angles ? 0
-                   : verdict ? verdict->fb_limit_sec
-                             : 2 * SigmaAngleSec(options) * std::sqrt(static_cast<double>(r.angle_count));
+  b.fb_limit_sec = angles ? AngleClosureLimit(verdict, options, r.angle_count) : 0;
   b.angle_closure_exceeded = angles && !(std::fabs(s.fb_sec) <= b.fb_limit_sec);
   const bool kWithin = verdict && verdict->relative_ok;
   if (coordinates && !b.angle_closure_exceeded && !kWithin && s.f_mm > 0 && std::isfinite(s.f_mm)) {

@@ -11,6 +11,15 @@
 namespace traverse {
 namespace {
 
+// The a-priori σ the block shows are the ones the solver takes.
+RigorousBlock Solved(RigorousInput& input, double sigmaAngleSec, const DistanceSigma& sigmaDistance) {
+  RigorousBlock block;
+  block.sigma_angle_sec = input.SigmaAngleSec = sigmaAngleSec;
+  block.sigma_distance = input.SigmaDistance = sigmaDistance;
+  block.result = AdjustRigorously(input);
+  return block;
+}
+
 RigorousBlock Adjust(const std::vector<SheetPoint>& points, const SheetSummary& s,
                      double sigmaAngleSec, const DistanceSigma& sigmaDistance) {
   const std::size_t n = points.size() - 1;
@@ -31,11 +40,7 @@ RigorousBlock Adjust(const std::vector<SheetPoint>& points, const SheetSummary& 
     input.X0.push_back(p.x_m);
     input.Y0.push_back(p.y_m);
   }
-  RigorousBlock block;
-  block.sigma_angle_sec = input.SigmaAngleSec = sigmaAngleSec;
-  block.sigma_distance = input.SigmaDistance = sigmaDistance;
-  block.result = AdjustRigorously(input);
-  return block;
+  return Solved(input, sigmaAngleSec, sigmaDistance);
 }
 
 RigorousForm RigorousFormOf(TraverseForm form) {
@@ -64,11 +69,7 @@ RigorousBlock AdjustOfForm(const FormObservations& obs, const FormResult& r, dou
   input.SideM.assign(obs.side_m.begin() + 1, obs.side_m.begin() + static_cast<std::ptrdiff_t>(n + 1));
   input.X0 = r.x;
   input.Y0 = r.y;
-  RigorousBlock block;
-  block.sigma_angle_sec = input.SigmaAngleSec = sigmaAngleSec;
-  block.sigma_distance = input.SigmaDistance = sigmaDistance;
-  block.result = AdjustRigorously(input);
-  return block;
+  return Solved(input, sigmaAngleSec, sigmaDistance);
 }
 
 // The block or its failure in words; the classical sheet stands either way.

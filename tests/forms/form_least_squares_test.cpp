@@ -1,18 +1,25 @@
 // The least squares of the closed, start-oriented and unoriented forms
 // against a dense parametric adjustment written here (unknowns the
 // coordinates of the turning points, every observation a row), and their
-// data snooping on a planted angle and side blunder.
+// data snooping on a planted angle and side blunder; each form's sheet (text
+// and JSON) with its blocks, and the open traverse's saying why it has none.
 
 #include <Eigen/Dense>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli/sheet_main.h"
 #include "rigorous/least_squares.h"
 #include "rigorous/rigorous_failure.h"
 
@@ -357,6 +364,121 @@ TEST(FormLeastSquares, ClosedLoopOfTwoSidesAndUnorientedChordOfZeroAreRefused) {
   EXPECT_THROW(AdjustRigorously(loop), RigorousFailure);
   RigorousInput chord = Observe(RigorousForm::kUnoriented, kBacksight, {kLine[0], kLine[1], kLine[2], kLine[0]});
   EXPECT_THROW(AdjustRigorously(chord), RigorousFailure);
+}
+
+// DDD.MMSSs, rounded to 0.1″.
+std::string Packed(double deg) {
+  const long long tenths = std::llround(deg * 36000);
+  const long long d = tenths / 36000, m = tenths % 36000 / 600, t = tenths % 600;
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%lld.%02lld%03lld", d, m, t);
+  return buffer;
+}
+
+std::string Number(double x) {
+  std::ostringstream out;
+  out.precision(12);
+  out << x;
+  return out.str();
+}
+
+// A job of one traverse of `form` through `pts` as a field book: A, B and
+// the backsight as known points; the angles and sides of `in`.
+std::string BookOf(const std::string& keyword, RigorousForm form, const std::vector<Xy>& pts, const RigorousInput& in) {
+  const std::size_t n = in.SideM.size();
+  std::ostringstream b;
+  b << "known,A," << Number(pts.front().x) << "," << Number(pts.front().y) << "\n";
+  b << "known,BS," << Number(kBacksight.x) << "," << Number(kBacksight.y) << "\n";
+  if (form != RigorousForm::kClosed) b << "known,B," << Number(pts.back().x) << "," << Number(pts.back().y) << "\n";
+  b << "traverse," << keyword << "\n";
+  b << (form == RigorousForm::kUnoriented ? "start,A\n" : "start,A,BS\n");
+  const bool toB = form == RigorousForm::kStartOriented || form == RigorousForm::kUnoriented;
+  if (toB && keyword != "open") b << "end,B\n";
+  for (std::size_t i = 0; i <= n; ++i) {
+    const std::string name = i == 0 || (i == n && form == RigorousForm::kClosed) ? "A"
+                             : i == n ? (keyword == "open" ? "Z" : "B")
+                                      : "P" + std::to_string(i);
+    b << "station," << name << "," << (HasAngle(form, i, n) ? Packed(in.AngleDeg[i]) : "") << ","
+      << (i < n ? Number(std::round(in.SideM[i] * 1000) / 1000) : "") << "\n";
+  }
+  return b.str();
+}
+
+std::string Sheet(const std::string& book, const std::string& format) {
+  std::istringstream in(book);
+  std::ostringstream out, err;
+  const std::string path = ::testing::TempDir() + "form_blocks." + format;
+  std::remove(path.c_str());
+  const int status = SheetMain({"-", "-o", path}, in, out, err, nullptr, false);
+  EXPECT_EQ(status, 0) << err.str();
+  std::ifstream file(path);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// The rounded angles and sides the book holds, as the solver reads them.
+RigorousInput AsBooked(RigorousInput in) {
+  for (double& a : in.AngleDeg) a = static_cast<double>(std::llround(a * 36000)) / 36000;
+  for (double& s : in.SideM) s = std::round(s * 1000) / 1000;
+  return in;
+}
+
+// Each form's sheet: its redundancy and χ² degrees of freedom, the
+// least-squares coordinates in the JSON equal to the dense adjustment of the
+// book's observations, a planted 60″ angle named where the form can name
+// it, and the words for what its redundancy cannot do.
+TEST(FormSheets, EachFormCarriesItsBlocksWithWhatItsRedundancyAllows) {
+  struct Case {
+    const char* keyword;
+    RigorousForm form;
+    const std::vector<Xy>* pts;
+    int redundancy;
+    std::size_t planted;  // an angle, or 0
+    std::vector<std::string> said;
+  };
+  const Case cases[] = {
+      {"closed", RigorousForm::kClosed, &kLoop, 3, 2, {"P2 角：w = ", "转角（自 A 前推"}},
+      {"start-oriented", RigorousForm::kStartOriented, &kLine, 2, 1,
+       {"测角的粗差不能由角度闭合差发现", "P1 角"}},
+      {"unoriented", RigorousForm::kUnoriented, &kLine, 1, 0, {"粗差可以发现，但不能定位"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keyword);
+    RigorousInput in = Observe(c.form, kBacksight, *c.pts);
+    if (c.planted > 0) in.AngleDeg[c.planted] += 100.0 / 3600;
+    else in.SideM[2] += 0.08;
+    in = AsBooked(in);
+    const std::string book = BookOf(c.keyword, c.form, *c.pts, in);
+    const std::string text = Sheet(book, "txt");
+    const std::string r = std::to_string(c.redundancy);
+    EXPECT_THAT(text, ::testing::HasSubstr("多余观测数 r = " + r + "）"));
+    EXPECT_THAT(text, ::testing::HasSubstr("χ² 检验（自由度 " + r + "，95 %）"));
+    EXPECT_THAT(text, ::testing::HasSubstr("粗差检查："));
+    for (const std::string& words : c.said) EXPECT_THAT(text, ::testing::HasSubstr(words));
+
+    const nlohmann::json j = nlohmann::json::parse(Sheet(book, "json"));
+    EXPECT_EQ(j["rigorous"]["degrees_of_freedom"], c.redundancy);
+    EXPECT_TRUE(j["blunders"]["shown"].get<bool>());
+    EXPECT_EQ(j["blunders"]["locates"].get<bool>(), c.redundancy > 1);
+    // The dense adjustment starts from the known ends; the book's classical
+    // coordinates are the solver's start, and do not steer it.
+    const Dense d = DenseAdjust(in);
+    const auto& points = j["points"];
+    ASSERT_EQ(points.size(), in.SideM.size() + 1);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      EXPECT_NEAR(points[i]["x_rigorous_m"].get<double>(), static_cast<double>(d.x[i]), 1e-6) << i;
+      EXPECT_NEAR(points[i]["y_rigorous_m"].get<double>(), static_cast<double>(d.y[i]), 1e-6) << i;
+    }
+  }
+}
+
+TEST(FormSheets, OpenTraverseSaysWhyItHasNoBlocks) {
+  RigorousInput in = Observe(RigorousForm::kStartOriented, kBacksight, kLine);
+  const std::string book = BookOf("open", RigorousForm::kStartOriented, kLine, AsBooked(in));
+  EXPECT_THAT(Sheet(book, "txt"), ::testing::HasSubstr("严密平差：支导线没有多余观测（r = 0），既不能平差，也不能发现粗差。"));
+  const nlohmann::json j = nlohmann::json::parse(Sheet(book, "json"));
+  EXPECT_THAT(j["rigorous"]["failure"].get<std::string>(), ::testing::HasSubstr("支导线没有多余观测"));
+  EXPECT_TRUE(j["blunders"].is_null());
+  EXPECT_FALSE(j["points"][1].contains("sx_mm"));
 }
 
 }  // namespace
