@@ -54,6 +54,9 @@ bool HasAngle(RigorousForm form, std::size_t i, std::size_t n) {
   return true;
 }
 
+// The foresight from B of a connecting traverse.
+const Xy kForesight{1700, 2650};
+
 // True observations of the traverse through `pts`, oriented on `backsight`,
 // as the solver takes them (decimal degrees, left angles).
 RigorousInput Observe(RigorousForm form, Xy backsight, const std::vector<Xy>& pts) {
@@ -75,9 +78,11 @@ RigorousInput Observe(RigorousForm form, Xy backsight, const std::vector<Xy>& pt
   for (std::size_t i = 0; i <= n; ++i) {
     if (!HasAngle(form, i, n)) continue;
     if (i == 0) in.AngleDeg[i] = angle(Az(in.Xa, in.Ya, backsight.x, backsight.y), az(0, 1));
+    else if (i == n && form == RigorousForm::kConnecting) in.AngleDeg[i] = angle(az(n, n - 1), Az(in.Xb, in.Yb, kForesight.x, kForesight.y));
     else if (i == n) in.AngleDeg[i] = angle(az(0, n - 1), az(0, 1));  // closed: the polygon's at A
     else in.AngleDeg[i] = angle(az(i, i - 1), az(i, i + 1));
   }
+  in.TbDeg = static_cast<double>(Deg(Az(in.Xb, in.Yb, kForesight.x, kForesight.y)));
   for (std::size_t k = 1; k <= n; ++k) in.SideM.push_back(std::hypot(pts[k].x - pts[k - 1].x, pts[k].y - pts[k - 1].y));
   in.X0.resize(n + 1);
   in.Y0.resize(n + 1);
@@ -121,7 +126,7 @@ Dense DenseAdjust(const RigorousInput& in) {
   y[0] = in.Ya;
   x[n] = closed ? in.Xa : in.Xb;
   y[n] = closed ? in.Ya : in.Yb;
-  const Real ta = in.TaDeg * kTruePi / 180;
+  const Real ta = in.TaDeg * kTruePi / 180, tb = in.TbDeg * kTruePi / 180;
   const Real qa = std::pow(in.SigmaAngleSec * kRadPerSec, 2);
 
   std::vector<std::size_t> angles;
@@ -162,6 +167,7 @@ Dense DenseAdjust(const RigorousInput& in) {
       const std::size_t i = angles[r];
       Real value;
       if (i == 0) value = az(row, 0, 1, 1) - ta;
+      else if (i == n && !closed) value = tb + az(row, n, n - 1, -1);
       else if (i == n) value = az(row, 0, 1, 1) + az(row, 0, n - 1, -1);
       else value = az(row, i, i + 1, 1) + az(row, i, i - 1, -1);
       computed(row) = observed(row) + Wrap(value - observed(row));
@@ -390,10 +396,12 @@ std::string BookOf(const std::string& keyword, RigorousForm form, const std::vec
   b << "known,A," << Number(pts.front().x) << "," << Number(pts.front().y) << "\n";
   b << "known,BS," << Number(kBacksight.x) << "," << Number(kBacksight.y) << "\n";
   if (form != RigorousForm::kClosed) b << "known,B," << Number(pts.back().x) << "," << Number(pts.back().y) << "\n";
+  if (form == RigorousForm::kConnecting) b << "known,F," << Number(kForesight.x) << "," << Number(kForesight.y) << "\n";
   b << "traverse," << keyword << "\n";
   b << (form == RigorousForm::kUnoriented ? "start,A\n" : "start,A,BS\n");
   const bool toB = form == RigorousForm::kStartOriented || form == RigorousForm::kUnoriented;
   if (toB && keyword != "open") b << "end,B\n";
+  if (form == RigorousForm::kConnecting) b << "end,B,F\n";
   for (std::size_t i = 0; i <= n; ++i) {
     const std::string name = i == 0 || (i == n && form == RigorousForm::kClosed) ? "A"
                              : i == n ? (keyword == "open" ? "Z" : "B")
@@ -425,7 +433,8 @@ RigorousInput AsBooked(RigorousInput in) {
 // Each form's sheet: its redundancy and χ² degrees of freedom, the
 // least-squares coordinates in the JSON equal to the dense adjustment of the
 // book's observations, a planted 60″ angle named where the form can name
-// it, and the words for what its redundancy cannot do.
+// it, and the words for what its redundancy cannot do. The connecting
+// traverse of a job (Ta and Tb from four known points) has today's block.
 TEST(FormSheets, EachFormCarriesItsBlocksWithWhatItsRedundancyAllows) {
   struct Case {
     const char* keyword;
@@ -436,6 +445,7 @@ TEST(FormSheets, EachFormCarriesItsBlocksWithWhatItsRedundancyAllows) {
     std::vector<std::string> said;
   };
   const Case cases[] = {
+      {"connecting", RigorousForm::kConnecting, &kLine, 3, 3, {"P3 角：w = "}},
       {"closed", RigorousForm::kClosed, &kLoop, 3, 2, {"P2 角：w = ", "转角（自 A 前推"}},
       {"start-oriented", RigorousForm::kStartOriented, &kLine, 2, 1,
        {"测角的粗差不能由角度闭合差发现", "P1 角"}},
