@@ -618,21 +618,26 @@ void Adjustment::Precision(RigorousResult& result) const {
 void Adjustment::FormCovariance(RigorousResult& result) const {
   const std::size_t n = n_;
   if (n < 2) return;
+  if (form_ == RigorousForm::kClosed) {
+    // All three conditions kept: the connection angle's turn alone.
+    for (std::size_t i = 1; i < n; ++i) {
+      const double x = g_.dx[i], y = g_.dy[i];
+      RigorousPoint& p = result.Points[i];
+      p.AngleRedundancy = qAngle_ * y * y;
+      p.AngleW = -qAngle_ * x * y;
+      p.AngleErrorSec = qAngle_ * x * x;
+    }
+    return;
+  }
   const Frame frame = PrincipalFrame();
   const Sym3 nc = NormalMatrix(frame);
-  Mat3 w = {}, kept = {};
+  Mat3 w = {}, kept = {}, full;
   double zeta[3] = {0, 0, 0}, kappa = 0;
-  double turn = 0;  // variance of the loop's turn about A
-  if (form_ == RigorousForm::kClosed) {
-    turn = qAngle_;
-  } else {
-    Mat3 full;
-    if (!InvertSpd(nc, full) || !KeptInverse(nc, frame, kept)) {
-      throw Fail(ProblemCode::kStationSigmaSingular, 2);
-    }
-    for (int r = 0; r < 3; ++r)
-      for (int c = 0; c < 3; ++c) w[r][c] = full[r][c] - kept[r][c];
+  if (!InvertSpd(nc, full) || !KeptInverse(nc, frame, kept)) {
+    throw Fail(ProblemCode::kStationSigmaSingular, 2);
   }
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) w[r][c] = full[r][c] - kept[r][c];
   if (form_ == RigorousForm::kUnoriented) {
     // θ follows the chord's direction: η = -(the closure across the chord) / |chord|².
     const double dx = g_.dx[n], dy = g_.dy[n], len2 = dx * dx + dy * dy;
@@ -682,7 +687,7 @@ void Adjustment::FormCovariance(RigorousResult& result) const {
     const double mz[2] = {m[0][0] * zeta[0] + m[0][1] * zeta[1] + m[0][2] * zeta[2],
                           m[1][0] * zeta[0] + m[1][1] * zeta[1] + m[1][2] * zeta[2]};
     for (int a = 0; a < 2; ++a)
-      for (int b = 0; b < 2; ++b) add[a][b] += mz[a] * rot[b] + rot[a] * mz[b] + (kappa + turn) * rot[a] * rot[b];
+      for (int b = 0; b < 2; ++b) add[a][b] += mz[a] * rot[b] + rot[a] * mz[b] + kappa * rot[a] * rot[b];
     RigorousPoint& p = result.Points[i];
     p.AngleRedundancy = add[0][0];
     p.AngleW = 0.5 * (add[0][1] + add[1][0]);
