@@ -13,12 +13,8 @@
 
 namespace traverse {
 
-// Fills each traverse's rigorous, rigorous_failure and blunders; never
-// throws but std::bad_alloc (a failure of the least squares is worded).
+// Fills each traverse's `checks`; never throws but std::bad_alloc (a
+// failure of the least squares is worded).
 void CheckJob(Job& job, const SheetOptions& options);
-
-// The traverse's points and closures in the connecting traverse's table,
-// names included, with its two blocks: what the sheet's block writers read.
-SheetTable FormTableOf(const JobTraverse& traverse, const JudgeOptions& options);
 
 }  // namespace traverse

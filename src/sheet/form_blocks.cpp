@@ -63,10 +63,11 @@ std::string FormNote(TraverseForm form) {
 
 }  // namespace
 
-void WriteFormBlocks(const JobTraverse& t, const SheetTable& table, std::ostream& out) {
+void WriteFormBlocks(const JobTraverse& t, std::ostream& out) {
+  const SheetTable& table = t.checks;
   const std::size_t n = t.result.sides;
   if (t.form == TraverseForm::kOpen) {
-    out << "  严密平差：" << t.rigorous_failure << "\n";
+    if (!table.rigorous_failure.empty()) out << "  严密平差：" << table.rigorous_failure << "\n";
     return;
   }
   const int redundancy = t.form == TraverseForm::kClosed || t.form == TraverseForm::kConnecting ? 3
@@ -74,13 +75,13 @@ void WriteFormBlocks(const JobTraverse& t, const SheetTable& table, std::ostream
                                                                                               : 1;
   out << "  严密平差（最小二乘，与上表近似平差对照；多余观测数 r = " << Count(static_cast<std::size_t>(redundancy))
       << "）：";
-  if (!t.rigorous && t.rigorous_failure.empty()) {
+  if (!table.rigorous && table.rigorous_failure.empty()) {
     out << "未计算\n";
     return;
   }
   out << "\n";
-  if (!t.rigorous) {
-    out << "  " << t.rigorous_failure << "\n";
+  if (!table.rigorous) {
+    out << "  " << table.rigorous_failure << "\n";
   } else {
     std::vector<std::vector<std::string>> rows;
     rows.emplace_back();
@@ -111,7 +112,8 @@ void WriteFormBlocks(const JobTraverse& t, const SheetTable& table, std::ostream
   WriteLines(lines, out);
 }
 
-Json FormRigorousJson(const SheetTable& table) {
+Json FormRigorousJson(const JobTraverse& t) {
+  const SheetTable& table = t.checks;
   if (!table.rigorous) {
     if (table.rigorous_failure.empty()) return nullptr;
     return Json{{"failure", table.rigorous_failure}};
@@ -139,9 +141,10 @@ Json FormRigorousJson(const SheetTable& table) {
   return j;
 }
 
-Json FormBlundersJson(const JobTraverse& t, const SheetTable& table) {
+Json FormBlundersJson(const JobTraverse& t) {
+  const SheetTable& table = t.checks;
   if (t.form == TraverseForm::kOpen) return nullptr;
-  const BlunderCheck& b = t.blunders;
+  const BlunderCheck& b = table.blunders;
   Json j;
   j["shown"] = b.shown;
   j["angle_condition"] = t.result.angle_condition;
@@ -197,8 +200,9 @@ Json FormBlundersJson(const JobTraverse& t, const SheetTable& table) {
   return j;
 }
 
-void AddFormPointJson(const JobTraverse& t, const SheetTable& table, std::size_t k, Json& point) {
-  if (!table.rigorous) return;
+void AddFormPointJson(const JobTraverse& t, std::size_t k, Json& point) {
+  const SheetTable& table = t.checks;
+  if (!table.rigorous || k >= table.rigorous->result.Points.size()) return;
   const RigorousPoint& r = table.rigorous->result.Points[k];
   const bool angle = HasAngle(t.form, k, t.result.sides);
   for (const PointColumn& c : PointColumnsOf(table)) {

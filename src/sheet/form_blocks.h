@@ -12,14 +12,14 @@
 
 namespace traverse {
 
-// The blocks as text lines under the traverse's 辅助计算, two spaces in;
-// `table` is FormTableOf(traverse, …).
-void WriteFormBlocks(const JobTraverse& traverse, const SheetTable& table, std::ostream& out);
+// The blocks (traverse.checks, book/job_checks.h) as text lines under the
+// traverse's 辅助计算, two spaces in.
+void WriteFormBlocks(const JobTraverse& traverse, std::ostream& out);
 
 // The JSON sheet's "rigorous" and "blunders" objects (null where there is no
 // block), and point k's least-squares values under the CSV/JSON keys.
-nlohmann::json FormRigorousJson(const SheetTable& table);
-nlohmann::json FormBlundersJson(const JobTraverse& traverse, const SheetTable& table);
-void AddFormPointJson(const JobTraverse& traverse, const SheetTable& table, std::size_t k, nlohmann::json& point);
+nlohmann::json FormRigorousJson(const JobTraverse& traverse);
+nlohmann::json FormBlundersJson(const JobTraverse& traverse);
+void AddFormPointJson(const JobTraverse& traverse, std::size_t k, nlohmann::json& point);
 
 }  // namespace traverse

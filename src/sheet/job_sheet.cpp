@@ -12,7 +12,6 @@
 
 #include "base/number_text.h"
 #include "base/utf8.h"
-#include "book/job_checks.h"
 #include "sheet/cell_text.h"
 #include "sheet/form_blocks.h"
 #include "sheet/job_sketch.h"
@@ -211,7 +210,7 @@ void Traverse(const JobTraverse& t, std::ostream& out, const JobTextOptions& opt
   WriteVerdict(t, JudgeForm(r, options), out);
   for (const std::string& note : t.notes) out << "  说明：" << note << "\n";
   for (const std::string& warning : t.warnings) out << "  说明：警告：" << warning << "\n";
-  WriteFormBlocks(t, FormTableOf(t, options), out);
+  WriteFormBlocks(t, out);
   out << "\n";
 }
 
@@ -375,9 +374,8 @@ json TraverseJson(const JobTraverse& t, const JobTextOptions& options) {
     s["length_misclosure_mm"] = r.length_misclosure * 1000;
   }
   jt["summary"] = s;
-  const SheetTable blocks = FormTableOf(t, options);
-  jt["rigorous"] = FormRigorousJson(blocks);
-  jt["blunders"] = FormBlundersJson(t, blocks);
+  jt["rigorous"] = FormRigorousJson(t);
+  jt["blunders"] = FormBlundersJson(t);
   json points = json::array();
   for (std::size_t k = 0; k <= r.sides; ++k) {
     json p;
@@ -403,7 +401,7 @@ json TraverseJson(const JobTraverse& t, const JobTextOptions& options) {
     }
     p["x_m"] = r.x[k];
     p["y_m"] = r.y[k];
-    AddFormPointJson(t, blocks, k, p);
+    AddFormPointJson(t, k, p);
     points.push_back(p);
   }
   jt["points"] = points;
