@@ -180,9 +180,6 @@ class Adjustment {
 
   // An angle the form fixes, or has not, has variance 0.
   double QAngle(std::size_t i) const { return i == 0 ? qFirst_ : (i == n_ ? qLast_ : qAngle_); }
-  bool Uses(std::size_t i) const {
-    return QAngle(i) > 0 || (i == 0 && form_ == RigorousForm::kClosed);
-  }
 
   double AdjustedAngle(std::size_t i) const { return angle_[i] + vAngle_[i]; }
   double AdjustedSide(std::size_t k) const { return in_.SideM[k - 1] + vSide_[k - 1]; }

@@ -365,6 +365,32 @@ TEST(FormLeastSquares, PlantedBlunderIsLocatedWhereTheRedundancyAllows) {
   }
 }
 
+// The shortest traverse of each form: one side from A to B (start-oriented:
+// its angle and side against two coordinates; unoriented: the side against
+// the chord alone) and a triangle.
+TEST(FormLeastSquares, ShortestTraverseOfEachForm) {
+  RigorousInput one = Observe(RigorousForm::kStartOriented, kBacksight, {kLine[0], kLine[1]});
+  one.SideM[0] += 0.005;
+  RigorousResult r = AdjustRigorously(one);
+  EXPECT_NEAR(r.Points[1].AngleRedundancy + r.Points[1].SideRedundancy + r.Points[0].AngleRedundancy, 2, 1e-9);
+  EXPECT_NEAR(r.Points[1].SideResidualMm, -5, 1e-6);
+
+  RigorousInput chord = Observe(RigorousForm::kUnoriented, kBacksight, {kLine[0], kLine[1]});
+  chord.SideM[0] -= 0.007;
+  r = AdjustRigorously(chord);
+  EXPECT_NEAR(r.Points[1].SideRedundancy, 1, 1e-9);
+  EXPECT_NEAR(r.Points[1].SideResidualMm, 7, 1e-6);
+
+  RigorousInput triangle = Observe(RigorousForm::kClosed, kBacksight, {kLoop[0], kLoop[1], kLoop[2], kLoop[0]});
+  Disturb(triangle);
+  r = AdjustRigorously(triangle);
+  const Dense d = DenseAdjust(triangle);
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_NEAR(r.Points[i].X, static_cast<double>(d.x[i]), 1e-7);
+    EXPECT_NEAR(r.Points[i].SxMm, std::sqrt(static_cast<double>(d.sxx[i])) * 1e3, 1e-4);
+  }
+}
+
 TEST(FormLeastSquares, ClosedLoopOfTwoSidesAndUnorientedChordOfZeroAreRefused) {
   RigorousInput loop = Observe(RigorousForm::kClosed, kBacksight, {kLoop[0], kLoop[1], kLoop[0]});
   EXPECT_THROW(AdjustRigorously(loop), RigorousFailure);
