@@ -98,6 +98,12 @@ void WriteFormBlocks(const JobTraverse& t, std::ostream& out) {
   if (!table.blunders.shown) return;
   out << "  粗差检查：\n";
   std::vector<SheetLine> lines = BlunderLines(table);
+  if (t.form == TraverseForm::kClosed) {
+    // The loop is carried round from A both ways: its B is A.
+    for (SheetLine& l : lines) {
+      if (l.label.rfind("转角", 0) == 0) l.label = "转角（自 A 沿导线两个方向推算位置最近的测站）";
+    }
+  }
   const std::string note = FormNote(t.form);
   if (!note.empty()) {
     // Without an angle condition there is no fβ to localise by; the

@@ -472,7 +472,7 @@ TEST(FormSheets, EachFormCarriesItsBlocksWithWhatItsRedundancyAllows) {
   };
   const Case cases[] = {
       {"connecting", RigorousForm::kConnecting, &kLine, 3, 3, {"P3 角：w = "}},
-      {"closed", RigorousForm::kClosed, &kLoop, 3, 2, {"P2 角：w = ", "转角（自 A 前推"}},
+      {"closed", RigorousForm::kClosed, &kLoop, 3, 2, {"P2 角：w = ", "转角（自 A 沿导线两个方向推算"}},
       {"start-oriented", RigorousForm::kStartOriented, &kLine, 2, 1,
        {"测角的粗差不能由角度闭合差发现", "P1 角"}},
       {"unoriented", RigorousForm::kUnoriented, &kLine, 1, 0, {"粗差可以发现，但不能定位"}},
