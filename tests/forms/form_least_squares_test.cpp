@@ -231,6 +231,22 @@ const std::vector<Xy> kLoop = {{5000, 5000},   {5050.123, 5180.456}, {4960.789, 
 const std::vector<Xy> kLine = {{1000, 2000},        {1105.3, 2070.1},  {1190.2, 2190.8}, {1320.4, 2230.5},
                                {1402.9, 2350.33},   {1530.0, 2380.25}, {1611.7, 2500.6}};
 
+// Forty sides winding over a few kilometres, and a loop of thirty.
+std::vector<Xy> Winding(std::size_t sides, bool loop) {
+  std::vector<Xy> pts = {{2000, 3000}};
+  double az = 0.3;
+  for (std::size_t k = 1; k <= sides; ++k) {
+    az += loop ? 2 * 3.141592653589793 / static_cast<double>(sides) + 0.2 * std::sin(static_cast<double>(k))
+               : 0.4 * std::sin(0.7 * static_cast<double>(k));
+    const double s = 120 + 60 * std::cos(1.3 * static_cast<double>(k));
+    pts.push_back({pts.back().x + s * std::cos(az), pts.back().y + s * std::sin(az)});
+  }
+  if (loop) pts.back() = pts.front();
+  return pts;
+}
+const std::vector<Xy> kLongLine = Winding(40, false);
+const std::vector<Xy> kLongLoop = Winding(30, true);
+
 struct FormCase {
   std::string name;
   RigorousForm form;
@@ -243,6 +259,9 @@ const std::vector<FormCase>& Cases() {
       {"闭合", RigorousForm::kClosed, &kLoop, 3},
       {"单定向", RigorousForm::kStartOriented, &kLine, 2},
       {"无定向", RigorousForm::kUnoriented, &kLine, 1},
+      {"闭合 30", RigorousForm::kClosed, &kLongLoop, 3},
+      {"单定向 40", RigorousForm::kStartOriented, &kLongLine, 2},
+      {"无定向 40", RigorousForm::kUnoriented, &kLongLine, 1},
   };
   return cases;
 }
