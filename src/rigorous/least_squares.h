@@ -37,6 +37,9 @@
 // plus O(1) terms per point for the conditions dropped, the orientation by
 // the chord and, on the loop, the connection angle's turn about A. An angle
 // the form fixes or has not has rᵢ = 0: uncontrolled, never a suspect.
+// A loop thousands of kilometres round (a hundred thousand sides on one
+// circle) rounds its corrections above the 1e-12 × [S] floor and is
+// reported as not converging.
 
 #include <cstddef>
 #include <vector>

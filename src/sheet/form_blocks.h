@@ -16,8 +16,8 @@ namespace traverse {
 // traverse's 辅助计算, two spaces in.
 void WriteFormBlocks(const JobTraverse& traverse, std::ostream& out);
 
-// The JSON sheet's "rigorous" and "blunders" objects (null where there is no
-// block), and point k's least-squares values under the CSV/JSON keys.
+// The JSON sheet's summary.rigorous and summary.blunders (null where there
+// is no block), and point k's least-squares values under the CSV/JSON keys.
 nlohmann::json FormRigorousJson(const JobTraverse& traverse);
 nlohmann::json FormBlundersJson(const JobTraverse& traverse);
 void AddFormPointJson(const JobTraverse& traverse, std::size_t k, nlohmann::json& point);

@@ -373,9 +373,10 @@ json TraverseJson(const JobTraverse& t, const JobTextOptions& options) {
     s["chord_known_m"] = r.chord_known;
     s["length_misclosure_mm"] = r.length_misclosure * 1000;
   }
+  // Where the connecting traverse's sheet has them.
+  s["rigorous"] = FormRigorousJson(t);
+  s["blunders"] = FormBlundersJson(t);
   jt["summary"] = s;
-  jt["rigorous"] = FormRigorousJson(t);
-  jt["blunders"] = FormBlundersJson(t);
   json points = json::array();
   for (std::size_t k = 0; k <= r.sides; ++k) {
     json p;

@@ -511,9 +511,9 @@ TEST(FormSheets, EachFormCarriesItsBlocksWithWhatItsRedundancyAllows) {
     for (const std::string& words : c.said) EXPECT_THAT(text, ::testing::HasSubstr(words));
 
     const nlohmann::json j = nlohmann::json::parse(Sheet(book, "json"));
-    EXPECT_EQ(j["rigorous"]["degrees_of_freedom"], c.redundancy);
-    EXPECT_TRUE(j["blunders"]["shown"].get<bool>());
-    EXPECT_EQ(j["blunders"]["locates"].get<bool>(), c.redundancy > 1);
+    EXPECT_EQ(j["summary"]["rigorous"]["degrees_of_freedom"], c.redundancy);
+    EXPECT_TRUE(j["summary"]["blunders"]["shown"].get<bool>());
+    EXPECT_EQ(j["summary"]["blunders"]["locates"].get<bool>(), c.redundancy > 1);
     // The dense adjustment starts from the known ends; the book's classical
     // coordinates are the solver's start, and do not steer it.
     const Dense d = DenseAdjust(in);
@@ -531,8 +531,8 @@ TEST(FormSheets, OpenTraverseSaysWhyItHasNoBlocks) {
   const std::string book = BookOf("open", RigorousForm::kStartOriented, kLine, AsBooked(in));
   EXPECT_THAT(Sheet(book, "txt"), ::testing::HasSubstr("严密平差：支导线没有多余观测（r = 0），既不能平差，也不能发现粗差。"));
   const nlohmann::json j = nlohmann::json::parse(Sheet(book, "json"));
-  EXPECT_THAT(j["rigorous"]["failure"].get<std::string>(), ::testing::HasSubstr("支导线没有多余观测"));
-  EXPECT_TRUE(j["blunders"].is_null());
+  EXPECT_THAT(j["summary"]["rigorous"]["failure"].get<std::string>(), ::testing::HasSubstr("支导线没有多余观测"));
+  EXPECT_TRUE(j["summary"]["blunders"].is_null());
   EXPECT_FALSE(j["points"][1].contains("sx_mm"));
 }
 
