@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "book/control_table.h"
 #include "book/field_book.h"
 #include "book/job.h"
+#include "book/rigorous_block.h"
 #include "survey/traverse_forms.h"
 #include "sheet/cass_dat.h"
 #include "sheet/job_sheet.h"
@@ -63,6 +65,36 @@ BENCHMARK_CAPTURE(BM_Form, closed, TraverseForm::kClosed)->Arg(100000)->Unit(ben
 BENCHMARK_CAPTURE(BM_Form, start_oriented, TraverseForm::kStartOriented)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Form, unoriented, TraverseForm::kUnoriented)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Form, open, TraverseForm::kOpen)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The least squares of a form, started from its classical coordinates as
+// the sheet starts it: O(N), the closed loop's per side within a little of
+// the connecting traverse's.
+void BM_FormLeastSquares(benchmark::State& state, TraverseForm form) {
+  FormObservations obs = Generated(form, static_cast<std::size_t>(state.range(0)));
+  if (form == TraverseForm::kClosed) {
+    // A loop that closes within millimetres and winds as the connecting
+    // traverse does (about half a degree a side, some 25 km across): the
+    // generated loop of unequal sides misses A by far more than any least
+    // squares accepts, and one of 20,000 km would measure its rounding.
+    const std::size_t sides = obs.side_m.size() - 1;
+    const double turns = std::max(1.0, std::floor(static_cast<double>(sides) / 800));
+    for (std::size_t k = 1; k <= sides; ++k) {
+      obs.side_m[k] = 200 + (k % 2 ? 0.002 : -0.002);
+      obs.angle_deg[k] = 180 + 360 * turns / static_cast<double>(sides) + (k % 2 ? 1e-3 : -1e-3);
+    }
+  }
+  const FormResult classical = ComputeForm(obs);
+  for (auto _ : state) {
+    const RigorousOutcome outcome = AdjustForm(obs, classical, 6, DistanceSigma{});
+    if (!outcome.block) state.SkipWithError(outcome.failure.c_str());
+    benchmark::DoNotOptimize(outcome.block);
+  }
+  CountSides(state, obs.side_m.size() - 1);
+}
+BENCHMARK_CAPTURE(BM_FormLeastSquares, connecting, TraverseForm::kConnecting)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FormLeastSquares, closed, TraverseForm::kClosed)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FormLeastSquares, start_oriented, TraverseForm::kStartOriented)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FormLeastSquares, unoriented, TraverseForm::kUnoriented)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // 1,000 traverses of 10 stations, each form in turn, then the table and
 // the CASS file of all their points.

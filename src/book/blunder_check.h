@@ -8,6 +8,7 @@
 #include "book/grades.h"
 #include "book/rigorous_block.h"
 #include "book/settings.h"
+#include "survey/traverse_forms.h"
 
 namespace traverse {
 
@@ -80,6 +81,27 @@ constexpr double kSameDirectionDeg = 0.5;
 BlunderCheck CheckBlunders(const std::vector<SheetPoint>& points, const SheetSummary& summary,
                            const SheetVerdict* verdict, const RigorousBlock* rigorous,
                            const SheetOptions& options);
+
+// The block for a traverse of another form, by the same method where the
+// form allows it: `points` and `summary` hold the form's values as the
+// connecting traverse's table does (FormPointsOf); `verdict` is the form's
+// (n its own angle count), `angle_checked` whether it judged fβ. The
+// closed loop is carried forward from A and back round to A; a form without
+// an angle condition has no classical angle localisation (its angle
+// blunders show only in the coordinates, and the least squares may name
+// them); the unoriented form's one condition, the chord's length, cannot
+// place a side. The what-ifs are recomputed by ComputeForm.
+BlunderCheck CheckFormBlunders(const FormObservations& observations, const FormResult& classical,
+                               const std::vector<SheetPoint>& points, const SheetSummary& summary,
+                               const SheetVerdict* verdict, bool angle_checked,
+                               const RigorousBlock* rigorous, const SheetOptions& options);
+
+// A form's points and closures in the connecting traverse's table (names
+// apart): angles as observed (left), sides, azimuths, coordinates; the
+// loop's end is A again and its Tb the direction of side 1; fβ, f and K
+// the form's (the unoriented form's f its chord's length misclosure).
+void FormPointsOf(const FormObservations& observations, const FormResult& classical,
+                  std::vector<SheetPoint>& points, SheetSummary& summary);
 
 // The closures of the table's observations with one of them corrected by
 // `correction` (seconds for an angle, millimetres for a side), through the

@@ -11,6 +11,7 @@
 #include "book/field_book.h"
 #include "book/grades.h"
 #include "book/height_table.h"
+#include "book/sheet_table.h"
 #include "survey/known_points.h"
 #include "survey/traverse_forms.h"
 
@@ -45,6 +46,11 @@ struct JobTraverse {
   // The 高程计算表 when the book's height rows join its points and its first
   // point's height is known (or an earlier traverse computed it).
   std::optional<HeightTable> heights;
+  // The 严密平差 and 粗差检查 blocks (book/job_checks.h) in the connecting
+  // traverse's table, which the sheet's block writers read: the points'
+  // names and values, the closures, the verdict, `rigorous` (支导线: none,
+  // and rigorous_failure says why) and `blunders`. Empty until CheckJob.
+  SheetTable checks;
 };
 
 struct Job {

@@ -8,6 +8,7 @@
 #include "book/classical_table.h"
 #include "rigorous/least_squares.h"
 #include "rigorous/observation_sigma.h"
+#include "survey/traverse_forms.h"
 
 namespace traverse {
 
@@ -32,5 +33,11 @@ struct RigorousOutcome {
 // whatever happens here.
 RigorousOutcome AdjustTable(const std::vector<SheetPoint>& points, const SheetSummary& summary,
                             double sigma_angle_sec, const DistanceSigma& sigma_distance);
+
+// The same for a traverse of any form with a redundant observation, started
+// from its classical coordinates (the unoriented form's after the turn onto
+// the chord). Not for 支导线: it has none, and the outcome says so.
+RigorousOutcome AdjustForm(const FormObservations& observations, const FormResult& classical,
+                           double sigma_angle_sec, const DistanceSigma& sigma_distance);
 
 }  // namespace traverse

@@ -13,6 +13,7 @@
 #include "base/run_failure.h"
 #include "book/field_book.h"
 #include "book/job.h"
+#include "book/job_checks.h"
 #include "cli/command_line.h"
 #include "sheet/cass_dat.h"
 #include "sheet/dxf_sketch.h"
@@ -121,6 +122,7 @@ int RunJob(const CommandLine& line, const FieldBook& book, const std::vector<Out
   const SheetOptions options = OptionsWithBook(line.options, book.settings, &overridden);
   for (const std::string& sentence : overridden) err << kProgram << sentence << "。\n";
   const JobTextOptions scale{options.grade, options.map_scale, options.alpha, options.concealed};
+  CheckJob(job, options);
   if (options.grade) {
     for (ControlPointRow& row : job.control) {
       if (row.remark.empty()) row.grade = LimitsOf(*options.grade).name;

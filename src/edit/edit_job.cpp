@@ -9,6 +9,7 @@
 
 #include "base/number_text.h"
 #include "base/run_failure.h"
+#include "book/job_checks.h"
 #include "book/cell_splitter.h"
 #include "book/grades.h"
 #include "book/job.h"
@@ -637,6 +638,7 @@ BookResult EvaluateJobBook(const EditBook& book) {
     fieldBook.encoding = "UTF-8";
     auto computed = std::make_shared<Job>(ComputeJob(fieldBook));
     const SheetOptions options = OptionsOf(book);
+    CheckJob(*computed, options);
     if (options.grade) {
       for (ControlPointRow& row : computed->control) {
         if (row.remark.empty()) row.grade = LimitsOf(*options.grade).name;

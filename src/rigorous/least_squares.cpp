@@ -28,6 +28,13 @@ constexpr double kRoundingPerMetre = 1e-12;
 // hundreds of metres), and going on to the limit would only cost time.
 constexpr int kStalledIterations = 8;
 
+// The solver's trigonometry, in one place.
+struct CosSin {
+  double c, s;
+};
+CosSin CosSinOf(double a) { return {std::cos(a), std::sin(a)}; }
+double AngleOf(double y, double x) { return std::atan2(y, x); }
+
 // Into [-π, π] for a value within a few turns of it; cheaper than
 // std::remainder, which the observations' own reduction makes unnecessary.
 double Wrap(double a) {
@@ -81,51 +88,59 @@ struct Sym3 {
 
 using Mat3 = double[3][3];
 
-// The inverse of a positive definite 3 × 3, scaled to a unit diagonal first
-// so that metres² and radians² sit in one matrix. False when it is singular
-// within rounding or not positive definite.
-bool InvertSpd(const Sym3& s, Mat3& inverse) {
+// The inverse of the leading `dim` × `dim` (at most 3) of a positive
+// definite matrix, scaled to a unit diagonal first so that metres² and
+// radians² sit in one matrix. False when it is singular within rounding or
+// not positive definite.
+bool InvertSpd(const Mat3& s, int dim, Mat3& inverse) {
   double d[3] = {};
-  for (int i = 0; i < 3; ++i) {
-    const double aii = s.At(i, i);
+  for (int i = 0; i < dim; ++i) {
+    const double aii = s[i][i];
     if (!(aii > 0) || !std::isfinite(aii)) return false;
     d[i] = std::sqrt(aii);
   }
   double c[3][3] = {};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) c[i][j] = s.At(i, j) / (d[i] * d[j]);
+  for (int i = 0; i < dim; ++i)
+    for (int j = 0; j < dim; ++j) c[i][j] = s[i][j] / (d[i] * d[j]);
   // Cholesky of the scaled matrix; a pivot this small means the columns are
   // dependent to about eight digits.
   constexpr double kMinPivot = 1e-16;
   double l[3][3] = {};
-  for (int j = 0; j < 3; ++j) {
+  for (int j = 0; j < dim; ++j) {
     double p = c[j][j];
     for (int k = 0; k < j; ++k) p -= l[j][k] * l[j][k];
     if (!(p > kMinPivot)) return false;
     l[j][j] = std::sqrt(p);
-    for (int i = j + 1; i < 3; ++i) {
+    for (int i = j + 1; i < dim; ++i) {
       double q = c[i][j];
       for (int k = 0; k < j; ++k) q -= l[i][k] * l[j][k];
       l[i][j] = q / l[j][j];
     }
   }
   // Columns of the inverse: solve L Lᵀ x = e.
-  for (int col = 0; col < 3; ++col) {
+  for (int col = 0; col < dim; ++col) {
     double y[3];
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < dim; ++i) {
       double r = i == col ? 1.0 : 0.0;
       for (int k = 0; k < i; ++k) r -= l[i][k] * y[k];
       y[i] = r / l[i][i];
     }
     double x[3];
-    for (int i = 2; i >= 0; --i) {
+    for (int i = dim - 1; i >= 0; --i) {
       double r = y[i];
-      for (int k = i + 1; k < 3; ++k) r -= l[k][i] * x[k];
+      for (int k = i + 1; k < dim; ++k) r -= l[k][i] * x[k];
       x[i] = r / l[i][i];
     }
-    for (int i = 0; i < 3; ++i) inverse[i][col] = x[i] / (d[i] * d[col]);
+    for (int i = 0; i < dim; ++i) inverse[i][col] = x[i] / (d[i] * d[col]);
   }
   return true;
+}
+
+bool InvertSpd(const Sym3& s, Mat3& inverse) {
+  Mat3 full;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) full[i][j] = s.At(i, j);
+  return InvertSpd(full, 3, inverse);
 }
 
 // The traverse as the adjusted observations l + v give it, relative to A.
@@ -137,7 +152,7 @@ struct Geometry {
 
 class Adjustment {
  public:
-  explicit Adjustment(const RigorousInput& in) : in_(in), n_(in.SideM.size()) {}
+  explicit Adjustment(const RigorousInput& in) : in_(in), n_(in.SideM.size()), form_(in.Form) {}
 
   RigorousResult Run();
 
@@ -157,15 +172,25 @@ class Adjustment {
   void AngleRow(const Frame& f, std::size_t i, double& b2, double& b3) const;
   void SideRow(const Frame& f, std::size_t k, double& b2, double& b3) const;
   Sym3 NormalMatrix(const Frame& f) const;
+  // The conditions the form keeps, as rows of combinations of the three.
+  int KeptConditions(const Frame& f, double t[3][3]) const;
+  // Tᵀ (T N Tᵀ)⁻¹ T for the kept rows T: N⁻¹ when all three are kept.
+  bool KeptInverse(const Sym3& nc, const Frame& f, Mat3& kept) const;
+  void FormCovariance(RigorousResult& result) const;
+
+  // An angle the form fixes, or has not, has variance 0.
+  double QAngle(std::size_t i) const { return i == 0 ? qFirst_ : (i == n_ ? qLast_ : qAngle_); }
 
   double AdjustedAngle(std::size_t i) const { return angle_[i] + vAngle_[i]; }
   double AdjustedSide(std::size_t k) const { return in_.SideM[k - 1] + vSide_[k - 1]; }
 
   const RigorousInput& in_;
   const std::size_t n_;
+  const RigorousForm form_;
   double ta_ = 0, tb_ = 0;        // radians
   double abX_ = 0, abY_ = 0;      // B - A
   double qAngle_ = 0;             // rad²
+  double qFirst_ = 0, qLast_ = 0; // of angles 0 and N
   std::vector<double> angle_;     // observed, radians
   std::vector<double> qSide_;     // m², [k - 1]
   std::vector<double> vAngle_, vSide_;
@@ -177,13 +202,19 @@ void Adjustment::Validate() const {
   if (n < 1 || in_.AngleDeg.size() != n + 1 || in_.X0.size() != n + 1 || in_.Y0.size() != n + 1) {
     throw Fail(ProblemCode::kCountsMismatch);
   }
+  if (form_ == RigorousForm::kClosed && n < 3) throw Fail(ProblemCode::kCountsMismatch);
+  const bool toB = form_ != RigorousForm::kClosed;
   RequireFinite(in_.Xa, Quantity::kStartX);
   RequireFinite(in_.Ya, Quantity::kStartY);
-  RequireFinite(in_.Xb, Quantity::kEndX);
-  RequireFinite(in_.Yb, Quantity::kEndY);
-  RequireFinite(in_.TaDeg, Quantity::kStartAzimuth);
-  RequireFinite(in_.TbDeg, Quantity::kEndAzimuth);
-  for (std::size_t i = 0; i <= n; ++i) RequireFinite(in_.AngleDeg[i], Quantity::kAngle, i + 1);
+  if (toB) RequireFinite(in_.Xb, Quantity::kEndX);
+  if (toB) RequireFinite(in_.Yb, Quantity::kEndY);
+  if (form_ != RigorousForm::kUnoriented) RequireFinite(in_.TaDeg, Quantity::kStartAzimuth);
+  if (form_ == RigorousForm::kConnecting) RequireFinite(in_.TbDeg, Quantity::kEndAzimuth);
+  for (std::size_t i = 0; i <= n; ++i) {
+    const bool read = form_ == RigorousForm::kConnecting || form_ == RigorousForm::kClosed ||
+                      (i < n && (i > 0 || form_ == RigorousForm::kStartOriented));
+    if (read) RequireFinite(in_.AngleDeg[i], Quantity::kAngle, i + 1);
+  }
   for (std::size_t k = 1; k <= n; ++k) {
     RequireFinite(in_.SideM[k - 1], Quantity::kSide, 0, k);
     if (!(in_.SideM[k - 1] > 0)) {
@@ -199,7 +230,7 @@ void Adjustment::Validate() const {
       throw Fail(ProblemCode::kStationsCoincide, k);
     }
   }
-  if (n == 1 && in_.Xa == in_.Xb && in_.Ya == in_.Yb) {
+  if ((n == 1 || form_ == RigorousForm::kUnoriented) && toB && in_.Xa == in_.Xb && in_.Ya == in_.Yb) {
     throw Fail(ProblemCode::kEndsCoincide);
   }
   RequireFinite(in_.SigmaAngleSec, Quantity::kSigmaAngle);
@@ -215,17 +246,38 @@ void Adjustment::Prepare() {
   const std::size_t n = n_;
   // fmod by 360 is exact: an angle of any size keeps all its digits below a turn.
   const auto rad = [](double deg) { return std::fmod(deg, 360.0) * kRadPerDeg; };
-  ta_ = rad(in_.TaDeg);
-  tb_ = rad(in_.TbDeg);
-  abX_ = in_.Xb - in_.Xa;
-  abY_ = in_.Yb - in_.Ya;
+  const bool closed = form_ == RigorousForm::kClosed;
+  ta_ = form_ == RigorousForm::kUnoriented ? 0 : rad(in_.TaDeg);
+  tb_ = form_ == RigorousForm::kConnecting ? rad(in_.TbDeg) : 0;
+  abX_ = closed ? 0 : in_.Xb - in_.Xa;
+  abY_ = closed ? 0 : in_.Yb - in_.Ya;
   RequireFinite(abX_, Quantity::kEndMinusStartX);
   RequireFinite(abY_, Quantity::kEndMinusStartY);
   const double sigmaAngle = in_.SigmaAngleSec / kSecPerRad;
   qAngle_ = sigmaAngle * sigmaAngle;
   if (!(qAngle_ > 0)) throw Fail(ProblemCode::kSigmaAngleTooSmall);
+  qFirst_ = qLast_ = qAngle_;
   angle_.resize(n + 1);
   for (std::size_t i = 0; i <= n; ++i) angle_[i] = rad(in_.AngleDeg[i]);
+  switch (form_) {
+    case RigorousForm::kConnecting: break;
+    case RigorousForm::kClosed:
+      // The connection angle orients the loop and nothing checks it: the loop
+      // is adjusted with it fixed, and its turn about A added to the points'
+      // covariances. The loop closes on the direction of side 1.
+      qFirst_ = 0;
+      tb_ = ta_ + angle_[0];
+      break;
+    case RigorousForm::kStartOriented:
+      qLast_ = 0;
+      angle_[n] = 0;
+      break;
+    case RigorousForm::kUnoriented:
+      qFirst_ = qLast_ = 0;
+      angle_[0] = angle_[n] = 0;
+      ta_ = AngleOf(abY_, abX_);  // ComputeGeometry turns the traverse onto the chord
+      break;
+  }
   qSide_.resize(n);
   for (std::size_t k = 1; k <= n; ++k) {
     const double sigma = (in_.SigmaDistance.a_mm + in_.SigmaDistance.b_ppm * in_.SideM[k - 1] * 1e-3) * 1e-3;  // m
@@ -252,7 +304,8 @@ void Adjustment::ComputeGeometry() {
   g_.dy[0] = 0;
   for (std::size_t k = 1; k <= n; ++k) {
     if (k > 1) a = Wrap(a + (AdjustedAngle(k - 1) - kPi));
-    const double c = std::cos(a), sn = std::sin(a);
+    const CosSin cs = CosSinOf(a);
+    const double c = cs.c, sn = cs.s;
     g_.cosAz[k - 1] = c;
     g_.sinAz[k - 1] = sn;
     const double s = AdjustedSide(k);
@@ -263,6 +316,20 @@ void Adjustment::ComputeGeometry() {
   }
   g_.outAzimuth = std::remainder(a + AdjustedAngle(n) - kPi, kTwoPi);
   RequireFinite(g_.dx[n] + g_.dy[n], Quantity::kComputedEnd);
+  if (form_ != RigorousForm::kUnoriented) return;
+  // Turned about A so that the computed chord lies along the known one;
+  // the next linearisation starts there.
+  const double turn = Wrap(AngleOf(abY_, abX_) - AngleOf(g_.dy[n], g_.dx[n]));
+  const CosSin r = CosSinOf(turn);
+  for (std::size_t k = 1; k <= n; ++k) {
+    const double c = g_.cosAz[k - 1], sn = g_.sinAz[k - 1];
+    g_.cosAz[k - 1] = c * r.c - sn * r.s;
+    g_.sinAz[k - 1] = sn * r.c + c * r.s;
+    const double px = g_.dx[k], py = g_.dy[k];
+    g_.dx[k] = px * r.c - py * r.s;
+    g_.dy[k] = py * r.c + px * r.s;
+  }
+  ta_ = Wrap(ta_ + turn);
 }
 
 // Conditions f(l + v) = 0: the outward azimuth at B equals Tb, the computed
@@ -284,8 +351,8 @@ Adjustment::Frame Adjustment::PrincipalFrame() const {
     mxy += ex * ey;
     myy += ey * ey;
   }
-  const double phi = 0.5 * std::atan2(2 * mxy, mxx - myy);
-  return Frame{std::cos(phi), std::sin(phi)};
+  const CosSin axis = CosSinOf(0.5 * AngleOf(2 * mxy, mxx - myy));
+  return Frame{axis.c, axis.s};
 }
 
 // Row 2 along the frame, row 3 across it.
@@ -307,12 +374,13 @@ Sym3 Adjustment::NormalMatrix(const Frame& f) const {
   for (std::size_t i = 0; i <= n; ++i) {
     double b2, b3;
     AngleRow(f, i, b2, b3);
-    nc.a00 += qAngle_;
-    nc.a01 += qAngle_ * b2;
-    nc.a02 += qAngle_ * b3;
-    nc.a11 += qAngle_ * b2 * b2;
-    nc.a12 += qAngle_ * b2 * b3;
-    nc.a22 += qAngle_ * b3 * b3;
+    const double q = QAngle(i);
+    nc.a00 += q;
+    nc.a01 += q * b2;
+    nc.a02 += q * b3;
+    nc.a11 += q * b2 * b2;
+    nc.a12 += q * b2 * b3;
+    nc.a22 += q * b3 * b3;
   }
   for (std::size_t k = 1; k <= n; ++k) {
     double b2, b3;
@@ -323,6 +391,50 @@ Sym3 Adjustment::NormalMatrix(const Frame& f) const {
     nc.a22 += q * b3 * b3;
   }
   return nc;
+}
+
+int Adjustment::KeptConditions(const Frame& f, double t[3][3]) const {
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) t[r][c] = r == c ? 1.0 : 0.0;
+  switch (form_) {
+    case RigorousForm::kConnecting:
+    case RigorousForm::kClosed: return 3;
+    case RigorousForm::kStartOriented:
+      t[0][0] = 0;
+      t[0][1] = 1;
+      t[1][1] = 0;
+      t[1][2] = 1;
+      return 2;
+    case RigorousForm::kUnoriented: {
+      // The closure along the computed chord, in the frame's rows.
+      const double dx = g_.dx[n_], dy = g_.dy[n_], len = std::hypot(dx, dy);
+      t[0][0] = 0;
+      t[0][1] = (dx * f.cp + dy * f.sp) / len;
+      t[0][2] = (-dx * f.sp + dy * f.cp) / len;
+      return 1;
+    }
+  }
+  return 3;
+}
+
+bool Adjustment::KeptInverse(const Sym3& nc, const Frame& f, Mat3& kept) const {
+  double t[3][3];
+  const int dim = KeptConditions(f, t);
+  if (dim == 3) return InvertSpd(nc, kept);
+  Mat3 reduced = {}, inv = {};
+  for (int a = 0; a < dim; ++a)
+    for (int b = 0; b < dim; ++b)
+      for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) reduced[a][b] += t[a][r] * nc.At(r, c) * t[b][c];
+  if (!InvertSpd(reduced, dim, inv)) return false;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) {
+      double sum = 0;
+      for (int a = 0; a < dim; ++a)
+        for (int b = 0; b < dim; ++b) sum += t[a][r] * inv[a][b] * t[b][c];
+      kept[r][c] = sum;
+    }
+  return true;
 }
 
 double Adjustment::Solve() {
@@ -352,7 +464,7 @@ double Adjustment::Solve() {
   const double f[3] = {std::remainder(g_.outAzimuth - tb_, kTwoPi), fx * cp + fy * sp,
                        -fx * sp + fy * cp};
   Mat3 inv;
-  if (!InvertSpd(nc, inv)) {
+  if (!KeptInverse(nc, frame, inv)) {
     throw Fail(ProblemCode::kNormalsSingular);
   }
   double w[3], kk[3];
@@ -366,7 +478,7 @@ double Adjustment::Solve() {
   for (std::size_t i = 0; i <= n; ++i) {
     double b2, b3;
     rows(i, b2, b3);
-    const double v = qAngle_ * (kk[0] + b2 * kk[1] + b3 * kk[2]);
+    const double v = QAngle(i) * (kk[0] + b2 * kk[1] + b3 * kk[2]);
     const double dv = v - vAngle_[i];
     vAngle_[i] = v;
     if (i == n) break;
@@ -427,15 +539,16 @@ void Adjustment::Precision(RigorousResult& result) const {
     return Sym3{p.SxMm, p.SyMm, p.SpMm, p.EllipseAMm, p.EllipseBMm, p.EllipseAzimuthDeg};
   };
   Sym3 c;
-  c.a22 = qAngle_;  // angle 0 fixes the azimuth of side 1
+  c.a22 = QAngle(0);  // angle 0 fixes the azimuth of side 1
   for (std::size_t j = 0; j < n; ++j) {
     const double s = AdjustedSide(j + 1);
     const double cs = g_.cosAz[j], sn = g_.sinAz[j];
     carry(c, -s * sn, s * cs);
     addSide(c, qSide_[j], cs, sn);
-    c.a22 += qAngle_;
+    c.a22 += QAngle(j + 1);
     if (j + 1 < n) keep(result.Points[j + 1], c);
   }
+  if (form_ != RigorousForm::kConnecting) FormCovariance(result);
 
   Sym3 b;  // B and Tb are fixed
   for (std::size_t j = n + 1; j-- > 0;) {
@@ -443,7 +556,7 @@ void Adjustment::Precision(RigorousResult& result) const {
       // From station j + 1 back to j: its angle, then the side.
       const double s = AdjustedSide(j + 1);
       const double cs = g_.cosAz[j], sn = g_.sinAz[j];
-      b.a22 += qAngle_;
+      b.a22 += QAngle(j + 1);
       carry(b, s * sn, -s * cs);
       addSide(b, qSide_[j], cs, sn);
     }
@@ -464,6 +577,13 @@ void Adjustment::Precision(RigorousResult& result) const {
     for (int r = 0; r < 2; ++r)
       for (int col = 0; col < 2; ++col)
         cov[r][col] = f.At(r, 0) * m[0][col] + f.At(r, 1) * m[1][col] + f.At(r, 2) * m[2][col];
+    if (form_ != RigorousForm::kConnecting) {
+      // FormCovariance's terms, waiting in three fields Reliability writes.
+      cov[0][0] += p.AngleRedundancy;
+      cov[0][1] += p.AngleW;
+      cov[1][0] += p.AngleW;
+      cov[1][1] += p.AngleErrorSec;
+    }
     const double sxx = std::max(cov[0][0], 0.0), syy = std::max(cov[1][1], 0.0);
     const double sxy = 0.5 * (cov[0][1] + cov[1][0]);
     constexpr double kMm2 = 1e6;  // m² to mm²
@@ -474,11 +594,101 @@ void Adjustment::Precision(RigorousResult& result) const {
     const double radius = std::hypot(0.5 * (sxx - syy), sxy);
     p.EllipseAMm = std::sqrt((mean + radius) * kMm2);
     p.EllipseBMm = std::sqrt(std::max(mean - radius, 0.0) * kMm2);
-    double az = 0.5 * std::atan2(2 * sxy, sxx - syy) / kRadPerDeg;  // (-90, 90]
+    double az = 0.5 * AngleOf(2 * sxy, sxx - syy) / kRadPerDeg;  // (-90, 90]
     if (az < 0) az += 180;
     if (az >= 180) az -= 180;
     p.EllipseAzimuthDeg = az;
     RequireFinite(p.SpMm + p.EllipseAMm + az, Quantity::kStationSigma, j + 1);
+  }
+}
+
+// The connecting traverse's sweeps give G P₃ Gᵀ: the covariance with all
+// three conditions and the form's fixed angles, G the derivatives of a point
+// carried forward from A. Keeping only the rows T, and orienting by the
+// chord where the form does (G' = G + r hᵀ, r the point's turn about A),
+// adds in terms of Mᵢ = Gᵢ Q Bᵀ (2 × 3, running sums):
+//   Mᵢ (N⁻¹ - Tᵀ(T N Tᵀ)⁻¹T) Mᵢᵀ + Mᵢζ rᵀ + r (Mᵢζ)ᵀ + κ r rᵀ,
+// with h = Bᵀη, ζ = (I - K N) η, κ = ηᵀ(N - N K N)η, K = Tᵀ(T N Tᵀ)⁻¹T. The
+// loop's connection angle, fixed in the adjustment, adds q r rᵀ. Stored in
+// AngleRedundancy, AngleW and AngleErrorSec (xx, xy, yy) for the backward
+// sweep.
+void Adjustment::FormCovariance(RigorousResult& result) const {
+  const std::size_t n = n_;
+  if (n < 2) return;
+  if (form_ == RigorousForm::kClosed) {
+    // All three conditions kept: the connection angle's turn alone.
+    for (std::size_t i = 1; i < n; ++i) {
+      const double x = g_.dx[i], y = g_.dy[i];
+      RigorousPoint& p = result.Points[i];
+      p.AngleRedundancy = qAngle_ * y * y;
+      p.AngleW = -qAngle_ * x * y;
+      p.AngleErrorSec = qAngle_ * x * x;
+    }
+    return;
+  }
+  const Frame frame = PrincipalFrame();
+  const Sym3 nc = NormalMatrix(frame);
+  Mat3 w = {}, kept = {}, full;
+  double zeta[3] = {0, 0, 0}, kappa = 0;
+  if (!InvertSpd(nc, full) || !KeptInverse(nc, frame, kept)) {
+    throw Fail(ProblemCode::kStationSigmaSingular, 2);
+  }
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) w[r][c] = full[r][c] - kept[r][c];
+  if (form_ == RigorousForm::kUnoriented) {
+    // θ follows the chord's direction: η = -(the closure across the chord) / |chord|².
+    const double dx = g_.dx[n], dy = g_.dy[n], len2 = dx * dx + dy * dy;
+    const double eta[3] = {0, -(-dy * frame.cp + dx * frame.sp) / len2, -(dy * frame.sp + dx * frame.cp) / len2};
+    double ne[3], kne[3];
+    for (int r = 0; r < 3; ++r) ne[r] = nc.At(r, 0) * eta[0] + nc.At(r, 1) * eta[1] + nc.At(r, 2) * eta[2];
+    for (int r = 0; r < 3; ++r) kne[r] = kept[r][0] * ne[0] + kept[r][1] * ne[1] + kept[r][2] * ne[2];
+    for (int r = 0; r < 3; ++r) {
+      zeta[r] = eta[r] - kne[r];
+      kappa += eta[r] * ne[r] - ne[r] * kne[r];
+    }
+  }
+  // Per condition row: Σ qb, Σ qb·x, Σ qb·y over the angles before the point,
+  // Σ qb·cos, Σ qb·sin over the sides up to it.
+  double sa[3] = {}, sax[3] = {}, say[3] = {}, sc[3] = {}, ss[3] = {};
+  for (std::size_t i = 1; i < n; ++i) {
+    double b2, b3;
+    AngleRow(frame, i - 1, b2, b3);
+    const double qa = QAngle(i - 1);
+    const double ba[3] = {qa, qa * b2, qa * b3};
+    SideRow(frame, i, b2, b3);
+    const double qs = qSide_[i - 1];
+    const double bs[3] = {0, qs * b2, qs * b3};
+    const double c = g_.cosAz[i - 1], sn = g_.sinAz[i - 1];
+    for (int r = 0; r < 3; ++r) {
+      sa[r] += ba[r];
+      sax[r] += ba[r] * g_.dx[i - 1];
+      say[r] += ba[r] * g_.dy[i - 1];
+      sc[r] += bs[r] * c;
+      ss[r] += bs[r] * sn;
+    }
+    const double x = g_.dx[i], y = g_.dy[i];
+    double m[2][3];
+    for (int r = 0; r < 3; ++r) {
+      m[0][r] = -y * sa[r] + say[r] + sc[r];
+      m[1][r] = x * sa[r] - sax[r] + ss[r];
+    }
+    double add[2][2];
+    for (int a = 0; a < 2; ++a)
+      for (int b = 0; b < 2; ++b) {
+        double sum = 0;
+        for (int r = 0; r < 3; ++r)
+          for (int col = 0; col < 3; ++col) sum += m[a][r] * w[r][col] * m[b][col];
+        add[a][b] = sum;
+      }
+    const double rot[2] = {-y, x};
+    const double mz[2] = {m[0][0] * zeta[0] + m[0][1] * zeta[1] + m[0][2] * zeta[2],
+                          m[1][0] * zeta[0] + m[1][1] * zeta[1] + m[1][2] * zeta[2]};
+    for (int a = 0; a < 2; ++a)
+      for (int b = 0; b < 2; ++b) add[a][b] += mz[a] * rot[b] + rot[a] * mz[b] + kappa * rot[a] * rot[b];
+    RigorousPoint& p = result.Points[i];
+    p.AngleRedundancy = add[0][0];
+    p.AngleW = 0.5 * (add[0][1] + add[1][0]);
+    p.AngleErrorSec = add[1][1];
   }
 }
 
@@ -489,7 +699,7 @@ void Adjustment::Reliability(RigorousResult& result) const {
   const std::size_t n = n_;
   const Frame frame = PrincipalFrame();
   Mat3 inv;
-  if (!InvertSpd(NormalMatrix(frame), inv)) {
+  if (!KeptInverse(NormalMatrix(frame), frame, inv)) {
     throw Fail(ProblemCode::kRedundancySingular);
   }
   const auto quadratic = [&](double b1, double b2, double b3) {
@@ -518,7 +728,7 @@ void Adjustment::Reliability(RigorousResult& result) const {
     RigorousPoint& p = result.Points[i];
     double b2, b3;
     AngleRow(frame, i, b2, b3);
-    p.AngleRedundancy = qAngle_ * quadratic(1, b2, b3);
+    p.AngleRedundancy = QAngle(i) * quadratic(1, b2, b3);
     snoop(p.AngleRedundancy, p.AngleResidualSec, sigmaAngleSec, p.AngleW, p.AngleErrorSec,
           p.AngleMdbSec);
     largest = std::max(largest, std::fabs(p.AngleW));
@@ -598,8 +808,8 @@ RigorousResult Adjustment::Run() {
       p.X = in_.Xa;
       p.Y = in_.Ya;
     } else if (i == n) {
-      p.X = in_.Xb;
-      p.Y = in_.Yb;
+      p.X = form_ == RigorousForm::kClosed ? in_.Xa : in_.Xb;
+      p.Y = form_ == RigorousForm::kClosed ? in_.Ya : in_.Yb;
     } else {
       p.X = in_.Xa + g_.dx[i];
       p.Y = in_.Ya + g_.dy[i];
@@ -607,7 +817,7 @@ RigorousResult Adjustment::Run() {
     p.DiffXMm = (p.X - in_.X0[i]) * 1e3;
     p.DiffYMm = (p.Y - in_.Y0[i]) * 1e3;
     p.AngleResidualSec = vAngle_[i] * kSecPerRad;
-    vtpv += vAngle_[i] * vAngle_[i] / qAngle_;
+    if (QAngle(i) > 0) vtpv += vAngle_[i] * vAngle_[i] / QAngle(i);
     if (i > 0) {
       p.SideResidualMm = vSide_[i - 1] * 1e3;
       vtpv += vSide_[i - 1] * vSide_[i - 1] / qSide_[i - 1];
@@ -618,8 +828,12 @@ RigorousResult Adjustment::Run() {
   Reliability(result);
 
   result.Vtpv = vtpv;
-  result.Sigma0 = std::sqrt(vtpv / kRigorousRedundancy);
-  result.Chi2Passed = vtpv <= kChi2Critical95Df3;
+  result.Redundancy = RedundancyOf(form_);
+  result.Chi2Critical = result.Redundancy == 3   ? kChi2Critical95Df3
+                        : result.Redundancy == 2 ? kChi2Critical95Df2
+                                                 : kChi2Critical95Df1;
+  result.Sigma0 = std::sqrt(vtpv / result.Redundancy);
+  result.Chi2Passed = vtpv <= result.Chi2Critical;
   double weakest = -1, largestDiff = -1;
   for (std::size_t i = 0; i <= n; ++i) {
     const RigorousPoint& p = result.Points[i];
@@ -641,5 +855,15 @@ RigorousResult Adjustment::Run() {
 }  // namespace
 
 RigorousResult AdjustRigorously(const RigorousInput& input) { return Adjustment(input).Run(); }
+
+int RedundancyOf(RigorousForm form) {
+  switch (form) {
+    case RigorousForm::kConnecting:
+    case RigorousForm::kClosed: return 3;
+    case RigorousForm::kStartOriented: return 2;
+    case RigorousForm::kUnoriented: return 1;
+  }
+  return kRigorousRedundancy;
+}
 
 }  // namespace traverse

@@ -1,6 +1,8 @@
 #pragma once
-// The least-squares adjustment of one connecting traverse (the rigorous
-// cross-check of the classical one), with every point's precision.
+// The least-squares adjustment of one traverse (the rigorous cross-check of
+// the classical one), with every point's precision. Written for the
+// connecting traverse; the other forms (traverse_observations.h) keep a
+// subset of its three conditions, see the end of this comment.
 //
 // Unknowns are the turning points 1..N-1; A, B, Ta and Tb are fixed. The
 // N + 1 angles and N sides are weighted 1/σ² (traverse_observations.h), the
@@ -24,6 +26,20 @@
 // standardised residual wᵢ = vᵢ / (σᵢ √rᵢ) is tested against kBaardaCritical,
 // its estimated error is ∇ᵢ = -vᵢ / rᵢ, its minimal detectable bias
 // kBaardaMdbFactor σᵢ / √rᵢ.
+//
+// The other forms are the connecting traverse with some angles fixed (their
+// variance 0) and only some combinations of the three conditions kept: the
+// closed loop all three (B = A, Tb the direction of side 1, the connection
+// angle fixed), the start-oriented traverse the two coordinate conditions
+// (no angle at B), the unoriented one the length along the chord (no angle
+// at A or B; the traverse is turned about A onto the chord at every
+// linearisation). Their covariances are the connecting traverse's sweeps
+// plus O(1) terms per point for the conditions dropped, the orientation by
+// the chord and, on the loop, the connection angle's turn about A. An angle
+// the form fixes or has not has rᵢ = 0: uncontrolled, never a suspect.
+// A loop thousands of kilometres round (a hundred thousand sides on one
+// circle) rounds its corrections above the 1e-12 × [S] floor and is
+// reported as not converging.
 
 #include <cstddef>
 #include <vector>
@@ -35,6 +51,8 @@ namespace traverse {
 // χ² at 3 degrees of freedom, 95 %: the test passes when vᵀPv <= this
 // (one-sided: only a too-large vᵀPv means the observations or their σ are wrong).
 constexpr double kChi2Critical95Df3 = 7.814727903251178;
+constexpr double kChi2Critical95Df2 = 5.991464547107979;
+constexpr double kChi2Critical95Df1 = 3.841458820694124;
 constexpr int kRigorousMaxIterations = 50;
 // Conditions of a connecting traverse between two known points and two known
 // directions: the azimuth and the two coordinate closures.
@@ -80,8 +98,10 @@ struct Observation {
 struct RigorousResult {
   std::vector<RigorousPoint> Points;  // N + 1, A first
   double Vtpv = 0;                    // vᵀPv, dimensionless
-  double Sigma0 = 0;                  // a posteriori: √(vᵀPv / 3)
-  bool Chi2Passed = false;            // Vtpv <= kChi2Critical95Df3
+  int Redundancy = kRigorousRedundancy;  // the form's: 3, 3, 2 or 1
+  double Chi2Critical = kChi2Critical95Df3;  // at Redundancy degrees of freedom, 95 %
+  double Sigma0 = 0;                  // a posteriori: √(vᵀPv / Redundancy)
+  bool Chi2Passed = false;            // Vtpv <= Chi2Critical
   std::size_t WeakestPoint = 0;       // largest SpMm, first of equals; 0 when N = 1
   std::size_t LargestDiffPoint = 0;   // largest √(DiffX² + DiffY²), first of equals
   double LargestDiffMm = 0;
@@ -95,9 +115,13 @@ struct RigorousResult {
 
 // Throws RigorousFailure (Chinese message) for input of the wrong size, a
 // value that is not finite, a σ that is not positive, a side that is not
-// positive, A and B at one place when N = 1, coincident consecutive
+// positive, A and B at one place when N = 1 (an unoriented traverse: at
+// any N), a closed traverse of fewer than 3 sides, coincident consecutive
 // comparison points, a singular system, an adjusted side that is not
 // positive, a result beyond a double's range, or no convergence.
 RigorousResult AdjustRigorously(const RigorousInput& input);
+
+// The redundancy of a form: 3, 3, 2, 1.
+int RedundancyOf(RigorousForm form);
 
 }  // namespace traverse

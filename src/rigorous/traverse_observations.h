@@ -17,7 +17,19 @@
 
 namespace traverse {
 
+// Which conditions the traverse's ends give (redundancy 3, 3, 2, 1):
+//   kConnecting     as above.
+//   kClosed         B is A again (Xb, Yb, TbDeg are not read); angle 0 is the
+//                   connection angle from Ta to side 1, which orients the
+//                   loop and is not checked; angle N the polygon's at A.
+//   kStartOriented  no angle at B (AngleDeg[N] and TbDeg are not read): the
+//                   two coordinate conditions only.
+//   kUnoriented     no angle at A or B, no Ta or Tb: the traverse turned
+//                   about A onto the known chord A→B, its length checked.
+enum class RigorousForm { kConnecting, kClosed, kStartOriented, kUnoriented };
+
 struct RigorousInput {
+  RigorousForm Form = RigorousForm::kConnecting;
   double Xa = 0, Ya = 0, Xb = 0, Yb = 0;
   double TaDeg = 0, TbDeg = 0;
   std::vector<double> AngleDeg;  // N + 1 observed left angles, station 0..N

@@ -1,5 +1,6 @@
 #include "sheet/job_document.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include "base/number_text.h"
 #include "base/utf8.h"
 #include "sheet/cell_text.h"
+#include "sheet/form_blocks.h"
 #include "sheet/job_sketch.h"
 #include "sheet/markup_text.h"
 #include "sheet/sheet_rows.h"
@@ -139,21 +141,48 @@ void WriteVerdict(const JobTraverse& t, const FormJudgement& j, std::ostream& ou
       << (v.length_limit_m ? "" : "（导线全长未查）") << "\n";
 }
 
-// The job's sheet gives the classical computation only; said, with what a
-// least-squares block would have to work with.
-std::string RigorousLine(TraverseForm form) {
-  switch (form) {
-    case TraverseForm::kConnecting:
-    case TraverseForm::kClosed:
-      return "严密平差：多余观测数 r = 3；多条导线或已知点坐标的记录簿暂不给出严密平差与粗差检查，上表为近似平差";
-    case TraverseForm::kStartOriented:
-      return "严密平差：多余观测数 r = 2；暂不给出严密平差与粗差检查，上表为近似平差";
-    case TraverseForm::kUnoriented:
-      return "严密平差：多余观测数 r = 1，只够发现而不够定位粗差；暂不给出严密平差，上表为近似平差";
-    case TraverseForm::kOpen:
-      return "严密平差：支导线没有多余观测（r = 0），既不能平差，也不能发现粗差";
+// The 严密平差 and 粗差检查 blocks the form's redundancy allows, in the
+// connecting traverse's columns and words; the open traverse says why it has
+// none.
+void AppendChecks(const JobTraverse& t, SheetDocument& doc) {
+  std::vector<Block>& blocks = doc.blocks;
+  const SheetTable& checks = t.checks;
+  if (t.form == TraverseForm::kOpen) {
+    if (!checks.rigorous_failure.empty()) blocks.push_back(Items({"严密平差：" + checks.rigorous_failure}));
+    return;
   }
-  return "";
+  if (!checks.rigorous && checks.rigorous_failure.empty()) return;
+  blocks.push_back(Text(BlockKind::kSubheading, FormRigorousHeading(t)));
+  if (!checks.rigorous) {
+    blocks.push_back(Text(BlockKind::kFailure, checks.rigorous_failure));
+  } else {
+    blocks.push_back(Text(BlockKind::kNote, "ΔX、ΔY 为严密减近似，a、b 为误差椭圆半轴"));
+    auto rows = std::make_shared<TableRows>();
+    const std::size_t points = std::min(checks.rigorous->result.Points.size(), checks.points.size());
+    for (std::size_t k = 0; k < points; ++k) {
+      RigorousRow r;
+      FillFormRigorousRow(t, k, r);
+      SheetRow row{};
+      for (std::size_t c = 0; c < kRigorousColumns; ++c) row[c] = std::move(r[c]);
+      rows->rows.push_back(std::move(row));
+      rows->kinds.push_back(SheetRowKind::kPoint);
+    }
+    doc.tables.push_back(TableOf(RigorousSchema(), std::move(rows)));
+    Block table;
+    table.kind = BlockKind::kTable;
+    table.table = doc.tables.size() - 1;
+    blocks.push_back(std::move(table));
+    Block lines;
+    lines.kind = BlockKind::kLines;
+    lines.lines = RigorousLines(checks);
+    blocks.push_back(std::move(lines));
+  }
+  if (!checks.blunders.shown) return;
+  blocks.push_back(Text(BlockKind::kSubheading, "粗差检查"));
+  Block lines;
+  lines.kind = BlockKind::kLines;
+  lines.lines = FormBlunderLines(t);
+  blocks.push_back(std::move(lines));
 }
 
 std::shared_ptr<const TableRows> TraverseRows(const JobTraverse& t) {
@@ -369,7 +398,7 @@ SheetDocument BuildJobDocument(const Job& job, const JudgeOptions& options) {
     }
     blocks.push_back(Items(std::move(aux)));
     if (verdict.kind == BlockKind::kVerdict) blocks.push_back(std::move(verdict));
-    blocks.push_back(Items({RigorousLine(t.form)}));
+    AppendChecks(t, doc);
 
     std::vector<std::string> notes = t.notes;
     for (const std::string& warning : t.warnings) notes.push_back("警告：" + warning);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sheet/cell_text.h"
+#include "sheet/form_blocks.h"
 #include "sheet/html_sheet.h"
 #include "sheet/job_document.h"
 #include "sheet/sheet_document.h"
@@ -132,6 +133,9 @@ json TraverseJson(const JobTraverse& t, const JobTextOptions& options) {
     s["chord_known_m"] = r.chord_known;
     s["length_misclosure_mm"] = r.length_misclosure * 1000;
   }
+  // Where the connecting traverse's sheet has them.
+  s["rigorous"] = FormRigorousJson(t);
+  s["blunders"] = FormBlundersJson(t);
   jt["summary"] = s;
   json points = json::array();
   for (std::size_t k = 0; k <= r.sides; ++k) {
@@ -158,6 +162,7 @@ json TraverseJson(const JobTraverse& t, const JobTextOptions& options) {
     }
     p["x_m"] = r.x[k];
     p["y_m"] = r.y[k];
+    AddFormPointJson(t, k, p);
     points.push_back(p);
   }
   jt["points"] = points;

@@ -40,10 +40,10 @@ Json RigorousSummary(const SheetTable& table) {
   j["sigma_distance_ppm"] = b.sigma_distance.b_ppm;
   j["vtpv"] = NumberOrNull(r.Vtpv);
   j["sigma0"] = NumberOrNull(r.Sigma0);
-  j["degrees_of_freedom"] = kRigorousRedundancy;
+  j["degrees_of_freedom"] = r.Redundancy;
   j["chi2"] = NumberOrNull(r.Vtpv);
   j["chi2_lower"] = 0.0;
-  j["chi2_upper"] = kChi2Critical95Df3;
+  j["chi2_upper"] = r.Chi2Critical;
   j["chi2_test"] = r.Chi2Passed ? "通过" : "未通过";
   const bool unknowns = table.points.size() > 2;
   j["weakest_point"] = unknowns ? Json(name(r.WeakestPoint)) : Json(nullptr);

@@ -362,9 +362,9 @@ std::vector<SheetLine> RigorousLines(const SheetTable& t) {
       {"vᵀPv", Plain(r.Vtpv, 4)},
       {"验后单位权中误差 σ0", Plain(r.Sigma0, 3) + "（仅供参考，未用于缩放中误差）"},
       // Only a too-large vᵀPv fails: the acceptance interval starts at 0.
-      {"χ² 检验（自由度 " + std::to_string(kRigorousRedundancy) + "，95 %）",
+      {"χ² 检验（自由度 " + std::to_string(r.Redundancy) + "，95 %）",
        "χ² = vᵀPv = " + Plain(r.Vtpv, 4) + "，接受区间 [" + Plain(0, 2) + ", " +
-           Plain(kChi2Critical95Df3, 2) + "]",
+           Plain(r.Chi2Critical, 2) + "]",
        r.Chi2Passed ? LineVerdict::kPassed : LineVerdict::kNotPassed},
   };
   if (t.points.size() > 2 && r.WeakestPoint < t.points.size()) {
