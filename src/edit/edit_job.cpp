@@ -9,10 +9,10 @@
 
 #include "base/number_text.h"
 #include "base/run_failure.h"
-#include "book/job_checks.h"
 #include "book/cell_splitter.h"
 #include "book/grades.h"
 #include "book/job.h"
+#include "book/job_checks.h"
 #include "book/line_source.h"
 #include "book/settings.h"
 #include "sheet/cell_text.h"
