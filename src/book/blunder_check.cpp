@@ -242,7 +242,6 @@ void FormPointsOf(const FormObservations& obs, const FormResult& r, std::vector<
     p.x_m = r.x[k];
     p.y_m = r.y[k];
     if (k == 0) continue;
-    p.has_side = true;
     p.side_m = obs.side_m[k];
     p.azimuth_deg = r.azimuth_deg[k];
     p.dx_m = r.dx[k];
