@@ -8,6 +8,7 @@
 
 #include "base/pi.h"
 #include "base/problem.h"
+#include "libm/portable_math.h"
 #include "rigorous/rigorous_failure.h"
 
 namespace traverse {
@@ -252,7 +253,7 @@ void Adjustment::ComputeGeometry() {
   g_.dy[0] = 0;
   for (std::size_t k = 1; k <= n; ++k) {
     if (k > 1) a = Wrap(a + (AdjustedAngle(k - 1) - kPi));
-    const double c = std::cos(a), sn = std::sin(a);
+    const double c = portable::cos(a), sn = portable::sin(a);
     g_.cosAz[k - 1] = c;
     g_.sinAz[k - 1] = sn;
     const double s = AdjustedSide(k);
@@ -284,8 +285,8 @@ Adjustment::Frame Adjustment::PrincipalFrame() const {
     mxy += ex * ey;
     myy += ey * ey;
   }
-  const double phi = 0.5 * std::atan2(2 * mxy, mxx - myy);
-  return Frame{std::cos(phi), std::sin(phi)};
+  const double phi = 0.5 * portable::atan2(2 * mxy, mxx - myy);
+  return Frame{portable::cos(phi), portable::sin(phi)};
 }
 
 // Row 2 along the frame, row 3 across it.
@@ -471,10 +472,10 @@ void Adjustment::Precision(RigorousResult& result) const {
     p.SyMm = std::sqrt(syy * kMm2);
     p.SpMm = std::sqrt((sxx + syy) * kMm2);
     const double mean = 0.5 * (sxx + syy);
-    const double radius = std::hypot(0.5 * (sxx - syy), sxy);
+    const double radius = portable::hypot(0.5 * (sxx - syy), sxy);
     p.EllipseAMm = std::sqrt((mean + radius) * kMm2);
     p.EllipseBMm = std::sqrt(std::max(mean - radius, 0.0) * kMm2);
-    double az = 0.5 * std::atan2(2 * sxy, sxx - syy) / kRadPerDeg;  // (-90, 90]
+    double az = 0.5 * portable::atan2(2 * sxy, sxx - syy) / kRadPerDeg;  // (-90, 90]
     if (az < 0) az += 180;
     if (az >= 180) az -= 180;
     p.EllipseAzimuthDeg = az;
@@ -627,7 +628,7 @@ RigorousResult Adjustment::Run() {
       weakest = p.SpMm;
       result.WeakestPoint = i;
     }
-    const double diff = std::hypot(p.DiffXMm, p.DiffYMm);
+    const double diff = portable::hypot(p.DiffXMm, p.DiffYMm);
     if (diff > largestDiff) {
       largestDiff = diff;
       result.LargestDiffPoint = i;
