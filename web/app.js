@@ -277,7 +277,10 @@ function schedule() {
 let lastAnswer = null;
 function evaluate() {
   timer = 0;
-  const a = callText({ op: "evaluate", book: state.book });
+  // A book as opened is computed from its file, as traverse-sheet reads it
+  // (rows the grid does not hold, such as heights, included).
+  const file = state.file;
+  const a = callText({ op: "evaluate", book: state.book, name: file ? file.name : "记录簿" }, file ? file.bytes : null);
   if (!a.ok) {
     showStatus(a.text, true);
     return;
@@ -343,7 +346,10 @@ const PANELS = {
   "panel-aux": (doc) => [doc.querySelector("section.auxiliary")],
   "panel-rigorous": (doc) => [doc.querySelector("section.rigorous")],
   "panel-blunders": (doc) => [doc.querySelector("section.blunders")],
+  "panel-heights": (doc) => [doc.querySelector("section.heights"), doc.querySelector("section.reductions")],
 };
+// Tabs a book has only with its rows: heights (dh, trig) or reductions.
+const OPTIONAL_TABS = { "panel-heights": "tab-heights" };
 const EMPTY = {
   "panel-blunders": "闭合差在限差之内，最小二乘也未指出可疑观测，没有粗差检查。勾选“总是显示粗差检查”可以照样查看。",
 };
@@ -362,12 +368,17 @@ function showSheet(answer) {
   if (!answer.html) {
     sheetHtml = "";
     for (const id of [...Object.keys(PANELS), "panel-sketch"]) fillPanel(id, "", [], none);
+    for (const tab of Object.values(OPTIONAL_TABS)) showTab(tab, false);
     return;
   }
   sheetHtml = answer.html;
   const doc = new DOMParser().parseFromString(answer.html, "text/html");
   const style = [...doc.querySelectorAll("style")].map((s) => s.textContent).join("\n");
-  for (const [id, pick] of Object.entries(PANELS)) fillPanel(id, style, pick(doc), EMPTY[id] || none);
+  for (const [id, pick] of Object.entries(PANELS)) {
+    const nodes = pick(doc);
+    fillPanel(id, style, nodes, EMPTY[id] || none);
+    if (OPTIONAL_TABS[id]) showTab(OPTIONAL_TABS[id], nodes.some(Boolean));
+  }
   const sketch = $("panel-sketch");
   const root = sketch.shadowRoot || sketch.attachShadow({ mode: "open" });
   root.innerHTML = `<style>:host{display:block} svg{max-width:100%;height:auto}</style>` + answer.svg;
@@ -376,6 +387,13 @@ function showSheet(answer) {
     svg.setAttribute("role", "img");
     svg.setAttribute("aria-label", "导线略图");
   }
+}
+
+// A tab hidden while selected hands the selection to the first tab.
+function showTab(id, shown) {
+  const tab = $(id);
+  tab.hidden = !shown;
+  if (!shown && tab.getAttribute("aria-selected") === "true") $("tab-sheet").click();
 }
 
 function bindTabs() {
@@ -394,7 +412,9 @@ function bindTabs() {
       const step = { ArrowRight: 1, ArrowLeft: -1 }[e.key];
       if (step === undefined) return;
       e.preventDefault();
-      const next = tabs[(i + step + tabs.length) % tabs.length];
+      let j = i;
+      do j = (j + step + tabs.length) % tabs.length; while (tabs[j].hidden);
+      const next = tabs[j];
       select(next);
       next.focus();
     });
@@ -449,7 +469,8 @@ function download(bytes, name, type) {
   setTimeout(() => URL.revokeObjectURL(url), 10000);
 }
 
-const TYPES = { ".txt": "text/plain", ".csv": "text/csv", ".json": "application/json", ".html": "text/html", ".svg": "image/svg+xml" };
+const TYPES = { ".txt": "text/plain", ".csv": "text/csv", ".json": "application/json", ".html": "text/html",
+                ".svg": "image/svg+xml", ".dat": "application/octet-stream" };
 
 function guarded(action) {
   try {
@@ -473,7 +494,8 @@ function bindFiles() {
   }));
   $("export").addEventListener("click", () => guarded(() => {
     const format = $("format").value;
-    download(exportBytes(format), baseName() + (format === ".svg" ? "-略图" : "-计算表") + format, TYPES[format]);
+    const suffix = { ".svg": "-略图", ".dat": "-坐标" }[format] ?? "-计算表";
+    download(exportBytes(format), baseName() + suffix + format, TYPES[format]);
   }));
   $("print").addEventListener("click", () => {
     if (!sheetHtml) {

@@ -5,9 +5,9 @@
 // Requests ({"op": …}):
 //   open      bytes of a field book, "name" → {"book": …, "refused": "…"}
 //             or {"error": "…"} (the reader's message with its place)
-//   evaluate  "book" → {"issues", "warnings", "suspects": [{row, column, message, place}],
+//   evaluate  "book" (and the bytes of the file while unedited) → {"issues", "warnings", "suspects": [{row, column, message, place}],
 //             "failure", "html", "svg"} (html and svg when the book computes)
-//   export    "book", "format" (".txt", ".csv", ".json", ".html", ".svg" or
+//   export    "book", "format" (".txt", ".csv", ".json", ".html", ".svg", ".dat" or
 //             "book" for the field book itself) → the file's text. With the
 //             bytes of an unedited file it is traverse-sheet's output for that
 //             file, the reader's places and encoding included.
@@ -126,8 +126,13 @@ std::string Open(const json& request, const std::string& bytes) {
   }
 }
 
-std::string Evaluate(const json& request) {
-  const BookResult r = EvaluateBook(BookOf(request.at("book")));
+SheetTable TableFor(const json& request, const EditBook& book, const std::string& bytes);
+
+std::string Evaluate(const json& request, const std::string& bytes) {
+  const EditBook book = BookOf(request.at("book"));
+  BookResult r = EvaluateBook(book);
+  // A book as opened shows what its export writes: the file's own rows.
+  if (r.Ok() && !bytes.empty()) r.table = TableFor(request, book, bytes);
   json answer = {{"issues", IssuesOf(r.issues)}, {"warnings", IssuesOf(r.warnings)}, {"failure", WithoutWindowAdvice(r.failure)}};
   json suspects = json::array();
   for (const SuspectRow& s : r.suspects)
@@ -189,6 +194,22 @@ int renameat2(int, const char*, int, const char*, unsigned int) {
   return -1;
 }
 
+// The C library's memset and memcpy are byte loops and calls out to
+// JavaScript; with bulk memory (-mbulk-memory) these builtins are one
+// instruction each. libc++'s strings fill and copy through them.
+void* memset(void* to, int c, std::size_t n) {
+  __builtin_memset(to, c, n);
+  return to;
+}
+void* memcpy(void* __restrict to, const void* __restrict from, std::size_t n) {
+  __builtin_memcpy(to, from, n);
+  return to;
+}
+void* memmove(void* to, const void* from, std::size_t n) {
+  __builtin_memmove(to, from, n);
+  return to;
+}
+
 // 0 with the answer in tv_result, 1 with a Chinese message there instead.
 int tv_request(const char* request, std::size_t request_size, const char* bytes, std::size_t bytes_size) {
   using namespace traverse;
@@ -197,7 +218,7 @@ int tv_request(const char* request, std::size_t request_size, const char* bytes,
     const std::string data(bytes == nullptr ? "" : std::string(bytes, bytes_size));
     const std::string op = r.at("op").get<std::string>();
     if (op == "open") result = Open(r, data);
-    else if (op == "evaluate") result = Evaluate(r);
+    else if (op == "evaluate") result = Evaluate(r, data);
     else if (op == "export") result = Export(r, data);
     else throw std::runtime_error("未知的请求：" + op);
     return 0;

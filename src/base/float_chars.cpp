@@ -180,4 +180,11 @@ std::from_chars_result FromChars(const char* first, const char* last, double& va
   return {end, std::errc()};
 }
 
+double DecimalValue(const char* first, const char* last) {
+  if (first < last && *first == '+') ++first;
+  double x = 0;
+  fast_float::from_chars(first, last, x);
+  return x;
+}
+
 }  // namespace traverse::float_chars

@@ -34,6 +34,11 @@ std::to_chars_result ToChars(char* first, char* last, double x, std::chars_forma
 // No '+', no blanks, no hexadecimal.
 std::from_chars_result FromChars(const char* first, const char* last, double& value);
 
+// The nearest double to a decimal text already checked to be one ("-12.5e3",
+// a '+' allowed), infinite beyond the range: strtod's value, without the
+// long double arithmetic musl's strtod emulates in WebAssembly.
+double DecimalValue(const char* first, const char* last);
+
 }  // namespace traverse::float_chars
 
 #ifdef __EMSCRIPTEN__

@@ -3,7 +3,7 @@
 // the open dialog, a paste, the address. Every export is compared with
 // traverse-sheet's file for the same book and options, byte for byte.
 //
-//   node page_test.mjs SITE_DIR TRAVERSE_SHEET WORK_DIR LARGE_BOOK BOOK...
+//   node page_test.mjs SITE_DIR TRAVERSE_SHEET WORK_DIR LARGE_BOOK HEIGHTS_BOOK BOOK...
 // Pictures of the page go to WORK_DIR/screenshots.
 
 import { execFileSync } from "node:child_process";
@@ -12,7 +12,7 @@ import path from "node:path";
 import assert from "node:assert/strict";
 import { launch } from "./cdp.mjs";
 
-const [siteDir, sheet, work, largeBook, ...books] = process.argv.slice(2);
+const [siteDir, sheet, work, largeBook, heightsBook, ...books] = process.argv.slice(2);
 const dataDir = path.resolve(path.dirname(new URL(import.meta.url).pathname), "../data");
 const pageUrl = "file://" + path.resolve(siteDir, "index.html");
 fs.mkdirSync(path.join(work, "screenshots"), { recursive: true });
@@ -176,7 +176,7 @@ async function testPastedStationExample() {
 
 // ---- Every field book: opened in the page, exported as traverse-sheet writes it -----
 
-const FORMATS = [".txt", ".csv", ".json", ".html", ".svg"];
+const FORMATS = [".txt", ".csv", ".json", ".html", ".svg", ".dat"];
 const OPTION_SETS = [
   { args: [], page: {} },
   { args: ["--grade", "mapping", "--scale", "1:500", "--blunders", "--sigma-angle", "10"],
@@ -229,31 +229,10 @@ async function pageExport(format) {
   })()`);
 }
 
-// The printed forms (text, HTML, SVG) byte for byte. CSV and JSON carry the
-// exact doubles: Emscripten's C library computes sin, cos, atan2 and hypot a
-// last bit away from glibc's now and then, which the least squares' columns
-// (differences of coordinates in mm) show; there every text between the
-// numbers must be the same and each number equal to 1e-9 of its size, or to
-// 1e-6 where it is small.
-function sameSheet(format, got, expected) {
-  if (got.equals(expected)) return true;
-  if (format !== ".csv" && format !== ".json") return false;
-  const number = /-?\d+(?:\.\d+)?(?:[eE][-+]?\d+)?/g;
-  const a = got.toString("utf8"), b = expected.toString("utf8");
-  if (a.replace(number, "#") !== b.replace(number, "#")) return false;
-  const na = a.match(number) ?? [], nb = b.match(number) ?? [];
-  return na.length === nb.length && na.every((x, i) => {
-    const u = Number(x), v = Number(nb[i]);
-    // Differences of kilometre coordinates in mm keep their coordinates' ulps.
-    return u === v || Math.abs(u - v) <= Math.max(1e-6, 1e-9 * Math.max(Math.abs(u), Math.abs(v)));
-  });
-}
-
 async function testBooksExportAsTheSheet() {
   await load();
   let compared = 0;
-  const lastBits = { count: 0, books: new Set() };
-  for (const book of books) {
+  for (const book of [...books, heightsBook]) {
     for (const options of OPTION_SETS) {
       const what = `${path.basename(book)} ${options.args.join(" ")}`;
       await load();
@@ -276,18 +255,17 @@ async function testBooksExportAsTheSheet() {
         }
         assert.ok(got.bytes !== undefined, `${what} ${format}: the page exports (${got.error})`);
         const bytes = Buffer.from(got.bytes, "base64");
-        if (!sameSheet(format, bytes, expected[format])) {
+        if (!bytes.equals(expected[format])) {
           fs.writeFileSync(path.join(work, "page" + format), bytes);
-          assert.fail(`${what} ${format}: the page's export differs from traverse-sheet's (kept as page${format})`);
+          fs.writeFileSync(path.join(work, "sheet" + format), expected[format]);
+          assert.fail(`${what} ${format}: the page's export differs from traverse-sheet's (kept as page${format}, sheet${format})`);
         }
         ++compared;
-        if (!bytes.equals(expected[format])) ++lastBits.count, lastBits.books.add(path.basename(book) + format);
       }
     }
   }
   assert.ok(compared > 0, "some export was compared");
-  console.log(`page_test: ${compared} exports as traverse-sheet's, ${compared - lastBits.count} byte for byte; ` +
-    `${lastBits.count} with doubles a last bit away: ${[...lastBits.books].join(" ")}`);
+  console.log(`page_test: ${compared} exports byte for byte as traverse-sheet's`);
 }
 
 // A book of more rows than one write block: the writers' second half-pass,
@@ -309,12 +287,27 @@ async function testLargeBookExportsAsTheSheet(book) {
     const got = await pageExport(format);
     assert.ok(got.bytes !== undefined, `${book} ${format}: the page exports (${got.error})`);
     const bytes = Buffer.from(got.bytes, "base64");
-    if (!sameSheet(format, bytes, expected[format])) {
+    if (!bytes.equals(expected[format])) {
       fs.writeFileSync(path.join(work, "large-page" + format), bytes);
       fs.writeFileSync(path.join(work, "large-sheet" + format), expected[format]);
       assert.fail(`${book} ${format}: differs from traverse-sheet's (kept as large-page${format}, large-sheet${format})`);
     }
   }
+}
+
+// The 高程 tab is there only for a book with heights, and shows the sheet's
+// 高程计算表; the grid keeps the plane rows, the file its heights.
+async function testHeightsTab() {
+  await load();
+  await openFile(heightsBook);
+  assert.equal(await evaluate("document.getElementById('tab-heights').hidden"), false, "a heights book has the tab");
+  await evaluate("document.getElementById('tab-heights').click()");
+  const text = await panelText("panel-heights");
+  assert.match(text, /高程计算表/, `the 高程 tab shows the heights: ${text.slice(0, 200)}`);
+  assert.match(text, /52\.330/, "with B's height");
+  await screenshot("laptop-heights.png");
+  await load();
+  assert.equal(await evaluate("document.getElementById('tab-heights').hidden"), true, "a plane book has none");
 }
 
 // ---- Bad cells and bad files -------------------------------------------------------
@@ -378,6 +371,7 @@ try {
   await testPastedStationExample();
   await testBadCellShowsTheReadersMessage();
   await testBookFromTheAddress();
+  await testHeightsTab();
   await testBooksExportAsTheSheet();
   await testLargeBookExportsAsTheSheet(largeBook);
   await testNothingFetched();
