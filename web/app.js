@@ -280,7 +280,8 @@ function evaluate() {
   // A book as opened is computed from its file, as traverse-sheet reads it
   // (rows the grid does not hold, such as heights, included).
   const file = state.file;
-  const a = callText({ op: "evaluate", book: state.book, name: file ? file.name : "记录簿" }, file ? file.bytes : null);
+  const a = callText({ op: "evaluate", book: state.book, name: file ? file.name : "记录簿", job: !!(file && file.job) },
+                     file ? file.bytes : null);
   if (!a.ok) {
     showStatus(a.text, true);
     return;
@@ -335,6 +336,7 @@ function showIssues(answer) {
   if (state.refused) showStatus(state.refused, true);
   else if (answer.issues.length) showStatus(`记录簿有 ${answer.issues.length} 处问题，改正后才能计算（标红的格）。`, true);
   else if (answer.failure) showStatus(answer.failure, true);
+  else if (answer.job) showStatus("已计算。这本记录簿有已知点或多条导线，网页版只显示和导出它的结果，不在测站表中编辑。", false);
   else showStatus("已计算。", false);
 }
 
@@ -347,9 +349,26 @@ const PANELS = {
   "panel-rigorous": (doc) => [doc.querySelector("section.rigorous")],
   "panel-blunders": (doc) => [doc.querySelector("section.blunders")],
   "panel-heights": (doc) => [doc.querySelector("section.heights"), doc.querySelector("section.reductions")],
+  "panel-control": () => [],
 };
-// Tabs a book has only with its rows: heights (dh, trig) or reductions.
-const OPTIONAL_TABS = { "panel-heights": "tab-heights" };
+// Tabs a book has only with its rows: heights (dh, trig) or reductions; the
+// 控制点成果表 of a book of known points and traverses.
+const OPTIONAL_TABS = { "panel-heights": "tab-heights", "panel-control": "tab-control" };
+// A job's page (traverse-sheet's HTML of it): each traverse's sheet, the
+// sketch, then the 控制点成果表 (its heading and table).
+const heading = (doc, text) => [...doc.querySelectorAll("h1")].find((h) => h.textContent === text);
+const JOB_PANELS = {
+  "panel-sheet": (doc) => [...doc.querySelectorAll("body > section")].filter((s) => !s.querySelector("svg")),
+  "panel-aux": () => [],
+  "panel-rigorous": () => [],
+  "panel-blunders": () => [],
+  "panel-heights": () => [],
+  "panel-control": (doc) => {
+    const h = heading(doc, "控制点成果表");
+    return h ? [h, h.nextElementSibling] : [];
+  },
+};
+const JOB_EMPTY = "这本记录簿有已知点或多条导线：各导线的辅助计算、严密平差和粗差检查都在“计算表”一页中。";
 const EMPTY = {
   "panel-blunders": "闭合差在限差之内，最小二乘也未指出可疑观测，没有粗差检查。勾选“总是显示粗差检查”可以照样查看。",
 };
@@ -374,9 +393,10 @@ function showSheet(answer) {
   sheetHtml = answer.html;
   const doc = new DOMParser().parseFromString(answer.html, "text/html");
   const style = [...doc.querySelectorAll("style")].map((s) => s.textContent).join("\n");
-  for (const [id, pick] of Object.entries(PANELS)) {
+  const job = !!answer.job;
+  for (const [id, pick] of Object.entries(job ? JOB_PANELS : PANELS)) {
     const nodes = pick(doc);
-    fillPanel(id, style, nodes, EMPTY[id] || none);
+    fillPanel(id, style, nodes, job ? JOB_EMPTY : EMPTY[id] || none);
     if (OPTIONAL_TABS[id]) showTab(OPTIONAL_TABS[id], nodes.some(Boolean));
   }
   const sketch = $("panel-sketch");
@@ -438,7 +458,7 @@ function openBytes(bytes, name) {
   }
   change((b) => Object.assign(b, answer.book));
   ensureTrailingRow(state.book);
-  state.file = answer.refused ? null : { name, bytes };
+  state.file = answer.refused ? null : { name, bytes, job: !!answer.job };
   state.refused = answer.refused;
   render();
   clearTimeout(timer);
@@ -450,7 +470,7 @@ function openBytes(bytes, name) {
 // book, UTF-8 with BOM).
 function exportBytes(format) {
   const file = state.file && format !== "book" ? state.file : null;
-  const a = call({ op: "export", book: state.book, format, name: file ? file.name : "记录簿" },
+  const a = call({ op: "export", book: state.book, format, name: file ? file.name : "记录簿", job: !!(file && file.job) },
                  file ? file.bytes : null);
   if (!a.ok) throw new Error(decoder.decode(a.bytes));
   return a.bytes;

@@ -4,6 +4,9 @@
 //
 // Requests ({"op": …}):
 //   open      bytes of a field book, "name" → {"book": …, "refused": "…"}
+//             (and "job": true for a book of known points and traverses,
+//             which the grid does not hold: "job" and its bytes then go
+//             with every request)
 //             or {"error": "…"} (the reader's message with its place)
 //   evaluate  "book" (and the bytes of the file while unedited) → {"issues", "warnings", "suspects": [{row, column, message, place}],
 //             "failure", "html", "svg"} (html and svg when the book computes)
@@ -29,11 +32,18 @@
 #include <nlohmann/json.hpp>
 
 #include "book/field_book.h"
+#include "book/grades.h"
+#include "book/job.h"
+#include "book/settings.h"
 #include "book/sheet_table.h"
 #include "base/run_failure.h"
 #include "cli/sheet_output.h"
 #include "edit/edit_book.h"
+#include "sheet/cass_dat.h"
+#include "sheet/dxf_sketch.h"
 #include "sheet/html_sheet.h"
+#include "sheet/job_sheet.h"
+#include "sheet/job_sketch.h"
 #include "sheet/svg_sketch.h"
 #include "xlsx/xlsx_sheet.h"
 
@@ -115,6 +125,17 @@ json IssuesOf(const std::vector<CellIssue>& issues) {
   return list;
 }
 
+// A book of known points and traverses (a job) is not held by the grid: the
+// page shows and exports it from its file, as traverse-sheet computes it.
+bool IsJobFile(const json& request, const std::string& bytes) {
+  std::istringstream in(bytes);
+  try {
+    return ReadFieldBook(in, request.value("name", "记录簿")).IsJob();
+  } catch (const FieldBookError&) {
+    return false;
+  }
+}
+
 std::string Open(const json& request, const std::string& bytes) {
   std::istringstream in(bytes);
   std::string refused;
@@ -122,13 +143,64 @@ std::string Open(const json& request, const std::string& bytes) {
     const EditBook book = ReadEditBook(in, request.value("name", "记录簿"), &refused);
     return json{{"book", JsonOf(book)}, {"refused", refused}}.dump();
   } catch (const FieldBookError& e) {
+    if (IsJobFile(request, bytes)) return json{{"book", JsonOf(EditBook())}, {"refused", ""}, {"job", true}}.dump();
     return json{{"error", e.what()}}.dump();
+  }
+}
+
+// The job of a file with the page's settings over the book's rows, as
+// traverse-sheet's options over them.
+struct JobOfFile {
+  Job job;
+  JobTextOptions options;
+};
+
+JobOfFile ComputeJobOf(const json& request, const std::string& bytes) {
+  std::istringstream in(bytes);
+  const FieldBook book = ReadFieldBook(in, request.value("name", "记录簿"));
+  const SheetOptions options = OptionsWithBook(OptionsOf(BookOf(request.at("book"))), book.settings, nullptr);
+  JobOfFile r{ComputeJob(book), {options.grade, options.map_scale, options.alpha, options.concealed}};
+  if (options.grade) {
+    for (ControlPointRow& row : r.job.control) {
+      if (row.remark.empty()) row.grade = LimitsOf(*options.grade).name;
+    }
+  }
+  return r;
+}
+
+std::string EvaluateJob(const json& request, const std::string& bytes) {
+  const JobOfFile j = ComputeJobOf(request, bytes);
+  std::ostringstream html, svg;
+  WriteJobHtml(j.job, html, j.options);
+  WriteSvgSketch(DrawJobSketch(j.job), svg);
+  json warnings = json::array();
+  for (const JobTraverse& t : j.job.traverses) {
+    for (const std::string& w : t.warnings) warnings.push_back({{"place", "book"}, {"row", 0}, {"column", 0}, {"message", w}});
+  }
+  return json{{"issues", json::array()}, {"warnings", warnings}, {"suspects", json::array()}, {"failure", ""},
+              {"html", html.str()}, {"svg", svg.str()}, {"job", true}}
+      .dump();
+}
+
+// traverse-sheet's files of a job, in the formats a job has.
+void ExportJob(const json& request, const std::string& bytes, OutputFormat format, std::ostream& out) {
+  const JobOfFile j = ComputeJobOf(request, bytes);
+  switch (format) {
+    case OutputFormat::kCsv: WriteJobCsv(j.job, out); return;
+    case OutputFormat::kJson: WriteJobJson(j.job, out, j.options); return;
+    case OutputFormat::kCassDat: WriteCassDat(j.job.control, out); return;
+    case OutputFormat::kDxf: WriteDxfSketch(JobSketch(j.job), out); return;
+    case OutputFormat::kSvg: WriteSvgSketch(DrawJobSketch(j.job), out); return;
+    case OutputFormat::kHtml: WriteJobHtml(j.job, out, j.options); return;
+    case OutputFormat::kText: WriteJobText(j.job, out, j.options); return;
+    default: throw std::runtime_error("网页版不导出这种格式");
   }
 }
 
 SheetTable TableFor(const json& request, const EditBook& book, const std::string& bytes);
 
 std::string Evaluate(const json& request, const std::string& bytes) {
+  if (request.value("job", false) && !bytes.empty()) return EvaluateJob(request, bytes);
   const EditBook book = BookOf(request.at("book"));
   BookResult r = EvaluateBook(book);
   // A book as opened shows what its export writes: the file's own rows.
@@ -171,7 +243,8 @@ std::string Export(const json& request, const std::string& bytes) {
   const std::optional<OutputFormat> kind = FormatOfPath("sheet" + format);
   if (!kind || *kind == OutputFormat::kPdf || *kind == OutputFormat::kXlsx)
     throw std::runtime_error("网页版不导出这种格式：" + format);
-  WriteFormat(TableFor(request, book, bytes), *kind, out);
+  if (request.value("job", false) && !bytes.empty()) ExportJob(request, bytes, *kind, out);
+  else WriteFormat(TableFor(request, book, bytes), *kind, out);
   return out.str();
 }
 

@@ -43,9 +43,27 @@ station,导1,270.0000,
 station,B,180.0000
 BOOK
 
+# A job: known points, a closed and an open traverse; the 成果表 tab.
+cat >"$work/books/job.csv" <<'BOOK'
+project,一号路图根控制
+known,GP1,3456000,512000,45.12
+known,GP2,3456200,511900
+traverse,closed,一号路闭合
+start,GP1,GP2
+station,GP1,45-00-00,200.004
+station,P1,90°00′05″,199.996
+station,P2,89.5950,200.010
+station,P3,90°00'10",199.990
+station,GP1,90.0000,
+traverse,open
+start,P2,P1
+station,P2,180.0000,100
+station,Z1,,
+BOOK
+
 # More stations than one of the writers' blocks.
 python3 tests/web/make_book.py 9000 >"$work/large.csv"
 
-node tests/web/page_test.mjs build-web/site build/traverse-sheet "$work" "$work/large.csv" "$work/books/heights.csv" \
+node tests/web/page_test.mjs build-web/site build/traverse-sheet "$work" "$work/large.csv" "$work/books/heights.csv" "$work/books/job.csv" \
   tests/data/*.csv fuzz/corpus/sheet/*.csv "$work"/books/*
 echo "The page's pictures: $work/screenshots"

@@ -3,7 +3,7 @@
 // the open dialog, a paste, the address. Every export is compared with
 // traverse-sheet's file for the same book and options, byte for byte.
 //
-//   node page_test.mjs SITE_DIR TRAVERSE_SHEET WORK_DIR LARGE_BOOK HEIGHTS_BOOK BOOK...
+//   node page_test.mjs SITE_DIR TRAVERSE_SHEET WORK_DIR LARGE_BOOK HEIGHTS_BOOK JOB_BOOK BOOK...
 // Pictures of the page go to WORK_DIR/screenshots.
 
 import { execFileSync } from "node:child_process";
@@ -12,7 +12,7 @@ import path from "node:path";
 import assert from "node:assert/strict";
 import { launch } from "./cdp.mjs";
 
-const [siteDir, sheet, work, largeBook, heightsBook, ...books] = process.argv.slice(2);
+const [siteDir, sheet, work, largeBook, heightsBook, jobBook, ...books] = process.argv.slice(2);
 const dataDir = path.resolve(path.dirname(new URL(import.meta.url).pathname), "../data");
 const pageUrl = "file://" + path.resolve(siteDir, "index.html");
 fs.mkdirSync(path.join(work, "screenshots"), { recursive: true });
@@ -210,13 +210,20 @@ async function openFile(file) {
 function sheetOutputs(book, args) {
   const dir = path.dirname(book), name = path.basename(book);
   const out = fs.mkdtempSync(path.join(path.resolve(work), "sheet-"));
-  try {
-    execFileSync(path.resolve(sheet), [name, ...args, ...FORMATS.map((f) => "-o" + "=" + path.join(out, "sheet" + f))],
-      { cwd: dir, stdio: ["ignore", "ignore", "pipe"] });
-  } catch (e) {
-    return { error: e.stderr.toString("utf8") };
-  }
-  return Object.fromEntries(FORMATS.map((f) => [f, fs.readFileSync(path.join(out, "sheet" + f))]));
+  const run = (formats) => {
+    try {
+      execFileSync(path.resolve(sheet), [name, ...args, ...formats.map((f) => "-o" + "=" + path.join(out, "sheet" + f))],
+        { cwd: dir, stdio: ["ignore", "ignore", "pipe"] });
+    } catch (e) {
+      return { error: e.stderr.toString("utf8") };
+    }
+    return Object.fromEntries(formats.map((f) => [f, fs.readFileSync(path.join(out, "sheet" + f))]));
+  };
+  // The CASS file alone: a name it cannot hold (a comma) refuses it, not the sheet.
+  const sheets = run(FORMATS.filter((f) => f !== ".dat"));
+  if (sheets.error) return sheets;
+  const dat = run([".dat"]);
+  return { ...sheets, ".dat": dat.error ? { error: dat.error } : dat[".dat"] };
 }
 
 async function pageExport(format) {
@@ -232,7 +239,7 @@ async function pageExport(format) {
 async function testBooksExportAsTheSheet() {
   await load();
   let compared = 0;
-  for (const book of [...books, heightsBook]) {
+  for (const book of [...books, heightsBook, jobBook]) {
     for (const options of OPTION_SETS) {
       const what = `${path.basename(book)} ${options.args.join(" ")}`;
       await load();
@@ -251,6 +258,11 @@ async function testBooksExportAsTheSheet() {
           const message = expected.error.trim().split("\n").pop().replace(/^traverse-sheet: /, "");
           assert.ok(expected.error.includes(status) || expected.error.includes(shown) || status.includes(message),
             `${what}: the page says what traverse-sheet says: ${JSON.stringify(status)} / ${JSON.stringify(shown)} vs ${JSON.stringify(expected.error)}`);
+          continue;
+        }
+        if (expected[format].error) {
+          assert.ok(got.error && expected[format].error.includes(got.error),
+            `${what} ${format}: refused in traverse-sheet's words: ${got.error} / ${expected[format].error}`);
           continue;
         }
         assert.ok(got.bytes !== undefined, `${what} ${format}: the page exports (${got.error})`);
@@ -308,6 +320,30 @@ async function testHeightsTab() {
   await screenshot("laptop-heights.png");
   await load();
   assert.equal(await evaluate("document.getElementById('tab-heights').hidden"), true, "a plane book has none");
+}
+
+// A book of known points and traverses: shown and exported from its file,
+// its 控制点成果表 on a tab of its own; an edit leaves it for a new book.
+async function testJobControlTab() {
+  await load();
+  await openFile(jobBook);
+  const status = await evaluate("document.getElementById('status').textContent");
+  assert.match(status, /已知点或多条导线/, `the page says what it does with a job: ${status}`);
+  assert.equal(await evaluate("document.getElementById('tab-control').hidden"), false, "a job has the 成果表 tab");
+  await evaluate("document.getElementById('tab-control').click()");
+  const text = await panelText("panel-control");
+  assert.match(text, /控制点成果表/, `the 成果表 tab: ${text.slice(0, 200)}`);
+  for (const name of ["GP1", "P1", "P2", "P3", "Z1"]) assert.ok(text.includes(name), `${name} in the 成果表`);
+  assert.match(await panelText("panel-sheet"), /闭合导线/, "the 计算表 tab has the closed traverse's sheet");
+  await screenshot("laptop-control.png");
+  await viewport(360, 740, true);
+  await sleep(200);
+  await screenshot("phone-control.png");
+  const overflow = await evaluate("document.documentElement.scrollWidth");
+  assert.ok(overflow <= 360, `the 成果表 fits the phone (page ${overflow} px)`);
+  await viewport(1366, 768, false);
+  await load();
+  assert.equal(await evaluate("document.getElementById('tab-control').hidden"), true, "a plane book has none");
 }
 
 // ---- Bad cells and bad files -------------------------------------------------------
@@ -372,6 +408,7 @@ try {
   await testBadCellShowsTheReadersMessage();
   await testBookFromTheAddress();
   await testHeightsTab();
+  await testJobControlTab();
   await testBooksExportAsTheSheet();
   await testLargeBookExportsAsTheSheet(largeBook);
   await testNothingFetched();
