@@ -470,7 +470,9 @@ function openBytes(bytes, name) {
 // book, UTF-8 with BOM).
 function exportBytes(format) {
   const file = state.file && format !== "book" ? state.file : null;
-  const a = call({ op: "export", book: state.book, format, name: file ? file.name : "记录簿", job: !!(file && file.job) },
+  // From a file the core needs the settings only: the rows are the file's.
+  const book = file ? { ...state.book, rows: [], head: [] } : state.book;
+  const a = call({ op: "export", book, format, name: file ? file.name : "记录簿", job: !!(file && file.job) },
                  file ? file.bytes : null);
   if (!a.ok) throw new Error(decoder.decode(a.bytes));
   return a.bytes;

@@ -23,9 +23,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <sstream>
+#include <ostream>
 #include <stdexcept>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -60,6 +63,57 @@ void WriteXlsxSheet(const SheetTable&, const std::string&) {
 namespace {
 
 std::string result;  // the last answer, read by the page through tv_result
+
+// An ostream that keeps what is written in blocks and joins them once at the
+// end: an ostringstream's string is filled with zeros and copied at every
+// growth, and a large export's string grows some twenty times.
+class BlockSink : public std::streambuf {
+ public:
+  BlockSink() { NewBlock(); }
+  // Everything written, in one string.
+  std::string Take() {
+    Close();
+    std::size_t size = 0;
+    for (const std::string& b : blocks_) size += b.size();
+    std::string all;
+    all.reserve(size);
+    for (const std::string& b : blocks_) all += b;
+    blocks_.clear();
+    return all;
+  }
+
+ protected:
+  int_type overflow(int_type c) override {
+    Close();
+    NewBlock();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    if (n <= epptr() - pptr()) {
+      std::memcpy(pptr(), s, static_cast<std::size_t>(n));
+      pbump(static_cast<int>(n));
+      return n;
+    }
+    Close();
+    blocks_.emplace_back(s, static_cast<std::size_t>(n));
+    NewBlock();
+    return n;
+  }
+
+ private:
+  static constexpr std::size_t kBlock = std::size_t{1} << 16;
+  void NewBlock() {
+    blocks_.emplace_back(kBlock, '\0');
+    setp(blocks_.back().data(), blocks_.back().data() + kBlock);
+  }
+  // The open block cut to what was written into it.
+  void Close() { blocks_.back().resize(static_cast<std::size_t>(pptr() - pbase())); }
+  std::vector<std::string> blocks_;
+};
 
 // A computation's failure in the window's words without their last line,
 // which tells how to start again in the window; traverse-sheet says it so.
@@ -222,30 +276,35 @@ std::string Evaluate(const json& request, const std::string& bytes) {
 
 // The table the export writes: from the file's own bytes while the book is
 // as opened (so its places and encoding are the reader's), else from the grid.
+// With the file's bytes the book's settings alone count (the page sends no
+// rows then) and the reader is the judge, as for traverse-sheet.
 SheetTable TableFor(const json& request, const EditBook& book, const std::string& bytes) {
-  const std::vector<CellIssue> issues = CheckBook(book);
-  if (!issues.empty()) throw std::runtime_error("记录簿有误，没有计算表：" + issues.front().message);
   if (!bytes.empty()) {
     std::istringstream in(bytes);
-    return ComputeSheet(ReadFieldBook(in, request.value("name", "记录簿")), OptionsOf(book));
+    return ComputeSheet(ReadFieldBook(in, request.value("name", "记录簿"), nullptr, bytes.size()), OptionsOf(book));
   }
+  const std::vector<CellIssue> issues = CheckBook(book);
+  if (!issues.empty()) throw std::runtime_error("记录簿有误，没有计算表：" + issues.front().message);
   return ComputeSheet(FieldBookOf(book), OptionsOf(book));
 }
 
 std::string Export(const json& request, const std::string& bytes) {
   const EditBook book = BookOf(request.at("book"));
   const std::string format = request.at("format").get<std::string>();
-  std::ostringstream out;
+  BlockSink sink;
+  std::ostream out(&sink);
   if (format == "book") {
     WriteEditBook(book, out);
-    return out.str();
+    out.flush();
+    return sink.Take();
   }
   const std::optional<OutputFormat> kind = FormatOfPath("sheet" + format);
   if (!kind || *kind == OutputFormat::kPdf || *kind == OutputFormat::kXlsx)
     throw std::runtime_error("网页版不导出这种格式：" + format);
   if (request.value("job", false) && !bytes.empty()) ExportJob(request, bytes, *kind, out);
   else WriteFormat(TableFor(request, book, bytes), *kind, out);
-  return out.str();
+  out.flush();
+  return sink.Take();
 }
 
 }  // namespace
