@@ -50,6 +50,8 @@
 #include "sheet/svg_sketch.h"
 #include "xlsx/xlsx_sheet.h"
 
+#include "gb18030_out.h"
+
 using nlohmann::json;
 
 namespace traverse {
@@ -242,7 +244,12 @@ void ExportJob(const json& request, const std::string& bytes, OutputFormat forma
   switch (format) {
     case OutputFormat::kCsv: WriteJobCsv(j.job, out); return;
     case OutputFormat::kJson: WriteJobJson(j.job, out, j.options); return;
-    case OutputFormat::kCassDat: WriteCassDat(j.job.control, out); return;
+    case OutputFormat::kCassDat: {
+      std::ostringstream utf8;
+      WriteCassDat(j.job.control, utf8, CassEncoding::kUtf8);
+      out << Gb18030OfUtf8(utf8.str());
+      return;
+    }
     case OutputFormat::kDxf: WriteDxfSketch(JobSketch(j.job), out); return;
     case OutputFormat::kSvg: WriteSvgSketch(DrawJobSketch(j.job), out); return;
     case OutputFormat::kHtml: WriteJobHtml(j.job, out, j.options); return;
@@ -302,7 +309,14 @@ std::string Export(const json& request, const std::string& bytes) {
   if (!kind || *kind == OutputFormat::kPdf || *kind == OutputFormat::kXlsx)
     throw std::runtime_error("网页版不导出这种格式：" + format);
   if (request.value("job", false) && !bytes.empty()) ExportJob(request, bytes, *kind, out);
-  else WriteFormat(TableFor(request, book, bytes), *kind, out);
+  else if (*kind == OutputFormat::kCassDat) {
+    // The C library writes no GB18030 here: UTF-8, then turned.
+    std::ostringstream utf8;
+    WriteFormat(TableFor(request, book, bytes), OutputFormat::kCassDatUtf8, utf8);
+    out << Gb18030OfUtf8(utf8.str());
+  } else {
+    WriteFormat(TableFor(request, book, bytes), *kind, out);
+  }
   out.flush();
   return sink.Take();
 }

@@ -14,6 +14,8 @@
 #define atan traverse_libm_atan
 #define atan2 traverse_libm_atan2
 #define hypot traverse_libm_hypot
+#define tan traverse_libm_tan
+#define __tan traverse_libm_kernel_tan
 #define __sin traverse_libm_kernel_sin
 #define __cos traverse_libm_kernel_cos
 #define __rem_pio2 traverse_libm_rem_pio2
@@ -24,6 +26,8 @@ double traverse_libm_cos(double x);
 double traverse_libm_atan(double x);
 double traverse_libm_atan2(double y, double x);
 double traverse_libm_hypot(double x, double y);
+double traverse_libm_tan(double x);
+double traverse_libm_kernel_tan(double x, double y, int odd);
 double traverse_libm_kernel_sin(double x, double y, int iy);
 double traverse_libm_kernel_cos(double x, double y);
 int traverse_libm_rem_pio2(double x, double *y);
@@ -45,6 +49,13 @@ int traverse_libm_rem_pio2_large(double *x, double *y, int e0, int nx, int prec)
     union {double f; uint64_t i;} u_ = {(d)};  \
     (hi) = (uint32_t)(u_.i >> 32);             \
     (lo) = (uint32_t)u_.i;                     \
+  } while (0)
+
+#define SET_LOW_WORD(d, lo)                                       \
+  do {                                                            \
+    union {double f; uint64_t i;} u_ = {(d)};                     \
+    u_.i = (u_.i & 0xffffffff00000000ull) | (uint32_t)(lo);       \
+    (d) = u_.f;                                                   \
   } while (0)
 
 #define GET_HIGH_WORD(hi, d)                   \
