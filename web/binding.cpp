@@ -30,6 +30,7 @@
 #include <stdexcept>
 #include <streambuf>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -288,7 +289,13 @@ std::string Evaluate(const json& request, const std::string& bytes) {
 SheetTable TableFor(const json& request, const EditBook& book, const std::string& bytes) {
   if (!bytes.empty()) {
     std::istringstream in(bytes);
-    return ComputeSheet(ReadFieldBook(in, request.value("name", "记录簿"), nullptr, bytes.size()), OptionsOf(book));
+    FieldBook file = ReadFieldBook(in, request.value("name", "记录簿"), nullptr, bytes.size());
+    const std::string encodingNote = file.encoding_note;
+    SheetTable table = ComputeSheet(std::move(file), OptionsOf(book));
+    // A guess between two encodings is said first among the warnings, as
+    // traverse-sheet says it.
+    if (!encodingNote.empty()) table.notes.warnings.insert(table.notes.warnings.begin(), encodingNote);
+    return table;
   }
   const std::vector<CellIssue> issues = CheckBook(book);
   if (!issues.empty()) throw std::runtime_error("记录簿有误，没有计算表：" + issues.front().message);
