@@ -1,7 +1,7 @@
 // The page's own speed in Chromium, as a surveyor meets it: a book opened
 // (grid laid out, computed, every tab rendered) and one angle edited to new
-// results on screen (the page's 60 ms pause after a key left out: it waits
-// for more keys, it does not compute). The best of RUNS.
+// results on screen (the page's 60 ms pause after the last key included).
+// The best of RUNS.
 //   node page_bench.mjs SITE_DIR BOOK RUNS
 import fs from "node:fs";
 import path from "node:path";
@@ -22,7 +22,7 @@ try {
     const bytes = new Uint8Array(bin.length);
     for (let i = 0; i < bin.length; ++i) bytes[i] = bin.charCodeAt(i);
     const painted = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
-    let open = Infinity, edit = Infinity;
+    let open = Infinity, edit = Infinity;  // ms
     for (let r = 0; r < ${Number(runs)}; ++r) {
       await painted();
       const t = performance.now();
@@ -37,9 +37,14 @@ try {
     for (let r = 0; r < ${Number(runs)}; ++r) {
       await painted();
       const t = performance.now();
+      // The sheet's panel is filled anew when the results come.
+      const filled = new Promise((resolve) => {
+        const seen = new MutationObserver(() => { seen.disconnect(); resolve(); });
+        seen.observe(document.getElementById("panel-sheet").shadowRoot, { childList: true });
+      });
       cell.value = angle.replace(/\\d$/, (d) => String((Number(d) + 1 + r) % 10));
       cell.dispatchEvent(new Event("input", { bubbles: true }));
-      window.traverse.evaluate();
+      await filled;
       await painted();
       edit = Math.min(edit, performance.now() - t);
     }

@@ -338,6 +338,7 @@ async function testJobControlTab() {
   await screenshot("laptop-control.png");
   await viewport(360, 740, true);
   await sleep(200);
+  await evaluate("document.querySelector('.results').scrollIntoView()");
   await screenshot("phone-control.png");
   const overflow = await evaluate("document.documentElement.scrollWidth");
   assert.ok(overflow <= 360, `the 成果表 fits the phone (page ${overflow} px)`);
