@@ -377,7 +377,10 @@ function fillPanel(id, style, nodes, fallback) {
   const panel = $(id);
   const root = panel.shadowRoot || panel.attachShadow({ mode: "open" });
   const parts = nodes.filter(Boolean);
-  root.innerHTML = `<style>${style}\n:host{display:block}</style>` +
+  // The 成果表's names and traverse titles stay on one line; a phone scrolls
+  // the panel sideways instead.
+  const extra = id === "panel-control" ? "\ntd,th{white-space:nowrap}" : "";
+  root.innerHTML = `<style>${style}\n:host{display:block}${extra}</style>` +
     (parts.length ? parts.map((n) => n.outerHTML).join("\n") : `<p class="empty">${fallback}</p>`);
 }
 
