@@ -15,6 +15,7 @@ packages=(
   chromium poppler-utils python3  # the sheet's HTML and PDF checked
   python3-ezdxf  # the job's DXF read back by an independent reader
   emscripten node-acorn  # the web edition (node-acorn: Emscripten's JS optimizer); its tests run in chromium
+  libfmt-dev libfast-float-dev  # the web build's double to text (fmt's shortest digits) and back, as fast as native
   xvfb xauth x11-utils xdotool
   xclip  # traverse-book's display test puts a 成果表 on the clipboard as a spreadsheet does
   locales qt6-translations-l10n

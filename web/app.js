@@ -277,7 +277,11 @@ function schedule() {
 let lastAnswer = null;
 function evaluate() {
   timer = 0;
-  const a = callText({ op: "evaluate", book: state.book });
+  // A book as opened is computed from its file, as traverse-sheet reads it
+  // (rows the grid does not hold, such as heights, included).
+  const file = state.file;
+  const a = callText({ op: "evaluate", book: state.book, name: file ? file.name : "记录簿", job: !!(file && file.job) },
+                     file ? file.bytes : null);
   if (!a.ok) {
     showStatus(a.text, true);
     return;
@@ -332,6 +336,7 @@ function showIssues(answer) {
   if (state.refused) showStatus(state.refused, true);
   else if (answer.issues.length) showStatus(`记录簿有 ${answer.issues.length} 处问题，改正后才能计算（标红的格）。`, true);
   else if (answer.failure) showStatus(answer.failure, true);
+  else if (answer.job) showStatus("已计算。这本记录簿有已知点或多条导线，网页版只显示和导出它的结果，不在测站表中编辑。", false);
   else showStatus("已计算。", false);
 }
 
@@ -343,7 +348,27 @@ const PANELS = {
   "panel-aux": (doc) => [doc.querySelector("section.auxiliary")],
   "panel-rigorous": (doc) => [doc.querySelector("section.rigorous")],
   "panel-blunders": (doc) => [doc.querySelector("section.blunders")],
+  "panel-heights": (doc) => [doc.querySelector("section.heights"), doc.querySelector("section.reductions")],
+  "panel-control": () => [],
 };
+// Tabs a book has only with its rows: heights (dh, trig) or reductions; the
+// 控制点成果表 of a book of known points and traverses.
+const OPTIONAL_TABS = { "panel-heights": "tab-heights", "panel-control": "tab-control" };
+// A job's page (traverse-sheet's HTML of it): each traverse's sheet, the
+// sketch, then the 控制点成果表 (its heading and table).
+const heading = (doc, text) => [...doc.querySelectorAll("h1")].find((h) => h.textContent === text);
+const JOB_PANELS = {
+  "panel-sheet": (doc) => [...doc.querySelectorAll("body > section")].filter((s) => !s.querySelector("svg")),
+  "panel-aux": () => [],
+  "panel-rigorous": () => [],
+  "panel-blunders": () => [],
+  "panel-heights": () => [],
+  "panel-control": (doc) => {
+    const h = heading(doc, "控制点成果表");
+    return h ? [h, h.nextElementSibling] : [];
+  },
+};
+const JOB_EMPTY = "这本记录簿有已知点或多条导线：各导线的辅助计算、严密平差和粗差检查都在“计算表”一页中。";
 const EMPTY = {
   "panel-blunders": "闭合差在限差之内，最小二乘也未指出可疑观测，没有粗差检查。勾选“总是显示粗差检查”可以照样查看。",
 };
@@ -352,7 +377,10 @@ function fillPanel(id, style, nodes, fallback) {
   const panel = $(id);
   const root = panel.shadowRoot || panel.attachShadow({ mode: "open" });
   const parts = nodes.filter(Boolean);
-  root.innerHTML = `<style>${style}\n:host{display:block}</style>` +
+  // The 成果表's names and traverse titles stay on one line; a phone scrolls
+  // the panel sideways instead.
+  const extra = id === "panel-control" ? "\ntd,th{white-space:nowrap}" : "";
+  root.innerHTML = `<style>${style}\n:host{display:block}${extra}</style>` +
     (parts.length ? parts.map((n) => n.outerHTML).join("\n") : `<p class="empty">${fallback}</p>`);
 }
 
@@ -362,12 +390,18 @@ function showSheet(answer) {
   if (!answer.html) {
     sheetHtml = "";
     for (const id of [...Object.keys(PANELS), "panel-sketch"]) fillPanel(id, "", [], none);
+    for (const tab of Object.values(OPTIONAL_TABS)) showTab(tab, false);
     return;
   }
   sheetHtml = answer.html;
   const doc = new DOMParser().parseFromString(answer.html, "text/html");
   const style = [...doc.querySelectorAll("style")].map((s) => s.textContent).join("\n");
-  for (const [id, pick] of Object.entries(PANELS)) fillPanel(id, style, pick(doc), EMPTY[id] || none);
+  const job = !!answer.job;
+  for (const [id, pick] of Object.entries(job ? JOB_PANELS : PANELS)) {
+    const nodes = pick(doc);
+    fillPanel(id, style, nodes, job ? JOB_EMPTY : EMPTY[id] || none);
+    if (OPTIONAL_TABS[id]) showTab(OPTIONAL_TABS[id], nodes.some(Boolean));
+  }
   const sketch = $("panel-sketch");
   const root = sketch.shadowRoot || sketch.attachShadow({ mode: "open" });
   root.innerHTML = `<style>:host{display:block} svg{max-width:100%;height:auto}</style>` + answer.svg;
@@ -376,6 +410,13 @@ function showSheet(answer) {
     svg.setAttribute("role", "img");
     svg.setAttribute("aria-label", "导线略图");
   }
+}
+
+// A tab hidden while selected hands the selection to the first tab.
+function showTab(id, shown) {
+  const tab = $(id);
+  tab.hidden = !shown;
+  if (!shown && tab.getAttribute("aria-selected") === "true") $("tab-sheet").click();
 }
 
 function bindTabs() {
@@ -394,7 +435,9 @@ function bindTabs() {
       const step = { ArrowRight: 1, ArrowLeft: -1 }[e.key];
       if (step === undefined) return;
       e.preventDefault();
-      const next = tabs[(i + step + tabs.length) % tabs.length];
+      let j = i;
+      do j = (j + step + tabs.length) % tabs.length; while (tabs[j].hidden);
+      const next = tabs[j];
       select(next);
       next.focus();
     });
@@ -418,7 +461,7 @@ function openBytes(bytes, name) {
   }
   change((b) => Object.assign(b, answer.book));
   ensureTrailingRow(state.book);
-  state.file = answer.refused ? null : { name, bytes };
+  state.file = answer.refused ? null : { name, bytes, job: !!answer.job };
   state.refused = answer.refused;
   render();
   clearTimeout(timer);
@@ -430,7 +473,9 @@ function openBytes(bytes, name) {
 // book, UTF-8 with BOM).
 function exportBytes(format) {
   const file = state.file && format !== "book" ? state.file : null;
-  const a = call({ op: "export", book: state.book, format, name: file ? file.name : "记录簿" },
+  // From a file the core needs the settings only: the rows are the file's.
+  const book = file ? { ...state.book, rows: [], head: [] } : state.book;
+  const a = call({ op: "export", book, format, name: file ? file.name : "记录簿", job: !!(file && file.job) },
                  file ? file.bytes : null);
   if (!a.ok) throw new Error(decoder.decode(a.bytes));
   return a.bytes;
@@ -449,7 +494,8 @@ function download(bytes, name, type) {
   setTimeout(() => URL.revokeObjectURL(url), 10000);
 }
 
-const TYPES = { ".txt": "text/plain", ".csv": "text/csv", ".json": "application/json", ".html": "text/html", ".svg": "image/svg+xml" };
+const TYPES = { ".txt": "text/plain", ".csv": "text/csv", ".json": "application/json", ".html": "text/html",
+                ".svg": "image/svg+xml", ".dat": "application/octet-stream" };
 
 function guarded(action) {
   try {
@@ -473,7 +519,8 @@ function bindFiles() {
   }));
   $("export").addEventListener("click", () => guarded(() => {
     const format = $("format").value;
-    download(exportBytes(format), baseName() + (format === ".svg" ? "-略图" : "-计算表") + format, TYPES[format]);
+    const suffix = { ".svg": "-略图", ".dat": "-坐标" }[format] ?? "-计算表";
+    download(exportBytes(format), baseName() + suffix + format, TYPES[format]);
   }));
   $("print").addEventListener("click", () => {
     if (!sheetHtml) {

@@ -4,10 +4,13 @@
 //
 // Requests ({"op": …}):
 //   open      bytes of a field book, "name" → {"book": …, "refused": "…"}
+//             (and "job": true for a book of known points and traverses,
+//             which the grid does not hold: "job" and its bytes then go
+//             with every request)
 //             or {"error": "…"} (the reader's message with its place)
-//   evaluate  "book" → {"issues", "warnings", "suspects": [{row, column, message, place}],
+//   evaluate  "book" (and the bytes of the file while unedited) → {"issues", "warnings", "suspects": [{row, column, message, place}],
 //             "failure", "html", "svg"} (html and svg when the book computes)
-//   export    "book", "format" (".txt", ".csv", ".json", ".html", ".svg" or
+//   export    "book", "format" (".txt", ".csv", ".json", ".html", ".svg", ".dat" or
 //             "book" for the field book itself) → the file's text. With the
 //             bytes of an unedited file it is traverse-sheet's output for that
 //             file, the reader's places and encoding included.
@@ -20,22 +23,35 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <sstream>
+#include <ostream>
 #include <stdexcept>
+#include <streambuf>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "book/field_book.h"
+#include "book/grades.h"
+#include "book/job.h"
+#include "book/settings.h"
 #include "book/sheet_table.h"
 #include "base/run_failure.h"
 #include "cli/sheet_output.h"
 #include "edit/edit_book.h"
+#include "sheet/cass_dat.h"
+#include "sheet/dxf_sketch.h"
 #include "sheet/html_sheet.h"
+#include "sheet/job_sheet.h"
+#include "sheet/job_sketch.h"
 #include "sheet/svg_sketch.h"
 #include "xlsx/xlsx_sheet.h"
+
+#include "gb18030_out.h"
 
 using nlohmann::json;
 
@@ -50,6 +66,57 @@ void WriteXlsxSheet(const SheetTable&, const std::string&) {
 namespace {
 
 std::string result;  // the last answer, read by the page through tv_result
+
+// An ostream that keeps what is written in blocks and joins them once at the
+// end: an ostringstream's string is filled with zeros and copied at every
+// growth, and a large export's string grows some twenty times.
+class BlockSink : public std::streambuf {
+ public:
+  BlockSink() { NewBlock(); }
+  // Everything written, in one string.
+  std::string Take() {
+    Close();
+    std::size_t size = 0;
+    for (const std::string& b : blocks_) size += b.size();
+    std::string all;
+    all.reserve(size);
+    for (const std::string& b : blocks_) all += b;
+    blocks_.clear();
+    return all;
+  }
+
+ protected:
+  int_type overflow(int_type c) override {
+    Close();
+    NewBlock();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    if (n <= epptr() - pptr()) {
+      std::memcpy(pptr(), s, static_cast<std::size_t>(n));
+      pbump(static_cast<int>(n));
+      return n;
+    }
+    Close();
+    blocks_.emplace_back(s, static_cast<std::size_t>(n));
+    NewBlock();
+    return n;
+  }
+
+ private:
+  static constexpr std::size_t kBlock = std::size_t{1} << 16;
+  void NewBlock() {
+    blocks_.emplace_back(kBlock, '\0');
+    setp(blocks_.back().data(), blocks_.back().data() + kBlock);
+  }
+  // The open block cut to what was written into it.
+  void Close() { blocks_.back().resize(static_cast<std::size_t>(pptr() - pbase())); }
+  std::vector<std::string> blocks_;
+};
 
 // A computation's failure in the window's words without their last line,
 // which tells how to start again in the window; traverse-sheet says it so.
@@ -144,6 +211,17 @@ json IssuesOf(const std::vector<CellIssue>& issues) {
   return list;
 }
 
+// A book of known points and traverses (a job) is not held by the grid: the
+// page shows and exports it from its file, as traverse-sheet computes it.
+bool IsJobFile(const json& request, const std::string& bytes) {
+  std::istringstream in(bytes);
+  try {
+    return ReadFieldBook(in, request.value("name", "记录簿")).IsJob();
+  } catch (const FieldBookError&) {
+    return false;
+  }
+}
+
 std::string Open(const json& request, const std::string& bytes) {
   std::istringstream in(bytes);
   std::string refused;
@@ -151,12 +229,73 @@ std::string Open(const json& request, const std::string& bytes) {
     const EditBook book = ReadEditBook(in, request.value("name", "记录簿"), &refused);
     return json{{"book", JsonOf(book)}, {"refused", refused}}.dump();
   } catch (const FieldBookError& e) {
+    if (IsJobFile(request, bytes)) return json{{"book", JsonOf(EditBook())}, {"refused", ""}, {"job", true}}.dump();
     return json{{"error", e.what()}}.dump();
   }
 }
 
-std::string Evaluate(const json& request) {
-  const BookResult r = EvaluateBook(BookOf(request.at("book")));
+// The job of a file with the page's settings over the book's rows, as
+// traverse-sheet's options over them.
+struct JobOfFile {
+  Job job;
+  JobTextOptions options;
+};
+
+JobOfFile ComputeJobOf(const json& request, const std::string& bytes) {
+  std::istringstream in(bytes);
+  const FieldBook book = ReadFieldBook(in, request.value("name", "记录簿"));
+  const SheetOptions options = OptionsWithBook(OptionsOf(BookOf(request.at("book"))), book.settings, nullptr);
+  JobOfFile r{ComputeJob(book), {options.grade, options.map_scale, options.alpha, options.concealed}};
+  if (options.grade) {
+    for (ControlPointRow& row : r.job.control) {
+      if (row.remark.empty()) row.grade = LimitsOf(*options.grade).name;
+    }
+  }
+  return r;
+}
+
+std::string EvaluateJob(const json& request, const std::string& bytes) {
+  const JobOfFile j = ComputeJobOf(request, bytes);
+  std::ostringstream html, svg;
+  WriteJobHtml(j.job, html, j.options);
+  WriteSvgSketch(DrawJobSketch(j.job), svg);
+  json warnings = json::array();
+  for (const JobTraverse& t : j.job.traverses) {
+    for (const std::string& w : t.warnings) warnings.push_back({{"place", "book"}, {"row", 0}, {"column", 0}, {"message", w}});
+  }
+  return json{{"issues", json::array()}, {"warnings", warnings}, {"suspects", json::array()}, {"failure", ""},
+              {"html", html.str()}, {"svg", svg.str()}, {"job", true}}
+      .dump();
+}
+
+// traverse-sheet's files of a job, in the formats a job has.
+void ExportJob(const json& request, const std::string& bytes, OutputFormat format, std::ostream& out) {
+  const JobOfFile j = ComputeJobOf(request, bytes);
+  switch (format) {
+    case OutputFormat::kCsv: WriteJobCsv(j.job, out); return;
+    case OutputFormat::kJson: WriteJobJson(j.job, out, j.options); return;
+    case OutputFormat::kCassDat: {
+      std::ostringstream utf8;
+      WriteCassDat(j.job.control, utf8, CassEncoding::kUtf8);
+      out << Gb18030OfUtf8(utf8.str());
+      return;
+    }
+    case OutputFormat::kDxf: WriteDxfSketch(JobSketch(j.job), out); return;
+    case OutputFormat::kSvg: WriteSvgSketch(DrawJobSketch(j.job), out); return;
+    case OutputFormat::kHtml: WriteJobHtml(j.job, out, j.options); return;
+    case OutputFormat::kText: WriteJobText(j.job, out, j.options); return;
+    default: throw std::runtime_error("网页版不导出这种格式");
+  }
+}
+
+SheetTable TableFor(const json& request, const EditBook& book, const std::string& bytes);
+
+std::string Evaluate(const json& request, const std::string& bytes) {
+  if (request.value("job", false) && !bytes.empty()) return EvaluateJob(request, bytes);
+  const EditBook book = BookOf(request.at("book"));
+  BookResult r = EvaluateBook(book);
+  // A book as opened shows what its export writes: the file's own rows.
+  if (r.Ok() && !bytes.empty()) r.table = TableFor(request, book, bytes);
   json answer = {{"issues", IssuesOf(r.issues)}, {"warnings", IssuesOf(r.warnings)}, {"failure", WithoutWindowAdvice(r.failure)}};
   json suspects = json::array();
   for (const SuspectRow& s : r.suspects)
@@ -174,29 +313,48 @@ std::string Evaluate(const json& request) {
 
 // The table the export writes: from the file's own bytes while the book is
 // as opened (so its places and encoding are the reader's), else from the grid.
+// With the file's bytes the book's settings alone count (the page sends no
+// rows then) and the reader is the judge, as for traverse-sheet.
 SheetTable TableFor(const json& request, const EditBook& book, const std::string& bytes) {
-  const std::vector<CellIssue> issues = CheckBook(book);
-  if (!issues.empty()) throw std::runtime_error("记录簿有误，没有计算表：" + issues.front().message);
   if (!bytes.empty()) {
     std::istringstream in(bytes);
-    return ComputeSheet(ReadFieldBook(in, request.value("name", "记录簿")), OptionsOf(book));
+    FieldBook file = ReadFieldBook(in, request.value("name", "记录簿"), nullptr, bytes.size());
+    const std::string encodingNote = file.encoding_note;
+    SheetTable table = ComputeSheet(std::move(file), OptionsOf(book));
+    // A guess between two encodings is said first among the warnings, as
+    // traverse-sheet says it.
+    if (!encodingNote.empty()) table.notes.warnings.insert(table.notes.warnings.begin(), encodingNote);
+    return table;
   }
+  const std::vector<CellIssue> issues = CheckBook(book);
+  if (!issues.empty()) throw std::runtime_error("记录簿有误，没有计算表：" + issues.front().message);
   return ComputeSheet(FieldBookOf(book), OptionsOf(book));
 }
 
 std::string Export(const json& request, const std::string& bytes) {
   const EditBook book = BookOf(request.at("book"));
   const std::string format = request.at("format").get<std::string>();
-  std::ostringstream out;
+  BlockSink sink;
+  std::ostream out(&sink);
   if (format == "book") {
     WriteEditBook(book, out);
-    return out.str();
+    out.flush();
+    return sink.Take();
   }
   const std::optional<OutputFormat> kind = FormatOfPath("sheet" + format);
   if (!kind || *kind == OutputFormat::kPdf || *kind == OutputFormat::kXlsx)
     throw std::runtime_error("网页版不导出这种格式：" + format);
-  WriteFormat(TableFor(request, book, bytes), *kind, out);
-  return out.str();
+  if (request.value("job", false) && !bytes.empty()) ExportJob(request, bytes, *kind, out);
+  else if (*kind == OutputFormat::kCassDat) {
+    // The C library writes no GB18030 here: UTF-8, then turned.
+    std::ostringstream utf8;
+    WriteFormat(TableFor(request, book, bytes), OutputFormat::kCassDatUtf8, utf8);
+    out << Gb18030OfUtf8(utf8.str());
+  } else {
+    WriteFormat(TableFor(request, book, bytes), *kind, out);
+  }
+  out.flush();
+  return sink.Take();
 }
 
 }  // namespace
@@ -218,6 +376,22 @@ int renameat2(int, const char*, int, const char*, unsigned int) {
   return -1;
 }
 
+// The C library's memset and memcpy are byte loops and calls out to
+// JavaScript; with bulk memory (-mbulk-memory) these builtins are one
+// instruction each. libc++'s strings fill and copy through them.
+void* memset(void* to, int c, std::size_t n) {
+  __builtin_memset(to, c, n);
+  return to;
+}
+void* memcpy(void* __restrict to, const void* __restrict from, std::size_t n) {
+  __builtin_memcpy(to, from, n);
+  return to;
+}
+void* memmove(void* to, const void* from, std::size_t n) {
+  __builtin_memmove(to, from, n);
+  return to;
+}
+
 // 0 with the answer in tv_result, 1 with a Chinese message there instead.
 int tv_request(const char* request, std::size_t request_size, const char* bytes, std::size_t bytes_size) {
   using namespace traverse;
@@ -226,7 +400,7 @@ int tv_request(const char* request, std::size_t request_size, const char* bytes,
     const std::string data(bytes == nullptr ? "" : std::string(bytes, bytes_size));
     const std::string op = r.at("op").get<std::string>();
     if (op == "open") result = Open(r, data);
-    else if (op == "evaluate") result = Evaluate(r);
+    else if (op == "evaluate") result = Evaluate(r, data);
     else if (op == "export") result = Export(r, data);
     else throw std::runtime_error("未知的请求：" + op);
     return 0;

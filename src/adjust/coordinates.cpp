@@ -7,6 +7,7 @@
 #include "adjust/azimuth.h"
 #include "base/number_text.h"
 #include "base/run_failure.h"
+#include "libm/portable_math.h"
 
 namespace traverse {
 namespace {
@@ -15,8 +16,8 @@ namespace {
 void AccumulateIncrement(TraverseRecord& record, std::size_t k) {
   const double a = record.Azimuth[k] * record.DegToRad;
   const double side = SideLengthValue(record, k);
-  record.DeltaX[k] = side * std::cos(a);
-  record.DeltaY[k] = side * std::sin(a);
+  record.DeltaX[k] = side * portable::cos(a);
+  record.DeltaY[k] = side * portable::sin(a);
   record.SumDeltaX = FiniteOnSide(record.SumDeltaX + record.DeltaX[k], "纵座标增量之和", k);
   record.SumDeltaY = FiniteOnSide(record.SumDeltaY + record.DeltaY[k], "横座标增量之和", k);
 }
@@ -30,10 +31,10 @@ void AdvanceFirstPass(TraverseRecord& record, std::size_t k) {
   // The side is read before A's coordinates: a bad side is the failure a
   // user sees first, and the product is formed before the sum.
   const double side = SideLengthValue(record, k);
-  const double sideX = side * std::cos(a);
+  const double sideX = side * portable::cos(a);
   if (k == 1) record.CoordX[0] = NumberOfText(record.Xa, kXaName);
   record.CoordX[k] = FiniteOnSide(record.CoordX[k - 1] + sideX, "第一次推算的纵座标", k);
-  const double sideY = side * std::sin(a);
+  const double sideY = side * portable::sin(a);
   if (k == 1) record.CoordY[0] = NumberOfText(record.Ya, kYaName);
   record.CoordY[k] = FiniteOnSide(record.CoordY[k - 1] + sideY, "第一次推算的横座标", k);
   record.TotalLength = FiniteOnSide(record.TotalLength + side, "导线全长", k);
@@ -74,7 +75,7 @@ void ComputeCorrectionsPerMetre(TraverseRecord& record) {
 AdjustedIncrement AdjustedIncrementOf(const TraverseRecord& record, std::size_t k) {
   const double a = record.Azimuth[k] * record.DegToRad;
   const double side = SideLengthValue(record, k);
-  return {side * (std::cos(a) + record.VxPerMetre), side * (std::sin(a) + record.VyPerMetre)};
+  return {side * (portable::cos(a) + record.VxPerMetre), side * (portable::sin(a) + record.VyPerMetre)};
 }
 
 void DistributeClosure(TraverseRecord& record) {
@@ -94,7 +95,7 @@ void ComputeRelativeClosure(TraverseRecord& record) {
       squares == 0 ? record.FxAfter == 0 && record.FyAfter == 0
                    : std::isfinite(squares) && squares >= std::numeric_limits<double>::min();
   record.FTotal = Finite(squaresInRange ? std::sqrt(squares)
-                                        : std::hypot(record.FxAfter, record.FyAfter),
+                                        : portable::hypot(record.FxAfter, record.FyAfter),
                          "导线全长闭合差");
   const double ratio = record.FTotal == 0 ? 0.0 : record.TotalLength / record.FTotal;
   // A closure too small to divide by is an exact closure, not a failure.

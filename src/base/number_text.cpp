@@ -13,10 +13,12 @@ namespace {
 
 // The process locale may use a decimal comma (QApplication adopts the user's);
 // typed numbers always use ".".
+#ifndef __EMSCRIPTEN__
 locale_t CLocale() {
   static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
   return c;
 }
+#endif
 
 bool StartsWith(std::string_view s, std::size_t i, std::string_view prefix) {
   return s.compare(i, prefix.size(), prefix) == 0;
@@ -171,7 +173,12 @@ NumberReading ReadNumber(std::string_view text) {
   NumberReading reading;
   std::string ascii;
   if (!ToAsciiNumberChars(TrimBlanks(text), ascii) || !IsDecimalNumber(ascii)) return reading;
+#ifdef __EMSCRIPTEN__
+  // musl's strtod works in long double, emulated in WebAssembly.
+  const double value = float_chars::DecimalValue(ascii.data(), ascii.data() + ascii.size());
+#else
   const double value = strtod_l(ascii.c_str(), nullptr, CLocale());
+#endif
   // Underflow gives the nearest double (zero or subnormal), which is right;
   // only a value beyond the largest double is out of range.
   reading.kind = std::isinf(value) ? TextKind::kOutOfRange : TextKind::kNumber;

@@ -10,6 +10,7 @@
 #include "base/pi.h"
 #include "base/run_failure.h"
 #include "book/large_arrays.h"
+#include "libm/portable_math.h"
 #include "run/adjustment_sequence.h"
 
 namespace traverse {
@@ -63,8 +64,8 @@ std::vector<AngleSuspect> AngleSuspects(const std::vector<SheetPoint>& points, c
   for (std::size_t k = 1; k <= n; ++k) {
     azimuth = NormalizeAzimuth(azimuth + points[k - 1].angle_observed_deg - 180);
     const double a = azimuth * kRadPerDeg, side = points[k].side_m;
-    fx.push_back(fx.back() + side * std::cos(a));
-    fy.push_back(fy.back() + side * std::sin(a));
+    fx.push_back(fx.back() + side * portable::cos(a));
+    fy.push_back(fy.back() + side * portable::sin(a));
   }
   Nearest<AngleSuspect> nearest;
   double bx = s.xb_m, by = s.yb_m;
@@ -72,19 +73,19 @@ std::vector<AngleSuspect> AngleSuspects(const std::vector<SheetPoint>& points, c
   for (std::size_t k = n + 1; k-- > 0;) {
     AngleSuspect suspect;
     suspect.point = k;
-    suspect.distance_m = std::hypot(fx[k] - bx, fy[k] - by);
+    suspect.distance_m = portable::hypot(fx[k] - bx, fy[k] - by);
     // Rotating the forward traverse about station k by the angle's error
     // would carry its B onto the known B; at B itself only fβ shows it.
-    const double toComputed = std::atan2(fy[n] - fy[k], fx[n] - fx[k]);
-    const double toKnown = std::atan2(s.yb_m - fy[k], s.xb_m - fx[k]);
+    const double toComputed = portable::atan2(fy[n] - fy[k], fx[n] - fx[k]);
+    const double toKnown = portable::atan2(s.yb_m - fy[k], s.xb_m - fx[k]);
     suspect.error_sec = k == n ? s.fb_sec
                                : WrapDeg((toComputed - toKnown) / kRadPerDeg) * kSecPerDeg;
     nearest.Offer(suspect.distance_m, suspect);
     if (k == 0) break;
     azimuth = NormalizeAzimuth(azimuth - points[k].angle_observed_deg + 180);
     const double a = azimuth * kRadPerDeg, side = points[k].side_m;
-    bx -= side * std::cos(a);
-    by -= side * std::sin(a);
+    bx -= side * portable::cos(a);
+    by -= side * portable::sin(a);
   }
   return nearest.Values();
 }
@@ -187,7 +188,7 @@ BlunderCheck CheckBlunders(const std::vector<SheetPoint>& points, const SheetSum
   if (points.size() < 2) return b;
   b.angle_suspects = AngleSuspects(points, s);
   b.closure_azimuth_deg =
-      s.f_mm > 0 ? NormalizeAzimuth(std::atan2(s.fy_after_mm, s.fx_after_mm) / kRadPerDeg) : 0;
+      s.f_mm > 0 ? NormalizeAzimuth(portable::atan2(s.fy_after_mm, s.fx_after_mm) / kRadPerDeg) : 0;
   b.fb_limit_sec = AngleClosureLimit(verdict, options, s.n + 1);
   b.angle_closure_exceeded = !(std::fabs(s.fb_sec) <= b.fb_limit_sec);
   const bool kWithin = verdict && verdict->relative_ok;
@@ -267,7 +268,7 @@ BlunderCheck CheckFormBlunders(const FormObservations& obs, const FormResult& r,
                            b.angle_suspects.end());
   }
   b.closure_azimuth_deg = coordinates && s.f_mm > 0
-                              ? NormalizeAzimuth(std::atan2(s.fy_after_mm, s.fx_after_mm) / kRadPerDeg)
+                              ? NormalizeAzimuth(portable::atan2(s.fy_after_mm, s.fx_after_mm) / kRadPerDeg)
                               : 0;
   b.fb_limit_sec = angles ? AngleClosureLimit(verdict, options, r.angle_count) : 0;
   b.angle_closure_exceeded = angles && !(std::fabs(s.fb_sec) <= b.fb_limit_sec);

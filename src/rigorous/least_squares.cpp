@@ -8,6 +8,7 @@
 
 #include "base/pi.h"
 #include "base/problem.h"
+#include "libm/portable_math.h"
 #include "rigorous/rigorous_failure.h"
 
 namespace traverse {
@@ -32,8 +33,8 @@ constexpr int kStalledIterations = 8;
 struct CosSin {
   double c, s;
 };
-CosSin CosSinOf(double a) { return {std::cos(a), std::sin(a)}; }
-double AngleOf(double y, double x) { return std::atan2(y, x); }
+CosSin CosSinOf(double a) { return {portable::cos(a), portable::sin(a)}; }
+double AngleOf(double y, double x) { return portable::atan2(y, x); }
 
 // Into [-π, π] for a value within a few turns of it; cheaper than
 // std::remainder, which the observations' own reduction makes unnecessary.
@@ -407,7 +408,7 @@ int Adjustment::KeptConditions(const Frame& f, double t[3][3]) const {
       return 2;
     case RigorousForm::kUnoriented: {
       // The closure along the computed chord, in the frame's rows.
-      const double dx = g_.dx[n_], dy = g_.dy[n_], len = std::hypot(dx, dy);
+      const double dx = g_.dx[n_], dy = g_.dy[n_], len = portable::hypot(dx, dy);
       t[0][0] = 0;
       t[0][1] = (dx * f.cp + dy * f.sp) / len;
       t[0][2] = (-dx * f.sp + dy * f.cp) / len;
@@ -591,7 +592,7 @@ void Adjustment::Precision(RigorousResult& result) const {
     p.SyMm = std::sqrt(syy * kMm2);
     p.SpMm = std::sqrt((sxx + syy) * kMm2);
     const double mean = 0.5 * (sxx + syy);
-    const double radius = std::hypot(0.5 * (sxx - syy), sxy);
+    const double radius = portable::hypot(0.5 * (sxx - syy), sxy);
     p.EllipseAMm = std::sqrt((mean + radius) * kMm2);
     p.EllipseBMm = std::sqrt(std::max(mean - radius, 0.0) * kMm2);
     double az = 0.5 * AngleOf(2 * sxy, sxx - syy) / kRadPerDeg;  // (-90, 90]
@@ -841,7 +842,7 @@ RigorousResult Adjustment::Run() {
       weakest = p.SpMm;
       result.WeakestPoint = i;
     }
-    const double diff = std::hypot(p.DiffXMm, p.DiffYMm);
+    const double diff = portable::hypot(p.DiffXMm, p.DiffYMm);
     if (diff > largestDiff) {
       largestDiff = diff;
       result.LargestDiffPoint = i;

@@ -6,6 +6,7 @@
 #include "base/number_text.h"
 #include "base/pi.h"
 #include "base/run_failure.h"
+#include "libm/portable_math.h"
 
 namespace traverse {
 namespace {
@@ -30,9 +31,9 @@ constexpr double kQuarterMeridianM = 10001965.7;
 double FootpointLatitude(double x) {
   const double n2 = kN * kN, n3 = n2 * kN, n4 = n3 * kN;
   const double mu = x / (kA / (1 + kN) * (1 + n2 / 4 + n4 / 64));
-  return mu + (3 * kN / 2 - 27 * n3 / 32) * std::sin(2 * mu) +
-         (21 * n2 / 16 - 55 * n4 / 32) * std::sin(4 * mu) + (151 * n3 / 96) * std::sin(6 * mu) +
-         (1097 * n4 / 512) * std::sin(8 * mu);
+  return mu + (3 * kN / 2 - 27 * n3 / 32) * portable::sin(2 * mu) +
+         (21 * n2 / 16 - 55 * n4 / 32) * portable::sin(4 * mu) + (151 * n3 / 96) * portable::sin(6 * mu) +
+         (1097 * n4 / 512) * portable::sin(8 * mu);
 }
 
 }  // namespace
@@ -62,7 +63,7 @@ ReducedSide ReduceSide(double horizontal_m, double mean_height_m, const SideEnds
   const double xm = (e.x1 + e.x2) / 2;
   if (std::abs(xm) > kQuarterMeridianM) Fail(where, "纵坐标 X 超出高斯投影的范围", xm);
   const double phi = FootpointLatitude(std::abs(xm));
-  const double w2 = 1 - kE2 * std::sin(phi) * std::sin(phi);
+  const double w2 = 1 - kE2 * portable::sin(phi) * portable::sin(phi);
   const double big_n = kA / std::sqrt(w2);
   const double big_m = kA * (1 - kE2) / (w2 * std::sqrt(w2));
 

@@ -6,6 +6,7 @@
 #include "adjust/azimuth.h"
 #include "adjust/traverse_record.h"
 #include "base/pi.h"
+#include "libm/portable_math.h"
 
 namespace traverse {
 
@@ -34,9 +35,9 @@ std::optional<InverseResult> Inverse(double x_from, double y_from, double x_to, 
   r.dx = x_to - x_from;
   r.dy = y_to - y_from;
   if (r.dx == 0 && r.dy == 0) return std::nullopt;
-  r.distance = std::hypot(r.dx, r.dy);
+  r.distance = portable::hypot(r.dx, r.dy);
   // atan2 gives (−180°, 180°]; a west azimuth comes up by one turn.
-  r.azimuth_deg = NormalizeAzimuth(std::atan2(r.dy, r.dx) / kRadPerDeg);
+  r.azimuth_deg = NormalizeAzimuth(portable::atan2(r.dy, r.dx) / kRadPerDeg);
   return r;
 }
 

@@ -7,6 +7,7 @@
 #include "adjust/coordinates.h"
 #include "adjust/traverse_record.h"
 #include "base/run_failure.h"
+#include "libm/portable_math.h"
 #include "survey/known_points.h"
 
 namespace traverse {
@@ -42,8 +43,8 @@ void Increments(const FormObservations& obs, FormResult& r) {
   for (std::size_t k = 1; k <= r.sides; ++k) {
     const double a = r.azimuth_deg[k] * d2r;
     const double s = obs.side_m[k];
-    r.dx[k] = s * std::cos(a);
-    r.dy[k] = s * std::sin(a);
+    r.dx[k] = s * portable::cos(a);
+    r.dy[k] = s * portable::sin(a);
     r.x[k] = FiniteOnSide(r.x[k - 1] + r.dx[k], "第一次推算的纵坐标", k);
     r.y[k] = FiniteOnSide(r.y[k - 1] + r.dy[k], "第一次推算的横坐标", k);
     r.total_length = FiniteOnSide(r.total_length + s, "导线全长", k);
@@ -67,8 +68,8 @@ void Distribute(const FormObservations& obs, FormResult& r) {
   for (std::size_t k = 1; k <= r.sides; ++k) {
     const double a = r.azimuth_deg[k] * d2r;
     const double s = obs.side_m[k];
-    r.dx_adj[k] = s * (std::cos(a) + rec.VxPerMetre);
-    r.dy_adj[k] = s * (std::sin(a) + rec.VyPerMetre);
+    r.dx_adj[k] = s * (portable::cos(a) + rec.VxPerMetre);
+    r.dy_adj[k] = s * (portable::sin(a) + rec.VyPerMetre);
     r.x[k] = FiniteOnSide(r.x[k - 1] + r.dx_adj[k], "平差后的纵坐标", k);
     r.y[k] = FiniteOnSide(r.y[k - 1] + r.dy_adj[k], "平差后的横坐标", k);
   }
@@ -198,7 +199,7 @@ void Unoriented(const FormObservations& obs, FormResult& r) {
   r.scale = Finite(r.chord_known / r.chord_computed, "缩放系数 m");
   r.length_misclosure = r.chord_computed - r.chord_known;
   const double theta = r.rotation_deg * WindowDegToRad();
-  const double c = r.scale * std::cos(theta), s = r.scale * std::sin(theta);
+  const double c = r.scale * portable::cos(theta), s = r.scale * portable::sin(theta);
   // Every point from its provisional offset from A, so no error is carried on.
   for (std::size_t k = 1; k <= n; ++k) {
     const double px = r.x[k] - obs.xa, py = r.y[k] - obs.ya;

@@ -6,6 +6,7 @@
 #include "base/number_text.h"
 #include "base/pi.h"
 #include "base/run_failure.h"
+#include "libm/portable_math.h"
 
 namespace traverse {
 namespace {
@@ -75,11 +76,11 @@ TrigHeight ComputeTrigHeight(const TrigObservation& o, const Refraction& refract
   const double a = zenith ? (90 - o.vertical_deg) * kRadPerDeg : o.vertical_deg * kRadPerDeg;
   TrigHeight t;
   if (o.distance == DistanceMode::kSlope) {
-    t.horizontal_m = o.distance_m * std::sin(z);
-    t.uncorrected_m = o.distance_m * std::cos(z) + o.instrument_m - o.target_m;
+    t.horizontal_m = o.distance_m * portable::sin(z);
+    t.uncorrected_m = o.distance_m * portable::cos(z) + o.instrument_m - o.target_m;
   } else {
     t.horizontal_m = o.distance_m;
-    t.uncorrected_m = o.distance_m * std::tan(a) + o.instrument_m - o.target_m;
+    t.uncorrected_m = o.distance_m * portable::tan(a) + o.instrument_m - o.target_m;
   }
   if (refraction.corrected) {
     t.correction_m = (1 - refraction.k) * t.horizontal_m * t.horizontal_m / (2 * kEarthRadiusM);

@@ -10,19 +10,7 @@ sheet=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-cat >"$work/utf8.csv" <<'BOOK'
-# 外业记录簿：附合导线 甲—乙
-起始点,1000,1000,0.0000
-闭合点,950.010,1099.980,180.0010
-测站,甲,90.0000,100,后视K0
-测站,导１,270.0000,50
-测站,乙,180.0000,,前视K9
-BOOK
-
-iconv -f UTF-8 -t GB18030 "$work/utf8.csv" >"$work/gb18030.csv"
-{ printf '\xFF\xFE'; sed 's/,/\t/g; s/$/\r/' "$work/utf8.csv" | iconv -f UTF-8 -t UTF-16LE; } >"$work/utf16le.txt"
-{ printf '\xFE\xFF'; iconv -f UTF-8 -t UTF-16BE "$work/utf8.csv"; } >"$work/utf16be.csv"
-{ printf '\xEF\xBB\xBF'; sed 's/$/\r/' "$work/utf8.csv"; } >"$work/bom.csv"
+bash "$(dirname "$0")/encoded_books.sh" "$work"
 
 "$sheet" "$work/utf8.csv" -o "$work/utf8.txt" -o "$work/utf8.out.csv" -o "$work/utf8.json"
 grep -q '外业记录簿的编码：UTF-8' "$work/utf8.txt"

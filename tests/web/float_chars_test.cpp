@@ -136,6 +136,22 @@ TEST(FloatChars, ReadsAsNatively) {
   }
 }
 
+// The reader's numbers (base/number_text.cpp) under Emscripten: strtod's
+// value for every decimal text, underflow and overflow included.
+TEST(FloatChars, DecimalValueIsStrtods) {
+  std::vector<std::string> texts = CorpusNumbers();
+  for (const char* t : {"+1", "-0", "1e400", "-1e400", "1e-400", "4.9e-324", "2.4703282292062327e-324",
+                        "2.4703282292062328e-324", "00012.5000", "1.7976931348623157e308",
+                        "1.7976931348623159e308", "0.1", "123456789012345678901234567890"})
+    texts.emplace_back(t);
+  for (const std::string& t : texts) {
+    SCOPED_TRACE(t);
+    const double expected = std::strtod(t.c_str(), nullptr);
+    const double got = float_chars::DecimalValue(t.data(), t.data() + t.size());
+    EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0);
+  }
+}
+
 TEST(FloatChars, ReportsATooSmallBuffer) {
   char b[4];
   EXPECT_EQ(ToChars(b, b + sizeof b, 123456.0).ec, std::errc::value_too_large);

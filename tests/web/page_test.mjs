@@ -3,7 +3,7 @@
 // the open dialog, a paste, the address. Every export is compared with
 // traverse-sheet's file for the same book and options, byte for byte.
 //
-//   node page_test.mjs SITE_DIR TRAVERSE_SHEET WORK_DIR LARGE_BOOK BOOK...
+//   node page_test.mjs SITE_DIR TRAVERSE_SHEET WORK_DIR LARGE_BOOK HEIGHTS_BOOK JOB_BOOK BOOK...
 // Pictures of the page go to WORK_DIR/screenshots.
 
 import { execFileSync } from "node:child_process";
@@ -12,7 +12,7 @@ import path from "node:path";
 import assert from "node:assert/strict";
 import { launch } from "./cdp.mjs";
 
-const [siteDir, sheet, work, largeBook, ...books] = process.argv.slice(2);
+const [siteDir, sheet, work, largeBook, heightsBook, jobBook, ...books] = process.argv.slice(2);
 const dataDir = path.resolve(path.dirname(new URL(import.meta.url).pathname), "../data");
 const pageUrl = "file://" + path.resolve(siteDir, "index.html");
 fs.mkdirSync(path.join(work, "screenshots"), { recursive: true });
@@ -176,7 +176,7 @@ async function testPastedStationExample() {
 
 // ---- Every field book: opened in the page, exported as traverse-sheet writes it -----
 
-const FORMATS = [".txt", ".csv", ".json", ".html", ".svg"];
+const FORMATS = [".txt", ".csv", ".json", ".html", ".svg", ".dat"];
 const OPTION_SETS = [
   { args: [], page: {} },
   { args: ["--grade", "mapping", "--scale", "1:500", "--blunders", "--sigma-angle", "10"],
@@ -210,13 +210,20 @@ async function openFile(file) {
 function sheetOutputs(book, args) {
   const dir = path.dirname(book), name = path.basename(book);
   const out = fs.mkdtempSync(path.join(path.resolve(work), "sheet-"));
-  try {
-    execFileSync(path.resolve(sheet), [name, ...args, ...FORMATS.map((f) => "-o" + "=" + path.join(out, "sheet" + f))],
-      { cwd: dir, stdio: ["ignore", "ignore", "pipe"] });
-  } catch (e) {
-    return { error: e.stderr.toString("utf8") };
-  }
-  return Object.fromEntries(FORMATS.map((f) => [f, fs.readFileSync(path.join(out, "sheet" + f))]));
+  const run = (formats) => {
+    try {
+      execFileSync(path.resolve(sheet), [name, ...args, ...formats.map((f) => "-o" + "=" + path.join(out, "sheet" + f))],
+        { cwd: dir, stdio: ["ignore", "ignore", "pipe"] });
+    } catch (e) {
+      return { error: e.stderr.toString("utf8") };
+    }
+    return Object.fromEntries(formats.map((f) => [f, fs.readFileSync(path.join(out, "sheet" + f))]));
+  };
+  // The CASS file alone: a name it cannot hold (a comma) refuses it, not the sheet.
+  const sheets = run(FORMATS.filter((f) => f !== ".dat"));
+  if (sheets.error) return sheets;
+  const dat = run([".dat"]);
+  return { ...sheets, ".dat": dat.error ? { error: dat.error } : dat[".dat"] };
 }
 
 async function pageExport(format) {
@@ -229,31 +236,10 @@ async function pageExport(format) {
   })()`);
 }
 
-// The printed forms (text, HTML, SVG) byte for byte. CSV and JSON carry the
-// exact doubles: Emscripten's C library computes sin, cos, atan2 and hypot a
-// last bit away from glibc's now and then, which the least squares' columns
-// (differences of coordinates in mm) show; there every text between the
-// numbers must be the same and each number equal to 1e-9 of its size, or to
-// 1e-6 where it is small.
-function sameSheet(format, got, expected) {
-  if (got.equals(expected)) return true;
-  if (format !== ".csv" && format !== ".json") return false;
-  const number = /-?\d+(?:\.\d+)?(?:[eE][-+]?\d+)?/g;
-  const a = got.toString("utf8"), b = expected.toString("utf8");
-  if (a.replace(number, "#") !== b.replace(number, "#")) return false;
-  const na = a.match(number) ?? [], nb = b.match(number) ?? [];
-  return na.length === nb.length && na.every((x, i) => {
-    const u = Number(x), v = Number(nb[i]);
-    // Differences of kilometre coordinates in mm keep their coordinates' ulps.
-    return u === v || Math.abs(u - v) <= Math.max(1e-6, 1e-9 * Math.max(Math.abs(u), Math.abs(v)));
-  });
-}
-
 async function testBooksExportAsTheSheet() {
   await load();
   let compared = 0;
-  const lastBits = { count: 0, books: new Set() };
-  for (const book of books) {
+  for (const book of [...books, heightsBook, jobBook]) {
     for (const options of OPTION_SETS) {
       const what = `${path.basename(book)} ${options.args.join(" ")}`;
       await load();
@@ -274,20 +260,24 @@ async function testBooksExportAsTheSheet() {
             `${what}: the page says what traverse-sheet says: ${JSON.stringify(status)} / ${JSON.stringify(shown)} vs ${JSON.stringify(expected.error)}`);
           continue;
         }
+        if (expected[format].error) {
+          assert.ok(got.error && expected[format].error.includes(got.error),
+            `${what} ${format}: refused in traverse-sheet's words: ${got.error} / ${expected[format].error}`);
+          continue;
+        }
         assert.ok(got.bytes !== undefined, `${what} ${format}: the page exports (${got.error})`);
         const bytes = Buffer.from(got.bytes, "base64");
-        if (!sameSheet(format, bytes, expected[format])) {
+        if (!bytes.equals(expected[format])) {
           fs.writeFileSync(path.join(work, "page" + format), bytes);
-          assert.fail(`${what} ${format}: the page's export differs from traverse-sheet's (kept as page${format})`);
+          fs.writeFileSync(path.join(work, "sheet" + format), expected[format]);
+          assert.fail(`${what} ${format}: the page's export differs from traverse-sheet's (kept as page${format}, sheet${format})`);
         }
         ++compared;
-        if (!bytes.equals(expected[format])) ++lastBits.count, lastBits.books.add(path.basename(book) + format);
       }
     }
   }
   assert.ok(compared > 0, "some export was compared");
-  console.log(`page_test: ${compared} exports as traverse-sheet's, ${compared - lastBits.count} byte for byte; ` +
-    `${lastBits.count} with doubles a last bit away: ${[...lastBits.books].join(" ")}`);
+  console.log(`page_test: ${compared} exports byte for byte as traverse-sheet's`);
 }
 
 // A book of more rows than one write block: the writers' second half-pass,
@@ -309,12 +299,52 @@ async function testLargeBookExportsAsTheSheet(book) {
     const got = await pageExport(format);
     assert.ok(got.bytes !== undefined, `${book} ${format}: the page exports (${got.error})`);
     const bytes = Buffer.from(got.bytes, "base64");
-    if (!sameSheet(format, bytes, expected[format])) {
+    if (!bytes.equals(expected[format])) {
       fs.writeFileSync(path.join(work, "large-page" + format), bytes);
       fs.writeFileSync(path.join(work, "large-sheet" + format), expected[format]);
       assert.fail(`${book} ${format}: differs from traverse-sheet's (kept as large-page${format}, large-sheet${format})`);
     }
   }
+}
+
+// The 高程 tab is there only for a book with heights, and shows the sheet's
+// 高程计算表; the grid keeps the plane rows, the file its heights.
+async function testHeightsTab() {
+  await load();
+  await openFile(heightsBook);
+  assert.equal(await evaluate("document.getElementById('tab-heights').hidden"), false, "a heights book has the tab");
+  await evaluate("document.getElementById('tab-heights').click()");
+  const text = await panelText("panel-heights");
+  assert.match(text, /高程计算表/, `the 高程 tab shows the heights: ${text.slice(0, 200)}`);
+  assert.match(text, /52\.330/, "with B's height");
+  await screenshot("laptop-heights.png");
+  await load();
+  assert.equal(await evaluate("document.getElementById('tab-heights').hidden"), true, "a plane book has none");
+}
+
+// A book of known points and traverses: shown and exported from its file,
+// its 控制点成果表 on a tab of its own; an edit leaves it for a new book.
+async function testJobControlTab() {
+  await load();
+  await openFile(jobBook);
+  const status = await evaluate("document.getElementById('status').textContent");
+  assert.match(status, /已知点或多条导线/, `the page says what it does with a job: ${status}`);
+  assert.equal(await evaluate("document.getElementById('tab-control').hidden"), false, "a job has the 成果表 tab");
+  await evaluate("document.getElementById('tab-control').click()");
+  const text = await panelText("panel-control");
+  assert.match(text, /控制点成果表/, `the 成果表 tab: ${text.slice(0, 200)}`);
+  for (const name of ["GP1", "P1", "P2", "P3", "Z1"]) assert.ok(text.includes(name), `${name} in the 成果表`);
+  assert.match(await panelText("panel-sheet"), /闭合导线/, "the 计算表 tab has the closed traverse's sheet");
+  await screenshot("laptop-control.png");
+  await viewport(360, 740, true);
+  await sleep(200);
+  await evaluate("document.querySelector('.results').scrollIntoView()");
+  await screenshot("phone-control.png");
+  const overflow = await evaluate("document.documentElement.scrollWidth");
+  assert.ok(overflow <= 360, `the 成果表 fits the phone (page ${overflow} px)`);
+  await viewport(1366, 768, false);
+  await load();
+  assert.equal(await evaluate("document.getElementById('tab-control').hidden"), true, "a plane book has none");
 }
 
 // ---- Bad cells and bad files -------------------------------------------------------
@@ -378,6 +408,8 @@ try {
   await testPastedStationExample();
   await testBadCellShowsTheReadersMessage();
   await testBookFromTheAddress();
+  await testHeightsTab();
+  await testJobControlTab();
   await testBooksExportAsTheSheet();
   await testLargeBookExportsAsTheSheet(largeBook);
   await testNothingFetched();
