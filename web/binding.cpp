@@ -38,6 +38,7 @@
 #include "book/field_book.h"
 #include "book/grades.h"
 #include "book/job.h"
+#include "book/job_checks.h"
 #include "book/settings.h"
 #include "book/sheet_table.h"
 #include "base/run_failure.h"
@@ -246,6 +247,7 @@ JobOfFile ComputeJobOf(const json& request, const std::string& bytes) {
   const FieldBook book = ReadFieldBook(in, request.value("name", "记录簿"));
   const SheetOptions options = OptionsWithBook(OptionsOf(BookOf(request.at("book"))), book.settings, nullptr);
   JobOfFile r{ComputeJob(book), {options.grade, options.map_scale, options.alpha, options.concealed}};
+  CheckJob(r.job, options);
   if (options.grade) {
     for (ControlPointRow& row : r.job.control) {
       if (row.remark.empty()) row.grade = LimitsOf(*options.grade).name;
