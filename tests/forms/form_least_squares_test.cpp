@@ -507,7 +507,7 @@ TEST(FormSheets, EachFormCarriesItsBlocksWithWhatItsRedundancyAllows) {
     const std::string r = std::to_string(c.redundancy);
     EXPECT_THAT(text, ::testing::HasSubstr("多余观测数 r = " + r + "）"));
     EXPECT_THAT(text, ::testing::HasSubstr("χ² 检验（自由度 " + r + "，95 %）"));
-    EXPECT_THAT(text, ::testing::HasSubstr("粗差检查："));
+    EXPECT_THAT(text, ::testing::HasSubstr("\n粗差检查\n"));
     for (const std::string& words : c.said) EXPECT_THAT(text, ::testing::HasSubstr(words));
 
     const nlohmann::json j = nlohmann::json::parse(Sheet(book, "json"));

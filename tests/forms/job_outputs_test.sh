@@ -37,9 +37,18 @@ for page in 1 2 3 4 5; do
   text=$(page_text "$page" "$work/job.pdf")
   [[ "$text" == "${expect[$((page - 1))]}"* ]] || fail "PDF page $page does not start with ${expect[$((page - 1))]}"
   [ "$page" -gt 3 ] || [[ "$text" == *计算者：王工检查者：________* ]] || fail "page $page lacks the header to sign"
+done
+# The failed book's closed traverse runs longer (its 粗差检查): its pages,
+# up to the next sheet's title, carry the stamp, no other page does.
+failed_pages=$(pdfinfo "$work/failed.pdf" | sed -n 's/^Pages: *//p')
+current=
+for page in $(seq 1 "$failed_pages"); do
   failed=$(page_text "$page" "$work/failed.pdf")
-  if [ "$page" -eq 1 ]; then
-    [[ "$failed" == *超限：成果不能使用，请检查外业观测* ]] || fail "the failed traverse's page has no stamp"
+  for title in "${expect[@]}"; do
+    [[ "$failed" == "$title"* ]] && current=$title
+  done
+  if [ "$current" = "${expect[0]}" ]; then
+    [[ "$failed" == *超限：成果不能使用* ]] || fail "the failed traverse's page $page has no stamp"
   else
     [[ "$failed" != *超限：成果不能使用* ]] || fail "PDF page $page carries another sheet's stamp"
   fi
@@ -115,9 +124,11 @@ assert rows["G1"][1:5] == ["1000", "1000", "45.12", ""], rows["G1"]
 assert rows["Z1"][1:3] == ["1150.007", "800.002"] and rows["Z1"][5] == "支线", rows["Z1"]
 east = sheets["东线"]
 assert east[0][0] == "附合导线坐标计算表（东线）", east[0]
-names = [r[0] for r in east if r and r[0] in ("G2", "G1", "C1", "K2", "K3")]
+# The computation table's rows: the 严密平差 table below names the points again.
+table = east[:next((i for i, r in enumerate(east) if r and r[0].startswith("严密平差")), len(east))]
+names = [r[0] for r in table if r and r[0] in ("G2", "G1", "C1", "K2", "K3")]
 assert names == ["G2", "G1", "C1", "K2", "K3"], names  # the orientation points on the azimuth rows
-k3 = next(r for r in east if r and r[0] == "K3")
+k3 = next(r for r in table if r and r[0] == "K3")
 assert k3[4] == "90°00′00.0″", k3  # angles stay 度分秒 text
 assert any(r[0].startswith("结论：") and "合格" in r[0] for r in east if r), "no verdict"
 failed = book("failed")
