@@ -671,7 +671,7 @@ class Reader {
       try {
         d = TrigHorizontalMean(book_.heights, from.name, book_.stations[k].name);
       } catch (const RunFailure& e) {
-        throw Error(from.line, 4, std::string("边长取自三角高程观测，但") + e.what());
+        throw Error(from.line, 4, std::string("边长取自三角高程观测，但") + e.reason());
       }
       if (!d) {
         throw Error(from.line, 4,

@@ -155,7 +155,7 @@ void ComputeJobHeights(const FieldBook& book, const HeightSettings& settings, He
   try {
     t.heights = ComputeHeightTable(rows, t.names, sides, settings);
   } catch (const RunFailure& e) {
-    t.warnings.push_back(std::string("高程未算：") + e.what());
+    t.warnings.push_back(std::string("高程未算：") + e.reason());
     return;
   }
   for (std::size_t k = 0; k < t.names.size(); ++k) heights.emplace(t.names[k], PrintedHeightM(*t.heights, k));

@@ -274,7 +274,7 @@ void ComputeHeights(SheetBuild& b) {
   try {
     table.heights = ComputeHeightTable(rows, lent.names, sides, b.options.heights);
   } catch (const RunFailure& e) {
-    table.heights_failure = e.what();
+    table.heights_failure = e.reason();
   }
 }
 

@@ -717,7 +717,7 @@ FieldBook FieldBookOf(const EditBook& book) {
           out.heights.sides_from_trig.push_back(k + 1);
         }
       } catch (const RunFailure& e) {
-        throw RunFailure("测站 " + QuoteTyped(out.stations[k].name) + " 的边长取自三角高程观测，但" + e.what());
+        throw RunFailure("测站 " + QuoteTyped(out.stations[k].name) + " 的边长取自三角高程观测，但" + e.reason());
       }
     }
   }
@@ -839,7 +839,7 @@ BookResult Evaluate(Book&& book) {
     result.suspects = SuspectRows(result.table, rowOfStation);
     AddHeightMarks(book, result);
   } catch (const RunFailure& failure) {
-    result.failure = failure.what();
+    result.failure = failure.reason();
   } catch (const std::bad_alloc&) {
     result.failure = "内存不足，无法计算这本记录簿。";
   }

@@ -167,11 +167,15 @@ TEST(HeightBook, HeightsThatCannotBeComputedLeaveThePlaneTable) {
       {Replaced(Replaced(kBook, "trig,A,导1,0.4550,100,1.500,1.600\n", ""),
                 "trig,导1,A,-0.4410,100,1.550,1.500\n", ""),
        "第 1 条边（“A” 至 “导1”）没有高差或三角高程观测"},
+      {Replaced(Replaced(kBook, "0.4550,100,", "0.4550,1e300,"), "-0.4410,100,", "-0.4410,1e300,"),
+       "高差不是有限的数"},
   };
   for (const Row& r : rows) {
     const SheetTable t = Compute(r.book);
     EXPECT_FALSE(t.heights);
     EXPECT_THAT(t.heights_failure, HasSubstr(r.message));
+    // The seed window's advice (its button) is no help on a sheet.
+    EXPECT_THAT(t.heights_failure, Not(HasSubstr("平差计算")));
     EXPECT_EQ(t.points.size(), 3u);
   }
 }
