@@ -15,6 +15,7 @@
 #include "book/control_table.h"
 #include "book/field_book.h"
 #include "book/job.h"
+#include "book/job_checks.h"
 #include "book/rigorous_block.h"
 #include "survey/traverse_forms.h"
 #include "sheet/cass_dat.h"
@@ -129,7 +130,8 @@ BENCHMARK(BM_Job)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // The whole way of a job book: 1,000 closed decagons of 100 m sides, each
 // from its own known point oriented on another, read, computed, and written
-// as the text sheets with the 控制点成果表 and the CASS file.
+// with each traverse's least squares and blunder check, and written as the
+// text sheets with the 控制点成果表 and the CASS file.
 std::string JobBookText(std::size_t traverses) {
   std::string text;
   for (std::size_t t = 0; t < traverses; ++t) {
@@ -150,7 +152,8 @@ void BM_JobBook(benchmark::State& state) {
   const std::string text = JobBookText(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
     std::istringstream in(text);
-    const Job job = ComputeJob(ReadFieldBook(in, "bench"));
+    Job job = ComputeJob(ReadFieldBook(in, "bench"));
+    CheckJob(job, SheetOptions{});
     std::ostringstream sheet, dat;
     WriteJobText(job, sheet);
     WriteCassDat(job.control, dat);
