@@ -12,6 +12,7 @@ packages=(
   fonts-arphic-uming fonts-dejavu-core  # the PDF's Chinese face; its digits and ′ ″ marks
   libxlsxwriter-dev libreoffice-calc-nogui  # the .xlsx sheet; read back by the test
   zlib1g-dev  # a written workbook is inflated again to see that every part is whole
+  unzip  # the tests list a written workbook's parts
   chromium poppler-utils python3  # the sheet's HTML and PDF checked
   python3-ezdxf  # the job's DXF read back by an independent reader
   emscripten node-acorn  # the web edition (node-acorn: Emscripten's JS optimizer); its tests run in chromium

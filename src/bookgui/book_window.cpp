@@ -864,7 +864,7 @@ const SheetTable* BookWindow::PrintableTable() {
     return nullptr;
   }
   if (shown_->result.job) {
-    QMessageBox::information(this, kProgram, QStringLiteral("多条导线的作业记录簿请导出为 .html 后打印。"));
+    QMessageBox::information(this, kProgram, QStringLiteral("多条导线的作业记录簿请导出为 PDF 后打印（文件→导出）。"));
     return nullptr;
   }
   if (!shown_->result.Ok()) {

@@ -32,13 +32,16 @@
 #include "book/settings.h"
 #include "bookgui/qt_text.h"
 #include "cli/sheet_output.h"
+#include "pdf/pdf_sheet.h"
 #include "sheet/cass_dat.h"
 #include "sheet/cell_text.h"
 #include "sheet/dxf_sketch.h"
+#include "sheet/job_document.h"
 #include "sheet/job_sheet.h"
 #include "sheet/job_sketch.h"
 #include "sheet/output_formats.h"
 #include "sheet/svg_sketch.h"
+#include "xlsx/xlsx_sheet.h"
 
 namespace traverse {
 namespace {
@@ -597,10 +600,12 @@ QString JobVerdict(const Job& job, const JudgeOptions& options, bool* ok) {
 QString ExportJob(const Job& job, const JudgeOptions& options, const QString& path, const QString& bookPath) {
   const std::optional<OutputFormat> format = FormatOfPath(S(path));
   if (!format) return QStringLiteral("无法识别导出文件的格式：") + path;
+  // The printed forms hold the sides of all traverses together, as traverse-sheet counts them.
   if (*format == OutputFormat::kPdf || *format == OutputFormat::kXlsx) {
-    return QStringLiteral(
-               "多条导线的作业记录簿目前只能导出 .txt、.csv、.json、.svg、.html、.dat 和 .dxf，不能导出 ") +
-           path;
+    std::size_t sides = 0;
+    for (const JobTraverse& t : job.traverses) sides += t.result.sides;
+    const std::size_t most = RowOf(*format).max_sides;
+    if (sides > most) return Q(CapacityMessage(*format, most, sides));
   }
   try {
     WriteJobOutputs(ResolveOutputs({Output{S(path), *format}}, S(bookPath)),
@@ -617,6 +622,12 @@ QString ExportJob(const Job& job, const JudgeOptions& options, const QString& pa
                         case OutputFormat::kHtml: WriteJobHtml(job, out, options); return;
                         default: WriteJobText(job, out, options); return;
                       }
+                    },
+                    nullptr,
+                    [&](OutputFormat f, const std::string& file, const std::string& shown_as) {
+                      const SheetDocument document = BuildJobDocument(job, options);
+                      if (f == OutputFormat::kPdf) WritePdfDocument(document, file, shown_as);
+                      else WriteXlsxDocument(document, file);
                     });
   } catch (const std::exception& e) {
     return Q(e.what());

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPrinter>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -906,12 +907,45 @@ class BookWindowTest : public QObject {
     QVERIFY2(status == kExitOk, err.str().c_str());
     QCOMPARE(ReadAll(mine), ReadAll(theirs));
     QVERIFY(ReadAll(mine).size() > 100);
-    // A format a job does not have yet is refused, and nothing is written.
-    OnNextModal([](QWidget* modal) {
-      if (auto* box = qobject_cast<QMessageBox*>(modal)) box->accept();
-    });
-    QVERIFY(!w->ExportTo(home_.filePath(QStringLiteral("job.pdf"))));
-    QVERIFY(!QFileInfo::exists(home_.filePath(QStringLiteral("job.pdf"))));
+  }
+
+  // The printed forms of a job come from the job's document, as
+  // traverse-sheet's do: every traverse's title and the 成果表 in the PDF, a
+  // worksheet per traverse and one for the 成果表 in the .xlsx.
+  void aJobExportsItsPdfAndWorkbook() {
+    const QString book = home_.filePath(QStringLiteral("printed-job.csv"));
+    QFile file(book);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("known,GP1,3456000,512000,45.12\nknown,GP2,3456200,511900\n"
+               "traverse,closed,一号\nstart,GP1,GP2\nstation,GP1,45.0000,200.004\nstation,P1,90.0005,199.996\n"
+               "station,P2,89.5950,200.010\nstation,P3,90.0010,199.990\nstation,GP1,90.0000\n"
+               "traverse,open,二号\nstart,P2,P1\nstation,P2,180.0000,100\nstation,Z1\n");
+    file.close();
+    auto w = std::make_unique<BookWindow>();
+    w->show();
+    QVERIFY(w->OpenFile(book));
+    QTRY_VERIFY_WITH_TIMEOUT(w->ResultIsCurrent(), 10000);
+    QVERIFY(w->Shown()->result.job);
+    const QString pdf = home_.filePath(QStringLiteral("printed-job.pdf"));
+    const QString xlsx = home_.filePath(QStringLiteral("printed-job.xlsx"));
+    QVERIFY(w->ExportTo(pdf));
+    QVERIFY(w->ExportTo(xlsx));
+    QVERIFY(ReadAll(pdf).startsWith("%PDF"));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(30000));
+    const QString pages = QString::fromUtf8(text.readAllStandardOutput());
+    for (const QString& words : {QStringLiteral("闭合导线坐标计算表（一号）"), QStringLiteral("支导线坐标计算表（二号）"),
+                                 QStringLiteral("控制点成果表")}) {
+      QVERIFY2(pages.contains(words), qPrintable(words));
+    }
+    QProcess list;
+    list.start(QStringLiteral("unzip"), {QStringLiteral("-p"), xlsx, QStringLiteral("xl/workbook.xml")});
+    QVERIFY(list.waitForFinished(30000));
+    const QString workbook = QString::fromUtf8(list.readAllStandardOutput());
+    for (const QString& name : {QStringLiteral("一号"), QStringLiteral("二号"), QStringLiteral("控制点成果表")}) {
+      QVERIFY2(workbook.contains(QStringLiteral("name=\"") + name + QStringLiteral("\"")), qPrintable(workbook));
+    }
   }
 
   // A 成果表 pasted into the known-point tab: each cell as typed, a bad
