@@ -48,13 +48,23 @@ bool EndsWith(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
 
+// Well-formed UTF-8 as Unicode defines it: no overlong form, no surrogate
+// (ED A0 … ED BF), nothing past U+10FFFF. A laxer check would call a text
+// with an encoded surrogate UTF-8, which no reader of the window takes as one.
 bool IsValidUtf8(std::string_view s) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
   for (std::size_t i = 0; i < s.size();) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    const unsigned char c = byte(i);
+    std::size_t len = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+    if (c < 0x80) len = 1;
+    else if (c >= 0xC2 && c <= 0xDF) len = 2;
+    else if (c >= 0xE0 && c <= 0xEF) len = 3, low = c == 0xE0 ? 0xA0 : 0x80, high = c == 0xED ? 0x9F : 0xBF;
+    else if (c >= 0xF0 && c <= 0xF4) len = 4, low = c == 0xF0 ? 0x90 : 0x80, high = c == 0xF4 ? 0x8F : 0xBF;
     if (len == 0 || i + len > s.size()) return false;
-    for (std::size_t j = 1; j < len; ++j) {
-      if ((static_cast<unsigned char>(s[i + j]) & 0xC0) != 0x80) return false;
+    if (len > 1 && (byte(i + 1) < low || byte(i + 1) > high)) return false;
+    for (std::size_t j = 2; j < len; ++j) {
+      if ((byte(i + j) & 0xC0) != 0x80) return false;
     }
     i += len;
   }
