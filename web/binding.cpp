@@ -228,6 +228,8 @@ std::string Open(const json& request, const std::string& bytes) {
   std::string refused;
   try {
     const EditBook book = ReadEditBook(in, request.value("name", "记录簿"), &refused);
+    // The edit layer holds a job now; the page still shows it from its file.
+    if (book.job) return json{{"book", JsonOf(EditBook())}, {"refused", ""}, {"job", true}}.dump();
     return json{{"book", JsonOf(book)}, {"refused", refused}}.dump();
   } catch (const FieldBookError& e) {
     if (IsJobFile(request, bytes)) return json{{"book", JsonOf(EditBook())}, {"refused", ""}, {"job", true}}.dump();
