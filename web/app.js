@@ -354,19 +354,15 @@ const PANELS = {
 // Tabs a book has only with its rows: heights (dh, trig) or reductions; the
 // 控制点成果表 of a book of known points and traverses.
 const OPTIONAL_TABS = { "panel-heights": "tab-heights", "panel-control": "tab-control" };
-// A job's page (traverse-sheet's HTML of it): each traverse's sheet, the
-// sketch, then the 控制点成果表 (its heading and table).
-const heading = (doc, text) => [...doc.querySelectorAll("h1")].find((h) => h.textContent === text);
+// A job's page (traverse-sheet's HTML of it): each traverse's title, header
+// and sheet, then the 控制点成果表 and the sketch, each a section of its own.
 const JOB_PANELS = {
-  "panel-sheet": (doc) => [...doc.querySelectorAll("body > section")].filter((s) => !s.querySelector("svg")),
+  "panel-sheet": (doc) => [...doc.body.children].filter((n) => !n.matches("section.control, section.sketch, script, style")),
   "panel-aux": () => [],
   "panel-rigorous": () => [],
   "panel-blunders": () => [],
   "panel-heights": () => [],
-  "panel-control": (doc) => {
-    const h = heading(doc, "控制点成果表");
-    return h ? [h, h.nextElementSibling] : [];
-  },
+  "panel-control": (doc) => [doc.querySelector("section.control")],
 };
 const JOB_EMPTY = "这本记录簿有已知点或多条导线：各导线的辅助计算、严密平差和粗差检查都在“计算表”一页中。";
 const EMPTY = {
