@@ -110,6 +110,8 @@ CellIssue CellProblem(std::size_t row, BookColumn column, const std::string& pro
 
 }  // namespace
 
+void WriteEditCell(std::ostream& out, const std::string& text) { WriteCell(out, text); }
+
 const char* KnownFieldName(KnownField field) { return kKnownNames[static_cast<std::size_t>(field)]; }
 const char* BookColumnName(BookColumn column) { return kColumnNames[static_cast<std::size_t>(column)]; }
 

@@ -180,6 +180,9 @@ EditBook ReadEditBook(std::istream& in, std::string_view file_name, std::string*
 // angle row for right angles; ReadEditBook of it gives the same book, blank
 // rows aside.
 void WriteEditBook(const EditBook& book, std::ostream& out);
+// One cell as the reader takes it back: quoted when it holds a separator the
+// reader knows, a quote or a line end, or blanks at its ends.
+void WriteEditCell(std::ostream& out, const std::string& text);
 
 // ---- Checking and computing --------------------------------------------------
 

@@ -35,23 +35,6 @@ std::string Trim(std::string_view s) {
   return std::string(s);
 }
 
-// As the book of one traverse quotes its cells: the reader takes each back.
-void WriteCell(std::ostream& out, const std::string& text) {
-  const bool quote = text.find_first_of("\"\r\n") != std::string::npos ||
-                     OtherSeparatorIn(text, Separator::kBlanks) != nullptr ||
-                     (!text.empty() && (IsBlank(text.front()) || IsBlank(text.back())));
-  if (!quote) {
-    out << text;
-    return;
-  }
-  out << '"';
-  for (const char c : text) {
-    if (c == '"') out << '"';
-    out << c;
-  }
-  out << '"';
-}
-
 std::string OneLine(std::string_view s) {
   std::string out(s);
   std::replace_if(
@@ -101,7 +84,7 @@ void WriteJob(const EditBook& book, std::ostream& out, std::vector<LinePlace>* p
   for (const std::string& c : book.head_comments) out << '#' << OneLine(c), end({});
   for (const FieldBookHeader& h : job.header) {
     out << h.key << ',';
-    WriteCell(out, OneLine(h.value));
+    WriteEditCell(out, OneLine(h.value));
     end({});
   }
   if (book.angle_kind == AngleKind::kRight) out << (zh ? "角,右角" : "angle,right"), end({});
@@ -109,7 +92,7 @@ void WriteJob(const EditBook& book, std::ostream& out, std::vector<LinePlace>* p
     const std::string& text = book.SettingOf(setting.key);
     if (text.empty()) continue;
     out << (zh ? setting.key_zh : setting.key) << ',';
-    WriteCell(out, OneLine(text));
+    WriteEditCell(out, OneLine(text));
     end({});
   }
   for (std::size_t r = 0; r < job.known.size(); ++r) {
@@ -117,7 +100,7 @@ void WriteJob(const EditBook& book, std::ostream& out, std::vector<LinePlace>* p
     if (k.Blank()) continue;
     out << (zh ? "已知点" : "known");
     const std::size_t cells = k.cells[3].empty() ? 3 : 4;
-    for (std::size_t c = 0; c < cells; ++c) out << ',', WriteCell(out, k.cells[c]);
+    for (std::size_t c = 0; c < cells; ++c) out << ',', WriteEditCell(out, k.cells[c]);
     end({LinePlace::kKnown, 0, r});
   }
   for (std::size_t t = 0; t < job.traverses.size(); ++t) {
@@ -126,7 +109,7 @@ void WriteJob(const EditBook& book, std::ostream& out, std::vector<LinePlace>* p
     const std::array<std::string, kKnownFields>& numbers = shown ? book.known : tr.numbers;
     const FormName& form = NameOf(tr.form);
     out << (zh ? "导线," : "traverse,") << (zh ? form.chinese : form.keyword);
-    if (!tr.title.empty()) out << ',', WriteCell(out, tr.title);
+    if (!tr.title.empty()) out << ',', WriteEditCell(out, tr.title);
     end({LinePlace::kTraverse, t, 0});
     for (const bool start : {true, false}) {
       const EditEnd& e = start ? tr.start : tr.end;
@@ -134,13 +117,13 @@ void WriteJob(const EditBook& book, std::ostream& out, std::vector<LinePlace>* p
       const char* keyword = start ? (zh ? "起始点" : "start") : (zh ? "闭合点" : "end");
       if (!e.name.empty()) {
         out << keyword << ',';
-        WriteCell(out, e.name);
-        if (!e.sighted.empty()) out << ',', WriteCell(out, e.sighted);
+        WriteEditCell(out, e.name);
+        if (!e.sighted.empty()) out << ',', WriteEditCell(out, e.sighted);
       } else if (!numbers[first].empty() || !numbers[first + 1].empty() || !numbers[first + 2].empty() ||
                  !e.h.empty()) {
         out << keyword;
-        for (std::size_t c = 0; c < 3; ++c) out << ',', WriteCell(out, numbers[first + c]);
-        if (!e.h.empty()) out << ',', WriteCell(out, e.h);
+        for (std::size_t c = 0; c < 3; ++c) out << ',', WriteEditCell(out, numbers[first + c]);
+        if (!e.h.empty()) out << ',', WriteEditCell(out, e.h);
       } else {
         continue;
       }
@@ -149,12 +132,12 @@ void WriteJob(const EditBook& book, std::ostream& out, std::vector<LinePlace>* p
     auto station = [&](const EditRow& row, std::size_t r) {
       if (!row.Blank()) {
         out << (zh ? "测站," : "station,");
-        WriteCell(out, row.cells[0]);
+        WriteEditCell(out, row.cells[0]);
         std::size_t last = 0;
         for (std::size_t c = 1; c < kBookColumns; ++c) {
           if (!row.cells[c].empty()) last = c;
         }
-        for (std::size_t c = 1; c <= last; ++c) out << ',', WriteCell(out, row.cells[c]);
+        for (std::size_t c = 1; c <= last; ++c) out << ',', WriteEditCell(out, row.cells[c]);
         end({LinePlace::kStation, t, r});
       }
       for (const std::string& c : row.comments) out << '#' << OneLine(c), end({});
