@@ -51,6 +51,7 @@ function emptyBook() {
   return {
     known: ["", "", "", "", "", ""], grade: "", sigma_angle: "", sigma_distance: "", map_scale: "",
     blunders: false, right: false, head: [], rows: [["", "", "", "", []]],
+    heights: TraverseHeights.empty(),  // the 高程观测 section (heights.js)
   };
 }
 
@@ -298,8 +299,10 @@ function showStatus(text, bad) {
 }
 
 function placeInput(issue) {
+  const height = TraverseHeights.placeInput(issue);
+  if (height !== undefined) return height;
   if (issue.place === "known") return $("k" + issue.row);
-  if (issue.place === "setting") return $(settingInputs[issue.row]);
+  if (issue.place === "setting") return $({ "sigma-angle": "s0", "sigma-distance": "s1", scale: "s2", grade: "grade" }[issue.key]);
   if (issue.place === "cell") return cellInput(issue.row, issue.column);
   return null;
 }
@@ -323,7 +326,7 @@ function showIssues(answer) {
       const a = document.createElement("a");
       a.href = "#";
       a.textContent = issue.message;
-      a.addEventListener("click", (e) => { e.preventDefault(); input.focus(); });
+      a.addEventListener("click", (e) => { e.preventDefault(); TraverseHeights.reveal(input); input.focus(); });
       li.appendChild(a);
     } else {
       li.textContent = issue.message;
@@ -332,6 +335,7 @@ function showIssues(answer) {
   };
   answer.issues.forEach((i) => mark(i, "bad"));
   answer.warnings.forEach((i) => mark(i, "warn"));
+  (answer.height_failures || []).forEach((i) => mark(i, "bad"));
   answer.suspects.forEach((s) => mark({ place: "cell", row: s.row, column: s.column, message: s.message }, "suspect"));
   if (state.refused) showStatus(state.refused, true);
   else if (answer.issues.length) showStatus(`记录簿有 ${answer.issues.length} 处问题，改正后才能计算（标红的格）。`, true);
@@ -416,7 +420,7 @@ function showTab(id, shown) {
 }
 
 function bindTabs() {
-  const tabs = [...document.querySelectorAll("[role=tab]")];
+  const tabs = [...document.querySelectorAll("#tabs [role=tab]")];
   const select = (tab) => {
     for (const t of tabs) {
       const on = t === tab;
@@ -445,6 +449,7 @@ function bindTabs() {
 function render() {
   renderForm();
   renderGrid();
+  TraverseHeights.render();
 }
 
 function openBytes(bytes, name) {
@@ -568,6 +573,7 @@ async function start() {
   core = await TraverseCore();
   bindForm();
   bindGrid();
+  TraverseHeights.bind({ state, change, callText, openBytes, showStatus, endCell: () => { pendingCell = null; } });
   bindTabs();
   bindFiles();
   render();

@@ -14,9 +14,11 @@
 //             "book" for the field book itself) → the file's text. With the
 //             bytes of an unedited file it is traverse-sheet's output for that
 //             file, the reader's places and encoding included.
+//   paste-heights  a block for a height grid (web/height_binding.h)
 // A book is {"known": [6], "grade", "sigma_angle", "sigma_distance",
 // "map_scale", "blunders", "right", "head": [comments],
-// "rows": [[name, angle, side, remark, [comments]]]}.
+// "rows": [[name, angle, side, remark, [comments]]], "heights": {…}} (the
+// 高程观测 section, web/height_binding.h).
 
 #include <errno.h>
 #include <pthread.h>
@@ -53,6 +55,7 @@
 #include "xlsx/xlsx_sheet.h"
 
 #include "gb18030_out.h"
+#include "height_binding.h"
 
 using nlohmann::json;
 
@@ -148,31 +151,8 @@ EditBook BookOf(const json& j) {
     rows.push_back(std::move(row));
   }
   book.rows = EditRows(std::move(rows));
-  // The height rows, which the page keeps as opened and sends back unchanged.
-  if (j.contains("heights")) {
-    const json& h = j.at("heights");
-    book.heights.start_h = h.value("start", "");
-    book.heights.end_h = h.value("end", "");
-    for (const HeightList list : {HeightList::kTrig, HeightList::kLevel}) {
-      for (const json& r : h.value(list == HeightList::kTrig ? "trig" : "level", json::array())) {
-        HeightEditRow row;
-        for (std::size_t c = 0; c < HeightColumns(list) && c < r.size(); ++c)
-          if (r[c].is_string()) row.cells[c] = r[c].get<std::string>();
-        book.heights.Rows(list).push_back(std::move(row));
-      }
-    }
-  }
+  TakeHeightsJson(j, book);
   return book;
-}
-
-json HeightsJson(const EditHeights& heights) {
-  json out = {{"start", heights.start_h}, {"end", heights.end_h}, {"trig", json::array()}, {"level", json::array()}};
-  for (const HeightList list : {HeightList::kTrig, HeightList::kLevel}) {
-    json& rows = out[list == HeightList::kTrig ? "trig" : "level"];
-    for (const HeightEditRow& r : heights.Rows(list))
-      rows.push_back(std::vector<std::string>(r.cells.begin(), r.cells.begin() + static_cast<std::ptrdiff_t>(HeightColumns(list))));
-  }
-  return out;
 }
 
 json JsonOf(const EditBook& book) {
@@ -188,7 +168,7 @@ json JsonOf(const EditBook& book) {
           {"right", book.angle_kind == AngleKind::kRight},
           {"head", book.head_comments},
           {"rows", rows},
-          {"heights", HeightsJson(book.heights)}};
+          {"heights", HeightsJson(book)}};
 }
 
 const char* PlaceName(IssuePlace place) {
@@ -207,8 +187,10 @@ const char* PlaceName(IssuePlace place) {
 
 json IssuesOf(const std::vector<CellIssue>& issues) {
   json list = json::array();
-  for (const CellIssue& i : issues)
+  for (const CellIssue& i : issues) {
     list.push_back({{"place", PlaceName(i.place)}, {"row", i.row}, {"column", i.column}, {"message", i.message}});
+    if (i.place == IssuePlace::kSetting) list.back()["key"] = std::string(Settings()[i.row].key);
+  }
   return list;
 }
 
@@ -305,6 +287,7 @@ std::string Evaluate(const json& request, const std::string& bytes) {
   for (const SuspectRow& s : r.suspects)
     suspects.push_back({{"row", s.row}, {"column", s.column}, {"message", s.message}});
   answer["suspects"] = suspects;
+  answer["height_failures"] = IssuesOf(r.height_failures);
   if (r.Ok()) {
     std::ostringstream html, svg;
     WriteHtmlSheet(r.table, html);
@@ -406,6 +389,7 @@ int tv_request(const char* request, std::size_t request_size, const char* bytes,
     if (op == "open") result = Open(r, data);
     else if (op == "evaluate") result = Evaluate(r, data);
     else if (op == "export") result = Export(r, data);
+    else if (op == "paste-heights") result = PasteHeights(r);
     else throw std::runtime_error("未知的请求：" + op);
     return 0;
   } catch (const RunFailure& e) {

@@ -66,4 +66,6 @@ python3 tests/web/make_book.py 9000 >"$work/large.csv"
 
 node tests/web/page_test.mjs build-web/site build/traverse-sheet "$work" "$work/large.csv" "$work/books/heights.csv" "$work/books/job.csv" \
   tests/data/*.csv fuzz/corpus/sheet/*.csv "$work"/books/*
+# The 高程观测 section: typed, pasted, opened, a bad cell.
+node tests/web/heights_test.mjs build-web/site build/traverse-sheet "$work" "$work/books/heights.csv"
 echo "The page's pictures: $work/screenshots"
