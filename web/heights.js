@@ -55,7 +55,7 @@ function makeRow(list, r) {
     input.spellcheck = false;
     if (NUMERIC[list].includes(c)) {
       input.inputMode = "decimal";
-      td.className = "number";
+      td.className = list === "trig" && c < 4 ? "number wide" : "number";
     }
     const mode = list === "trig" && MODES.find((m) => m.column === c);
     if (mode) {

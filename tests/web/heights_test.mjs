@@ -254,10 +254,10 @@ async function testOpenedBookRoundTrips() {
   // Edited and edited back, so the grid (not the file) is computed: the
   // heights come out as traverse-sheet's for the book.
   await click("tab-height-input");
-  await focus(cell("trig", 0, 4));
+  await evaluate(`${cell("trig", 0, 4)}.focus()`);
   await type("9");
   await key("Enter");
-  await focus(cell("trig", 0, 4));
+  await evaluate(`${cell("trig", 0, 4)}.focus()`);
   await evaluate(`(() => { const i = ${cell("trig", 0, 4)}; i.value = ${JSON.stringify(opened.trig[0][4])};
                           i.dispatchEvent(new Event("input", { bubbles: true })); })()`);
   await idle();
@@ -272,8 +272,7 @@ async function testBadHeightCell() {
   await load();
   await typePlane();
   await typeHeights();
-  await focus(cell("trig", 1, 4));
-  await evaluate(`${cell("trig", 1, 4)}.select()`);
+  await evaluate(`${cell("trig", 1, 4)}.focus(); ${cell("trig", 1, 4)}.select()`);
   await type("1.55O");  // a letter O for a zero
   await idle();
   const marked = await evaluate(`(() => { const c = ${cell("trig", 1, 4)}; return { bad: c.classList.contains("bad"),
