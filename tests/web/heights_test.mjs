@@ -78,7 +78,7 @@ function sheetOutputs(book, args = []) {
 }
 function sheetRefusal(book) {
   try {
-    execFileSync(path.resolve(sheet), [path.basename(book), "-o=" + path.join(work, "refused.txt")],
+    execFileSync(path.resolve(sheet), [path.basename(book), "-o=" + path.join(path.resolve(work), "refused.txt")],
       { cwd: path.dirname(book), stdio: ["ignore", "ignore", "pipe"] });
   } catch (e) {
     return e.stderr.toString("utf8");
