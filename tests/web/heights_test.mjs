@@ -293,6 +293,18 @@ async function testBadHeightCell() {
   await evaluate("[...document.querySelectorAll('#issues a')].find((a) => a.textContent.startsWith('三角高程')).click()");
   assert.equal(await evaluate("document.getElementById('heights').hidden"), false, "the link shows the heights section");
   assert.equal(await evaluate(`document.activeElement === ${cell("trig", 1, 4)}`), true, "and focuses the cell");
+
+  // The levelling grid's cells are checked the same way.
+  await evaluate(`${cell("level", 0, 0)}.focus()`);
+  for (const [i, v] of ["A", "导1", "1.2x"].entries()) {
+    if (i) await key("Tab");
+    await type(v);
+  }
+  await idle();
+  assert.deepEqual((await heightsJson()).level, [["A", "导1", "1.2x"]], "the levelled row as typed");
+  const level = await evaluate(`(() => { const c = ${cell("level", 0, 2)}; return { bad: c.classList.contains("bad"), title: c.title }; })()`);
+  assert.ok(level.bad, "the mistyped height difference is red");
+  assert.match(level.title, /^高差第 1 行 高差：.*1\.2x/, `with the reader's message: ${level.title}`);
 }
 
 try {
