@@ -245,6 +245,22 @@ async function testOpenedBookRoundTrips() {
   for (const format of FORMATS) {
     assert.ok((await pageExport(format)).equals(expected[format]), `${format} of the opened book as traverse-sheet's`);
   }
+  // The height settings are traverse-sheet's options over the file.
+  await evaluate(`(() => {
+    const k = document.getElementById("refraction"); k.value = "不改正"; k.dispatchEvent(new Event("input", { bubbles: true }));
+    const r = document.getElementById("reduce"); r.value = "ellipsoid"; r.dispatchEvent(new Event("change", { bubbles: true }));
+  })()`);
+  await idle();
+  const withOptions = sheetOutputs(heightsBook, ["--refraction", "不改正", "--reduce", "ellipsoid"]);
+  assert.ok(!withOptions[".txt"].equals(expected[".txt"]), "the options change the sheet");
+  for (const format of [".txt", ".json"]) {
+    assert.ok((await pageExport(format)).equals(withOptions[format]), `${format} with the height settings as traverse-sheet's options`);
+  }
+  await evaluate(`(() => {
+    const k = document.getElementById("refraction"); k.value = ""; k.dispatchEvent(new Event("input", { bubbles: true }));
+    const r = document.getElementById("reduce"); r.value = ""; r.dispatchEvent(new Event("change", { bubbles: true }));
+  })()`);
+  await idle();
   // Saved and opened again: the same book.
   const saved = await pageExport("book");
   await evaluate(`window.traverse.openBytes(Uint8Array.from(atob(${JSON.stringify(saved.toString("base64"))}), (c) => c.charCodeAt(0)), "saved.csv")`);
