@@ -334,15 +334,20 @@ double SectionHeight(const SheetDocument& doc, std::size_t section) {
 // alone at a page's foot.
 double HeadingWithFirstLines(const SheetDocument& doc, std::size_t heading) {
   double h = kGapPt + kHeadingPt * 1.6;
-  if (heading + 1 >= doc.blocks.size()) return h;
-  const Block& next = doc.blocks[heading + 1];
+  std::size_t k = heading + 1;
+  // A small-print note under the heading (严密平差's) goes with what follows it.
+  if (k < doc.blocks.size() && doc.blocks[k].kind == BlockKind::kNote) {
+    h += 6.5 * 1.6;
+    ++k;
+  }
+  if (k >= doc.blocks.size()) return h;
+  const Block& next = doc.blocks[k];
   constexpr double kFirst = 2;  // lines kept with the heading
   switch (next.kind) {
     case BlockKind::kLines: h += kLine * std::min(kFirst, static_cast<double>(next.lines.size())); break;
     case BlockKind::kItems: h += 9 * 1.6 * std::min(kFirst, static_cast<double>(next.items.size())); break;
     case BlockKind::kTable: h += 11 * (2 + kFirst); break;  // its heading and first rows
     case BlockKind::kVerdict: h += kVerdictPt * 1.6; break;
-    case BlockKind::kNote:
     case BlockKind::kFailure: h += 9 * 1.6; break;
     default: break;
   }
