@@ -140,6 +140,17 @@ TEST(JobHeights, TextSheetMatchesItsGolden) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_THAT(run.err, HasSubstr("第 34 行的高差"));
   EXPECT_EQ(run.out, Slurp(kData / "heights-job.txt"));
+  // The page has each traverse's 高程计算表 after its plane table, as the text.
+  const std::filesystem::path page = std::filesystem::temp_directory_path() / "job-heights-test.html";
+  ASSERT_EQ(Sheet({"--grade", "mapping", "-o", page.string()}, kBook).status, 0);
+  const std::string html = Slurp(page);
+  std::filesystem::remove(page);
+  std::size_t at = 0;
+  for (const char* title : {"闭合导线坐标计算表（北环）", "高程计算表", "附合导线坐标计算表（东线）", "高程计算表",
+                            "支导线坐标计算表（支线）", "高程计算表", "控制点成果表"}) {
+    at = html.find(title, at);
+    ASSERT_NE(at, std::string::npos) << title;
+  }
 }
 
 // The JSON keeps the job's schema: each traverse's heights where one
