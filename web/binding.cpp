@@ -230,7 +230,7 @@ JobOfFile ComputeJobOf(const json& request, const std::string& bytes) {
   std::istringstream in(bytes);
   const FieldBook book = ReadFieldBook(in, request.value("name", "记录簿"));
   const SheetOptions options = OptionsWithBook(OptionsOf(BookOf(request.at("book"))), book.settings, nullptr);
-  JobOfFile r{ComputeJob(book), {options.grade, options.map_scale, options.alpha, options.concealed}};
+  JobOfFile r{ComputeJob(book, options.heights), {options.grade, options.map_scale, options.alpha, options.concealed}};
   CheckJob(r.job, options);
   if (options.grade) {
     for (ControlPointRow& row : r.job.control) {

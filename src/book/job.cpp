@@ -3,7 +3,10 @@
 #include <cmath>
 #include "base/float_chars.h"  // std::to_chars of doubles, also under Emscripten
 #include <cstddef>
+#include <algorithm>
 #include <map>
+#include <set>
+#include <string_view>
 #include <optional>
 #include <utility>
 
@@ -114,21 +117,31 @@ std::vector<std::string> WarningsOf(const FieldBook& book, const FieldBookTraver
   return out;
 }
 
-// The book's height rows that join two neighbours of this traverse; the
-// other traverses' rows are theirs.
-HeightRows HeightRowsOf(const HeightRows& all, const std::vector<std::string>& names) {
-  const auto joins = [&names](const std::string& a, const std::string& b) {
-    for (std::size_t k = 1; k < names.size(); ++k) {
-      if ((names[k - 1] == a && names[k] == b) || (names[k - 1] == b && names[k] == a)) return true;
-    }
-    return false;
+// The book's height rows that lie on a side of this traverse (either way
+// round), each marked as used: a row on no traverse's side is named.
+struct HeightRowUse {
+  std::vector<bool> dh, trig;
+};
+
+HeightRows HeightRowsOf(const HeightRows& all, const std::vector<std::string>& names, HeightRowUse& used) {
+  std::set<std::pair<std::string_view, std::string_view>> sides;
+  for (std::size_t k = 1; k < names.size(); ++k) {
+    sides.emplace(std::min<std::string_view>(names[k - 1], names[k]),
+                  std::max<std::string_view>(names[k - 1], names[k]));
+  }
+  const auto on = [&sides](const std::string& a, const std::string& b) {
+    return sides.count({std::min<std::string_view>(a, b), std::max<std::string_view>(a, b)}) > 0;
   };
   HeightRows rows;
-  for (const DhRow& r : all.dh) {
-    if (joins(r.from, r.to)) rows.dh.push_back(r);
+  for (std::size_t i = 0; i < all.dh.size(); ++i) {
+    if (!on(all.dh[i].from, all.dh[i].to)) continue;
+    rows.dh.push_back(all.dh[i]);
+    used.dh[i] = true;
   }
-  for (const TrigRow& r : all.trig) {
-    if (joins(r.from, r.to)) rows.trig.push_back(r);
+  for (std::size_t i = 0; i < all.trig.size(); ++i) {
+    if (!on(all.trig[i].from, all.trig[i].to)) continue;
+    rows.trig.push_back(all.trig[i]);
+    used.trig[i] = true;
   }
   return rows;
 }
@@ -139,41 +152,81 @@ std::string Shortest(double x) {
   return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, x).ptr);
 }
 
-// Heights known or computed so far, by point.
-using HeightsByName = std::map<std::string, double>;
+// Heights known or computed so far, by point: the height and the traverse
+// that computed it ("" for a known one). The first traverse to reach a point
+// gives its height, as it gives its coordinates.
+using HeightsByName = std::map<std::string, std::pair<double, std::string>>;
 
 void ComputeJobHeights(const FieldBook& book, const HeightSettings& settings, HeightsByName& heights,
-                       JobTraverse& t) {
-  HeightRows rows = HeightRowsOf(book.heights, t.names);
+                       HeightRowUse& used, JobTraverse& t) {
+  HeightRows rows = HeightRowsOf(book.heights, t.names, used);
+  if (!rows.any()) return;
   const auto start = heights.find(t.names.front());
-  if (!rows.any() || start == heights.end()) return;
-  rows.start_height = Shortest(start->second);
-  // A loop closes on its start; a connecting traverse on a known end.
+  if (start == heights.end()) {
+    t.heights_failure = "高程未算：起始点" + QuoteName(t.names.front()) +
+                        "没有高程（known 行的 H，或前面的导线算出的高程）";
+    return;
+  }
+  const auto from = [&t](const HeightsByName::value_type& p) {
+    if (!p.second.second.empty()) t.notes.push_back("点“" + p.first + "”的高程取自" + p.second.second + "的计算成果");
+  };
+  from(*start);
+  rows.start_height = Shortest(start->second.first);
+  // A loop closes on its start; the other forms on a known end.
   const auto end = heights.find(t.names.back());
-  if (end != heights.end() && t.form != TraverseForm::kOpen) rows.end_height = Shortest(end->second);
+  if (end != heights.end() && t.form != TraverseForm::kOpen) {
+    if (t.form != TraverseForm::kClosed) from(*end);
+    rows.end_height = Shortest(end->second.first);
+  }
   const std::vector<double> sides(t.observations.side_m.begin() + 1, t.observations.side_m.end());
   try {
     t.heights = ComputeHeightTable(rows, t.names, sides, settings);
   } catch (const RunFailure& e) {
-    t.warnings.push_back(std::string("高程未算：") + e.reason());
+    t.heights_failure = std::string("高程未算：") + e.reason();
     return;
   }
-  for (std::size_t k = 0; k < t.names.size(); ++k) heights.emplace(t.names[k], PrintedHeightM(*t.heights, k));
+  for (std::size_t k = 0; k < t.names.size(); ++k) {
+    heights.emplace(t.names[k], std::make_pair(PrintedHeightM(*t.heights, k), t.title));
+  }
+}
+
+// The height rows no traverse took, each named by its row.
+std::vector<std::string> UnusedHeightRows(const HeightRows& all, const HeightRowUse& used) {
+  std::vector<std::pair<std::size_t, std::string>> found;
+  const auto say = [&found](std::size_t line, const char* what, const std::string& from, const std::string& to) {
+    found.emplace_back(line, "第 " + std::to_string(line) + " 行的" + what + "：" + QuoteName(from) + " 与 " +
+                                 QuoteName(to) + " 不是任何一条导线上相邻的两点，这一行未用");
+  };
+  for (std::size_t i = 0; i < all.dh.size(); ++i) {
+    if (!used.dh[i]) say(all.dh[i].line, "高差", all.dh[i].from, all.dh[i].to);
+  }
+  for (std::size_t i = 0; i < all.trig.size(); ++i) {
+    if (!used.trig[i]) say(all.trig[i].line, "三角高程", all.trig[i].from, all.trig[i].to);
+  }
+  std::stable_sort(found.begin(), found.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::string> out;
+  for (auto& f : found) out.push_back(std::move(f.second));
+  return out;
 }
 
 }  // namespace
 
 Job ComputeJob(const FieldBook& book) {
+  return ComputeJob(book, OptionsWithBook({}, book.settings, nullptr).heights);
+}
+
+Job ComputeJob(const FieldBook& book, const HeightSettings& heightSettings) {
   Job job;
   job.header = book.header;
   job.known = KnownOf(book);
   Points points(book, job.known);
   std::vector<ComputedPoints> computed;
-  const HeightSettings heightSettings = OptionsWithBook({}, book.settings, nullptr).heights;
   HeightsByName heights;
   for (const KnownPoint& k : job.known.Points()) {
-    if (k.h) heights.emplace(k.name, *k.h);
+    if (k.h) heights.emplace(k.name, std::make_pair(*k.h, std::string()));
   }
+  HeightRowUse used{std::vector<bool>(book.heights.dh.size()), std::vector<bool>(book.heights.trig.size())};
   for (std::size_t i = 0; i < book.traverses.size(); ++i) {
     const FieldBookTraverse& ft = book.traverses[i];
     JobTraverse t;
@@ -217,14 +270,19 @@ Job ComputeJob(const FieldBook& book) {
     for (std::size_t k = 0; k <= n; ++k) {
       points.Computed(t.names[k], {t.result.x[k], t.result.y[k]}, t.title);
     }
-    ComputeJobHeights(book, heightSettings, heights, t);
+    ComputeJobHeights(book, heightSettings, heights, used, t);
     computed.push_back({t.title, "", t.names, t.result.x, t.result.y, {}});
-    if (t.heights) {
-      for (std::size_t k = 0; k < t.names.size(); ++k) computed.back().h.push_back(PrintedHeightM(*t.heights, k));
-    }
     job.traverses.push_back(std::move(t));
   }
   job.control = BuildControlTable(job.known, computed);
+  // A computed point's height is its first traverse's with heights; a known
+  // point keeps what the book gives it.
+  for (ControlPointRow& row : job.control) {
+    if (row.h || row.remark == kKnownPointRemark) continue;
+    const auto h = heights.find(row.name);
+    if (h != heights.end()) row.h = h->second.first;
+  }
+  job.warnings = UnusedHeightRows(book.heights, used);
   return job;
 }
 

@@ -43,9 +43,11 @@ struct JobTraverse {
   // Plainly mistyped values with their place (as today's books get them);
   // nothing was changed for them.
   std::vector<std::string> warnings;
-  // The 高程计算表 when the book's height rows join its points and its first
-  // point's height is known (or an earlier traverse computed it).
+  // The 高程计算表 when the book's height rows lie on its sides and its first
+  // point's height is known (or an earlier traverse computed it): closed on
+  // B's height where B has one (a loop on A's), else carried from A.
   std::optional<HeightTable> heights;
+  std::string heights_failure;  // why a traverse with height rows has none
   // The 严密平差 and 粗差检查 blocks (book/job_checks.h) in the connecting
   // traverse's table, which the sheet's block writers read: the points'
   // names and values, the closures, the verdict, `rigorous` (支导线: none,
@@ -58,6 +60,8 @@ struct Job {
   KnownPointTable known;
   std::vector<JobTraverse> traverses;
   std::vector<ControlPointRow> control;  // the 控制点成果表
+  // Height rows on no traverse's side, by row; they were not used.
+  std::vector<std::string> warnings;
 };
 
 // A form judged by GB 50026: n counts the angles the form checks, [S]/N and
@@ -85,6 +89,9 @@ FormJudgement JudgeForm(const FormResult& result, const JudgeOptions& options);
 // Throws FieldBookError at the row that names a point neither known nor
 // computed before, or an end at a place without direction; RunFailure (the
 // window's words) where a traverse cannot be computed.
+// The heights' settings are the book's, or `heights` (the command line's
+// over the book's).
 Job ComputeJob(const FieldBook& book);
+Job ComputeJob(const FieldBook& book, const HeightSettings& heights);
 
 }  // namespace traverse

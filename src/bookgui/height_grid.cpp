@@ -22,6 +22,7 @@
 #include "bookgui/book_document.h"
 #include "bookgui/book_models.h"
 #include "bookgui/qt_text.h"
+#include "edit/edit_job.h"
 
 namespace traverse {
 namespace {
@@ -531,7 +532,10 @@ void HeightsPane::SetResult(const ComputedBook& computed) {
   for (std::size_t e = 0; e < 2; ++e) {
     QString why;
     // The heights are carried from A: without HA there is no 高程计算表.
-    if (e == 0 && observed && heights.start_h.empty()) why = QStringLiteral("缺少起始点 A 的高程 HA：高程由 A 起算。");
+    // A job's heights of A and B are its known points' H.
+    const bool job = JobOf(document_.Book()) != nullptr;
+    if (e == 0 && observed && !job && heights.start_h.empty()) why = QStringLiteral("缺少起始点 A 的高程 HA：高程由 A 起算。");
+    known_[e]->setEnabled(!job || !known_[e]->text().isEmpty());
     for (const CellIssue& i : result.issues) {
       if (i.place == IssuePlace::kKnownHeight && i.row == e) why = Q(i.message);
     }

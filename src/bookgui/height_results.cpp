@@ -145,6 +145,8 @@ void HeightResults::SetResult(std::shared_ptr<const ComputedBook> computed) {
       why = QStringLiteral("高程观测有 %1 处错误，改正后才有高程计算表：\n\n").arg(count) + heightIssues;
     } else if (!result.failure.empty()) {
       why = QStringLiteral("无法计算：") + Q(result.failure);
+    } else if (result.job) {
+      why = QStringLiteral("这是作业记录簿：各导线的高程计算表在“成果表”页该导线的计算表之后，成果表的 H 为平差后的高程。");
     }
     why_->setText(why);
     stack_->setCurrentIndex(0);

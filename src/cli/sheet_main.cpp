@@ -113,13 +113,15 @@ int RunJob(const CommandLine& line, const FieldBook& book, const std::vector<Out
       }
     }
   }
-  Job job = ComputeJob(book);
-  for (const JobTraverse& t : job.traverses) {
-    for (const std::string& warning : t.warnings) err << kProgram << "警告：" << warning << "\n";
-  }
   // The book's own settings (`grade,二级`) count as they do for one traverse.
   std::vector<std::string> overridden;
   const SheetOptions options = OptionsWithBook(line.options, book.settings, &overridden);
+  Job job = ComputeJob(book, options.heights);
+  for (const JobTraverse& t : job.traverses) {
+    for (const std::string& warning : t.warnings) err << kProgram << "警告：" << warning << "\n";
+    if (!t.heights_failure.empty()) err << kProgram << "警告：" << t.title << "：" << t.heights_failure << "\n";
+  }
+  for (const std::string& warning : job.warnings) err << kProgram << "警告：" << warning << "\n";
   for (const std::string& sentence : overridden) err << kProgram << sentence << "。\n";
   const JobTextOptions scale{options.grade, options.map_scale, options.alpha, options.concealed};
   CheckJob(job, options);

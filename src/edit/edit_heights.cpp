@@ -141,8 +141,17 @@ std::vector<std::vector<std::string>> HeightFileRows(const EditHeights& heights,
   std::vector<std::vector<std::string>> out;
   for (const HeightEditRow& row : heights.trig) {
     const auto& c = row.cells;
-    if (!c[kVerticalMode].empty()) out.push_back({chinese ? "竖直角" : "vertical", c[kVerticalMode]});
-    if (!c[kDistanceMode].empty()) out.push_back({chinese ? "距离" : "distance", c[kDistanceMode]});
+    // A mode in the words of the book's keywords, as it was read.
+    const auto word = [chinese](const std::string& mode) -> std::string {
+      if (chinese) return mode;
+      for (const auto& [zh, en] : {std::pair<const char*, const char*>{"竖直角", "angle"}, {"天顶距", "zenith"},
+                                   {"斜距", "slope"}, {"平距", "horizontal"}}) {
+        if (mode == zh) return en;
+      }
+      return mode;
+    };
+    if (!c[kVerticalMode].empty()) out.push_back({chinese ? "竖直角" : "vertical", word(c[kVerticalMode])});
+    if (!c[kDistanceMode].empty()) out.push_back({chinese ? "距离" : "distance", word(c[kDistanceMode])});
     if (row.Blank()) continue;
     out.push_back({chinese ? "三角高程" : "trig", c[0], c[1], c[2], c[3], c[4], c[5]});
   }

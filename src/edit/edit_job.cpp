@@ -149,6 +149,13 @@ void WriteJob(const EditBook& book, std::ostream& out, std::vector<LinePlace>* p
       for (const EditRow& row : tr.rows) station(row, r++);
     }
   }
+  // The height rows after the traverses: each finds its traverse by its side.
+  for (const std::vector<std::string>& cells : HeightFileRows(book.heights, zh)) {
+    out << cells[0];
+    // Trailing empty cells stay: the reader names the missing one.
+    for (std::size_t c = 1; c < cells.size(); ++c) out << ',', WriteEditCell(out, OneLine(cells[c]));
+    end({});
+  }
 }
 
 // "文件 记录簿 第 12 行第 3 列：…" → the line and column it names (0 if none)
@@ -401,14 +408,11 @@ std::optional<std::string> InverseAzimuthText(const EditJob& job, std::string_vi
 // ---- Files ------------------------------------------------------------------
 
 EditBook EditBookOfJob(FieldBook book) {
-  if (book.heights.any()) {
-    throw FieldBookError(
-        "这本作业记录簿有高程行：traverse-book 还不能编辑作业记录簿的高程，"
-        "保存时会丢失它们；请用 traverse-sheet 计算");
-  }
   EditBook edit;
   edit.angle_kind = book.angle_kind;
   edit.encoding_note = book.encoding_note;
+  // A job's height rows, all traverses' together, as the book lists them.
+  edit.heights = EditHeightsOf(book.heights);
   EditJob job;
   job.header = std::move(book.header);
   for (FieldBookKnown& k : book.known) {
@@ -518,7 +522,10 @@ EditBook EditJobByShape(const std::string& text, std::string_view file_name, con
       } else if (header) {
         job.header.push_back({kind, header->label, std::move(cells[1].text), source.LineNumber()});
       } else {
-        throw refusal;
+        std::vector<std::string> texts;
+        for (Cell& c : cells) texts.push_back(std::move(c.text));
+        while (texts.size() > 1 && texts.back().empty()) texts.pop_back();
+        if (!TakeHeightRowByShape(texts, edit.heights)) throw refusal;
       }
     }
   } catch (const CellSyntaxError&) {
@@ -575,6 +582,22 @@ BookResult EvaluateJobBook(const EditBook& book) {
     const std::string problem = ApplySetting(table[i], text, scratch);
     if (!problem.empty())
       add({IssuePlace::kSetting, i, 0, std::string(table[i].key_zh) + "：" + problem + "。"});
+  }
+  for (HeightIssue& h : CheckHeights(book.heights, kMaxIssues - std::min(result.issues.size(), kMaxIssues))) {
+    CellIssue issue;
+    issue.place = h.known ? IssuePlace::kKnownHeight
+                          : h.list == HeightList::kTrig ? IssuePlace::kTrigCell : IssuePlace::kLevelCell;
+    issue.row = h.row;
+    issue.column = h.column;
+    issue.message = std::move(h.message);
+    add(std::move(issue));
+  }
+  // A job's heights of A and B are the H of its known points: a typed HA or
+  // HB would not be saved.
+  for (std::size_t end = 0; end < 2; ++end) {
+    if (Trim(end == 0 ? book.heights.start_h : book.heights.end_h).empty()) continue;
+    add({IssuePlace::kKnownHeight, end, 0,
+         std::string(KnownHeightName(end)) + "：作业记录簿的已知高程写在已知点表的 H 列，这里请留空。"});
   }
   const EditTraverse& shown = job.traverses[job.current];
   for (const bool start : {true, false}) {
@@ -633,6 +656,15 @@ BookResult EvaluateJobBook(const EditBook& book) {
         issue.message = TraverseLabel(job, t) + "：" + w;
         if (result.warnings.size() < kMaxIssues) result.warnings.push_back(std::move(issue));
       }
+    }
+    for (std::size_t t = 0; t < computed->traverses.size(); ++t) {
+      const std::string& why = computed->traverses[t].heights_failure;
+      if (!why.empty() && result.warnings.size() < kMaxIssues) {
+        result.warnings.push_back({IssuePlace::kBook, 0, 0, TraverseLabel(job, t) + "：" + why});
+      }
+    }
+    for (const std::string& w : computed->warnings) {
+      if (result.warnings.size() < kMaxIssues) result.warnings.push_back({IssuePlace::kBook, 0, 0, w});
     }
     result.job = std::move(computed);
   } catch (const FieldBookError& e) {

@@ -213,7 +213,8 @@ class TableDrawer {
     for (std::size_t c = 1; c < widths_.size(); ++c) {
       const QRectF cell = pages_.Rect(x + 2, y, widths_[c] - 4, h);
       const QString text = metrics.elidedText(Q(cells[c]), Qt::ElideRight, cell.width());
-      p.drawText(cell, static_cast<int>(Qt::AlignRight | Qt::AlignVCenter), text);
+      const Qt::Alignment align = schema_.columns[c].text ? Qt::AlignLeft : Qt::AlignRight;
+      p.drawText(cell, static_cast<int>(align | Qt::AlignVCenter), text);
       x += widths_[c];
     }
     Grid(y, h, dotted);
@@ -329,6 +330,30 @@ double SectionHeight(const SheetDocument& doc, std::size_t section) {
   return h;
 }
 
+// A heading and the first lines of what follows it: a heading is never left
+// alone at a page's foot.
+double HeadingWithFirstLines(const SheetDocument& doc, std::size_t heading) {
+  double h = kGapPt + kHeadingPt * 1.6;
+  std::size_t k = heading + 1;
+  // A small-print note under the heading (严密平差's) goes with what follows it.
+  if (k < doc.blocks.size() && doc.blocks[k].kind == BlockKind::kNote) {
+    h += 6.5 * 1.6;
+    ++k;
+  }
+  if (k >= doc.blocks.size()) return h;
+  const Block& next = doc.blocks[k];
+  constexpr double kFirst = 2;  // lines kept with the heading
+  switch (next.kind) {
+    case BlockKind::kLines: h += kLine * std::min(kFirst, static_cast<double>(next.lines.size())); break;
+    case BlockKind::kItems: h += 9 * 1.6 * std::min(kFirst, static_cast<double>(next.items.size())); break;
+    case BlockKind::kTable: h += 11 * (2 + kFirst); break;  // its heading and first rows
+    case BlockKind::kVerdict: h += kVerdictPt * 1.6; break;
+    case BlockKind::kFailure: h += 9 * 1.6; break;
+    default: break;
+  }
+  return h;
+}
+
 void Write(const SheetDocument& doc, QPagedPaintDevice& writer, QPainter& painter, const QString& family) {
   Pages pages(writer, painter, family, Q(doc.stamp), Q(doc.page_title.empty() ? kSheetTitle : doc.page_title));
   for (std::size_t i = 0; i < doc.blocks.size(); ++i) {
@@ -351,10 +376,12 @@ void Write(const SheetDocument& doc, QPagedPaintDevice& writer, QPainter& painte
       case BlockKind::kSection:
         if (b.keep_together && b.section != SectionId::kSketch) pages.NeedRoom(SectionHeight(doc, i));
         if (!b.heading_shown) break;
+        pages.NeedRoom(HeadingWithFirstLines(doc, i));
         if (pages.Y() > pages.Left()) pages.Y() += kGapPt;
         pages.Text(Q(b.text), kHeadingPt, true);
         break;
       case BlockKind::kSubheading:
+        pages.NeedRoom(HeadingWithFirstLines(doc, i));
         pages.Y() += kGapPt;
         pages.Text(Q(b.text), kHeadingPt, true);
         break;

@@ -12,6 +12,7 @@
 #include "base/utf8.h"
 #include "sheet/cell_text.h"
 #include "sheet/form_blocks.h"
+#include "sheet/height_block.h"
 #include "sheet/job_sketch.h"
 #include "sheet/markup_text.h"
 #include "sheet/sheet_rows.h"
@@ -41,7 +42,7 @@ const TableSchema& ControlSchema() {
   static const TableSchema schema = {
       {{"点名", 1}, {"X(m)", 1}, {"Y(m)", 1}, {"H(m)", 1}, {"等级", 1}, {"导线", 1}, {"备注", 1}},
       {{"点名", "", 70, 14}, {"X(m)", "", 80, 15}, {"Y(m)", "", 80, 15}, {"H(m)", "", 60, 11},
-       {"等级", "", 50, 10}, {"导线", "", 90, 18}, {"备注", "", 90, 18}}};
+       {"等级", "", 50, 10, true}, {"导线", "", 90, 18, true}, {"备注", "", 90, 18, true}}};
   return schema;
 }
 
@@ -144,14 +145,27 @@ void WriteVerdict(const JobTraverse& t, const FormJudgement& j, std::ostream& ou
 // The 严密平差 and 粗差检查 blocks the form's redundancy allows, in the
 // connecting traverse's columns and words; the open traverse says why it has
 // none.
-void AppendChecks(const JobTraverse& t, SheetDocument& doc) {
+void AppendChecks(const JobTraverse& t, std::vector<SheetLine> heightBlunders, SheetDocument& doc) {
   std::vector<Block>& blocks = doc.blocks;
   const SheetTable& checks = t.checks;
+  // A height blunder is named even where the plane has no check.
+  const auto heightsOnly = [&] {
+    if (heightBlunders.empty()) return;
+    blocks.push_back(Text(BlockKind::kSubheading, "粗差检查"));
+    Block lines;
+    lines.kind = BlockKind::kLines;
+    lines.lines = std::move(heightBlunders);
+    blocks.push_back(std::move(lines));
+  };
   if (t.form == TraverseForm::kOpen) {
     if (!checks.rigorous_failure.empty()) blocks.push_back(Items({"严密平差：" + checks.rigorous_failure}));
+    heightsOnly();
     return;
   }
-  if (!checks.rigorous && checks.rigorous_failure.empty()) return;
+  if (!checks.rigorous && checks.rigorous_failure.empty()) {
+    heightsOnly();
+    return;
+  }
   blocks.push_back(Text(BlockKind::kSubheading, FormRigorousHeading(t)));
   if (!checks.rigorous) {
     blocks.push_back(Text(BlockKind::kFailure, checks.rigorous_failure));
@@ -177,13 +191,61 @@ void AppendChecks(const JobTraverse& t, SheetDocument& doc) {
     lines.lines = RigorousLines(checks);
     blocks.push_back(std::move(lines));
   }
-  if (!checks.blunders.shown) return;
+  if (!checks.blunders.shown) {
+    heightsOnly();
+    return;
+  }
   blocks.push_back(Text(BlockKind::kSubheading, "粗差检查"));
   Block lines;
   lines.kind = BlockKind::kLines;
   lines.lines = FormBlunderLines(t);
+  lines.lines.insert(lines.lines.end(), heightBlunders.begin(), heightBlunders.end());
   blocks.push_back(std::move(lines));
 }
+
+// The 高程计算表 as one traverse's sheet has it, with its verdict; its rows
+// are made now, as the plane table's are. The notes go to 说明 and the
+// suspect sides to 粗差检查.
+void AppendHeights(const JobTraverse& t, SheetDocument& doc, std::vector<std::string>& notes,
+                   std::vector<SheetLine>& blunders) {
+  if (!t.heights && t.heights_failure.empty()) return;
+  std::vector<Block>& blocks = doc.blocks;
+  blocks.push_back(Text(BlockKind::kSubheading, "高程计算表"));
+  if (!t.heights) {
+    blocks.push_back(Text(BlockKind::kFailure, t.heights_failure));
+    return;
+  }
+  // The height block reads the points' names and the heights of a sheet's table.
+  SheetTable table;
+  table.points.resize(t.names.size());
+  for (std::size_t k = 0; k < t.names.size(); ++k) table.points[k].name = t.names[k];
+  table.heights = t.heights;
+  const HeightBlock block(table);
+  auto rows = std::make_shared<TableRows>();
+  for (std::size_t r = 0; r < block.Rows(); ++r) {
+    SheetRow row{};
+    rows->kinds.push_back(FillHeightRow(block, r, row));
+    rows->rows.push_back(std::move(row));
+  }
+  DocumentTable heights = TableOf(HeightSchema(), std::move(rows));
+  heights.has_sum = true;
+  doc.tables.push_back(std::move(heights));
+  Block tableBlock;
+  tableBlock.kind = BlockKind::kTable;
+  tableBlock.table = doc.tables.size() - 1;
+  blocks.push_back(std::move(tableBlock));
+  if (!block.Lines().empty()) blocks.push_back(Items(block.Lines()));
+  const HeightTable& h = *t.heights;
+  if (h.closed && h.closure.limit_m) {
+    Block verdict = Text(BlockKind::kVerdict, h.ok() ? "高程合格" : "高程超限：成果不能使用");
+    verdict.verdict = h.ok() ? LineVerdict::kPass : LineVerdict::kFail;
+    blocks.push_back(std::move(verdict));
+  }
+  notes.insert(notes.end(), h.notes.begin(), h.notes.end());
+  blunders = HeightBlunderLines(table);
+}
+
+
 
 std::shared_ptr<const TableRows> TraverseRows(const JobTraverse& t) {
   auto table = std::make_shared<TableRows>();
@@ -398,9 +460,11 @@ SheetDocument BuildJobDocument(const Job& job, const JudgeOptions& options) {
     }
     blocks.push_back(Items(std::move(aux)));
     if (verdict.kind == BlockKind::kVerdict) blocks.push_back(std::move(verdict));
-    AppendChecks(t, doc);
-
     std::vector<std::string> notes = t.notes;
+    std::vector<SheetLine> heightBlunders;
+    AppendHeights(t, doc, notes, heightBlunders);
+    AppendChecks(t, std::move(heightBlunders), doc);
+
     for (const std::string& warning : t.warnings) notes.push_back("警告：" + warning);
     if (!notes.empty()) {
       blocks.push_back(Text(BlockKind::kSubheading, "说明"));
@@ -431,6 +495,18 @@ SheetDocument BuildJobDocument(const Job& job, const JudgeOptions& options) {
   table.kind = BlockKind::kTable;
   table.table = doc.tables.size() - 1;
   blocks.push_back(std::move(table));
+  std::vector<std::string> controlNotes;
+  for (const JobTraverse& t : job.traverses) {
+    if (t.heights) {
+      controlNotes.push_back("H 为各导线高程计算表的平差高程；几条导线共用的点取书中最先算出它的导线的高程，与坐标一样");
+      break;
+    }
+  }
+  for (const std::string& warning : job.warnings) controlNotes.push_back("警告：" + warning);
+  if (!controlNotes.empty()) {
+    blocks.push_back(Text(BlockKind::kSubheading, "说明"));
+    blocks.push_back(Items(std::move(controlNotes)));
+  }
 
   blocks.push_back(Text(BlockKind::kPageBreak, ""));
   Block sketch = Text(BlockKind::kSection, "导线略图");

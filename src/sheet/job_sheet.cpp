@@ -58,6 +58,27 @@ using nlohmann::json;
 json Checked(bool checked, bool ok) { return checked ? json(VerdictText(ok)) : json(nullptr); }
 json Optional(const std::optional<double>& x) { return x ? json(*x) : json(nullptr); }
 
+json Finite(double x) { return std::isfinite(x) ? json(x) : json(nullptr); }
+
+// A traverse's heights under the keys of one traverse's `summary.heights`.
+json HeightsJson(const JobTraverse& t) {
+  const HeightTable& h = *t.heights;
+  const auto side = [&t](std::size_t k) { return json::array({t.names[k - 1], t.names[k]}); };
+  json j;
+  j["closed"] = h.closed;
+  j["closure_mm"] = h.closed ? Finite(h.closure.closure_m * 1000) : json(nullptr);
+  j["length_m"] = Finite(h.closure.length_m);
+  j["grade"] = h.grade ? json(InfoOf(*h.grade).option) : json(nullptr);
+  const bool judged = h.closed && h.closure.limit_m;
+  j["limit_mm"] = judged ? Finite(*h.closure.limit_m * 1000) : json(nullptr);
+  j["verdict"] = judged ? json(VerdictText(h.ok())) : json(nullptr);
+  j["reciprocal_exceeded"] = json::array();
+  for (const std::size_t k : h.reciprocal_exceeded) j["reciprocal_exceeded"].push_back(side(k));
+  j["suspect_sides"] = json::array();
+  for (const std::size_t k : h.suspect_sides) j["suspect_sides"].push_back(side(k));
+  return j;
+}
+
 // One traverse under the plane sheet's keys (summary, points, warnings), the
 // form's own figures added to its summary.
 json TraverseJson(const JobTraverse& t, const JobTextOptions& options) {
@@ -133,6 +154,9 @@ json TraverseJson(const JobTraverse& t, const JobTextOptions& options) {
     s["chord_known_m"] = r.chord_known;
     s["length_misclosure_mm"] = r.length_misclosure * 1000;
   }
+  // Only a traverse with heights has them, as one traverse's sheet.
+  if (t.heights) s["heights"] = HeightsJson(t);
+  if (!t.heights_failure.empty()) s["heights_failure"] = t.heights_failure;
   // Where the connecting traverse's sheet has them.
   s["rigorous"] = FormRigorousJson(t);
   s["blunders"] = FormBlundersJson(t);
@@ -163,6 +187,7 @@ json TraverseJson(const JobTraverse& t, const JobTextOptions& options) {
     p["x_m"] = r.x[k];
     p["y_m"] = r.y[k];
     AddFormPointJson(t, k, p);
+    if (t.heights) p["h_m"] = Finite(t.heights->points[k].h_m);
     points.push_back(p);
   }
   jt["points"] = points;
@@ -200,6 +225,7 @@ void WriteJobJson(const Job& job, std::ostream& out, const JobTextOptions& optio
     control.push_back(row);
   }
   doc["control_points"] = control;
+  if (!job.warnings.empty()) doc["height_warnings"] = job.warnings;
   out << doc.dump(2) << "\n";
 }
 

@@ -31,6 +31,7 @@ struct TableColumn {
   const char* sub_heading;  // "Δx"; "" under a lone group
   double pdf_weight;        // relative width on the PDF page
   double xlsx_width;        // characters in a workbook
+  bool text = false;        // words, not numbers: a printed page aligns them left
 };
 
 // A printed table's columns: the one place each is named.

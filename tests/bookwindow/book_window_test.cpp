@@ -20,6 +20,7 @@
 #include <QStatusBar>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPrinter>
@@ -41,6 +42,7 @@
 
 #include "book/settings.h"
 #include "bookgui/book_window.h"
+#include "book/job.h"
 #include "bookgui/height_grid.h"
 #include "book/field_book.h"
 #include "bookgui/qt_text.h"
@@ -907,6 +909,37 @@ class BookWindowTest : public QObject {
     QVERIFY2(status == kExitOk, err.str().c_str());
     QCOMPARE(ReadAll(mine), ReadAll(theirs));
     QVERIFY(ReadAll(mine).size() > 100);
+  }
+
+  // A job with height rows opens (it was refused before), shows each
+  // traverse's 高程计算表 among its sheets and saves the rows byte for byte.
+  void aJobWithHeightRowsOpensAndSavesThemUnchanged() {
+    const QString book = home_.filePath(QStringLiteral("height-job.csv"));
+    const QByteArray text =
+        "\xEF\xBB\xBFproject,一号路\nknown,GP1,3456000,512000,45.12\nknown,GP2,3456200,511900\n"
+        "traverse,closed,一号\nstart,GP1,GP2\nstation,GP1,45.0000,200.004\nstation,P1,90.0005,199.996\n"
+        "station,P2,89.5950,200.010\nstation,P3,90.0010,199.990\nstation,GP1,90.0000\n"
+        "distance,horizontal\ntrig,GP1,P1,0.1000,200.004,1.500,1.500\n"
+        "dh,P1,P2,0.500\ndh,P2,P3,-0.700\ndh,P3,GP1,-0.384\n";
+    QFile file(book);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+    auto w = std::make_unique<BookWindow>();
+    w->show();
+    QVERIFY(w->OpenFile(book));
+    QTRY_VERIFY_WITH_TIMEOUT(w->ResultIsCurrent(), 10000);
+    QVERIFY(w->Shown()->result.job);
+    QVERIFY(w->Shown()->result.job->traverses[0].heights);
+    QPlainTextEdit* sheets = nullptr;
+    for (QPlainTextEdit* e : w->findChildren<QPlainTextEdit*>()) {
+      if (e->accessibleName() == QStringLiteral("各导线计算表")) sheets = e;
+    }
+    QVERIFY(sheets);
+    QVERIFY(sheets->toPlainText().contains(QStringLiteral("高程计算表")));
+    const QString saved = home_.filePath(QStringLiteral("height-job-saved.csv"));
+    QVERIFY(w->SaveTo(saved));
+    QCOMPARE(ReadAll(saved), text);
   }
 
   // The printed forms of a job come from the job's document, as

@@ -118,6 +118,64 @@ TEST(EditJob, OpensAJobAndSavesItSoTheSheetComputesTheSame) {
   ExpectSameControl(*result.job, original);
 }
 
+// A job with height rows opens (no longer refused), saves them back byte for
+// byte after the traverses, and the sheet computes the same heights from
+// the saved file; the window's computation names a row on no traverse.
+TEST(EditJob, HeightRowsOfAJobAreKeptByteForByte) {
+  const std::string saved =
+      "\xEF\xBB\xBF"
+      "project,一号路\n"
+      "height-grade,图根\n"
+      "known,G1,1000,1000,45.12\nknown,G2,1000,700\nknown,K2,1000,1400.012,44.93\nknown,K3,1000,1600\n"
+      "traverse,closed,北环\nstart,G1,G2\n"
+      "station,G1,90.0000,200.004\nstation,P1,90.0005,199.996\nstation,P2,89.5950,200.010\n"
+      "station,P3,90.0010,199.990\nstation,G1,90.0000\n"
+      "traverse,connecting,东线\nstart,G1,G2\nend,K2,K3\n"
+      "station,G1,180.0000,200.003\nstation,C1,180.0008,199.998\nstation,K2,179.5955\n"
+      "distance,horizontal\n"
+      "trig,G1,C1,0.1000,200.003,1.500,1.500\ntrig,C1,G1,-0.1000,200.003,1.500,1.500\n"
+      "vertical,zenith\n"
+      "trig,C1,K2,90.0500,199.998,1.520,2.000\n"
+      "dh,G1,P1,1.000\ndh,P1,P2,0.500\ndh,P2,P3,-0.700\ndh,G1,P3,0.804\ndh,K3,G2,1.000\n";
+  std::string refused;
+  std::istringstream in(saved);
+  const EditBook book = ReadEditBook(in, "job.csv", &refused);
+  EXPECT_EQ(refused, "");
+  ASSERT_NE(JobOf(book), nullptr);
+  EXPECT_EQ(book.heights.trig.size(), 3u);
+  EXPECT_EQ(book.heights.level.size(), 5u);
+  EXPECT_EQ(Text(book), saved);
+  EXPECT_EQ(Text(SelectTraverse(book, 1)), saved);
+
+  const Job original = Computed(saved);
+  ASSERT_TRUE(original.traverses[0].heights);
+  ASSERT_TRUE(original.traverses[1].heights);
+  const BookResult result = EvaluateBook(book);
+  ASSERT_TRUE(result.Ok()) << (result.issues.empty() ? result.failure : result.issues.front().message);
+  ASSERT_NE(result.job, nullptr);
+  ExpectSameControl(*result.job, original);
+  ASSERT_FALSE(result.warnings.empty());
+  EXPECT_THAT(result.warnings.back().message, HasSubstr("“K3” 与 “G2” 不是任何一条导线上相邻的两点"));
+
+  // A book whose height rows sit between its traverses, in Chinese, saves
+  // them after the traverses and reads to the same heights.
+  const std::string mixed =
+      "已知点,G1,1000,1000,45.12\n已知点,G2,1000,700\n导线,闭合,北环\n起始点,G1,G2\n"
+      "测站,G1,90.0000,200.004\n高差,G1,P1,1.000\n测站,P1,90.0005,199.996\n测站,P2,89.5950,200.010\n"
+      "测站,P3,90.0010,199.990\n测站,G1,90.0000\n高差,P1,P2,0.500\n高差,P2,P3,-0.700\n高差,P3,G1,-0.804\n";
+  const std::string again = Text(Read(mixed));
+  EXPECT_THAT(again, HasSubstr("测站,G1,90.0000\n高差,G1,P1,1.000\n高差,P1,P2,0.500\n"));
+  ExpectSameControl(Computed(again), Computed(mixed));
+  EXPECT_EQ(Text(Read(again)), again);
+
+  // A job's HA typed on the heights page would not be saved: it is red.
+  EditBook typed = book;
+  typed.heights.start_h = "45.000";
+  const BookResult red = EvaluateBook(typed);
+  ASSERT_FALSE(red.issues.empty());
+  EXPECT_EQ(red.issues.front().place, IssuePlace::kKnownHeight);
+}
+
 // A job saved half typed (a traverse of one station, a mistyped side) opens
 // again as written, with the reader's message, and saves to the same rows.
 TEST(EditJob, AJobSavedWithMistakesOpensAgainAsWritten) {
