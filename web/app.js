@@ -188,17 +188,19 @@ class VirtualRows {
       liveTables.delete(this);
       return;
     }
-    if (!this.table.getClientRects().length) {  // a hidden tab: drawn when shown
-      if (force) this.redraw(this.from, Math.min(this.total, Math.max(this.to, this.from + this.overscan)));
-      return;
+    if (!this.table.getClientRects().length) return;  // a hidden tab: drawn when shown
+    // Rows measured taller or shorter than guessed move the drawn ones by
+    // that much times the rows above them: then drawn again where they show.
+    for (let pass = 0; pass < 3; ++pass) {
+      let [first, last] = this.wanted();
+      if (row >= 0) {
+        first = Math.min(first, row);
+        last = Math.max(last, row + 1);
+      }
+      const covered = first >= this.from && last <= this.to && (last > first || this.to > this.from || !this.total);
+      if (covered && !(force && pass === 0)) return;
+      this.redraw(Math.max(0, first - this.overscan), Math.min(this.total, Math.max(last, first + 1) + this.overscan));
     }
-    let [first, last] = this.wanted();
-    if (row >= 0) {
-      first = Math.min(first, row);
-      last = Math.max(last, row + 1);
-    }
-    if (!force && first >= this.from && last <= this.to && (last > first || this.to > this.from || !this.total)) return;
-    this.redraw(Math.max(0, first - this.overscan), Math.min(this.total, Math.max(last, first + 1) + this.overscan));
   }
 
   redraw(from, to) {
@@ -451,10 +453,13 @@ function bindGrid() {
 
 // ---- Results -----------------------------------------------------------------------
 
-let timer = 0;
+// A change computes at once when none came in the last PAUSE ms; in a run of
+// keys, a pause after the last one, so typing never waits on the core.
+const PAUSE = 60;
+let timer = 0, lastEvaluated = -Infinity;
 function schedule() {
   clearTimeout(timer);
-  timer = setTimeout(evaluate, 60);
+  timer = setTimeout(evaluate, performance.now() - lastEvaluated > PAUSE ? 0 : PAUSE);
 }
 
 let lastAnswer = null;
@@ -467,6 +472,7 @@ function evaluate() {
   const a = callText({ op: "evaluate", book: state.book, name: file ? file.name : "记录簿", job: !!(file && file.job) },
                      file ? file.bytes : null);
   if (!a.ok) {
+    lastEvaluated = performance.now();
     showStatus(a.text, true);
     return;
   }
@@ -479,6 +485,7 @@ function evaluate() {
   const t3 = performance.now();
   Object.assign(timings, { core: t1 - t0, parse: t2 - t1, dom: t3 - t2, answerChars: a.text.length,
                            coreRequest, coreWasm });
+  lastEvaluated = performance.now();
   document.dispatchEvent(new Event("traverse-results"));
 }
 
@@ -839,7 +846,7 @@ async function start() {
     if ("serviceWorker" in navigator) navigator.serviceWorker.register("sw.js").catch(() => {});
   }
   // What the browser tests drive besides the keyboard.
-  window.traverse = { exportBytes, openBytes, state, evaluate, callText, timings, focusCell };
+  window.traverse = { exportBytes, openBytes, state, evaluate, callText, timings, focusCell, lastAnswer: () => lastAnswer };
   document.documentElement.dataset.ready = "1";
 }
 

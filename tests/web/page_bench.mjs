@@ -1,6 +1,6 @@
 // The page's own speed in Chromium, as a surveyor meets it: a book opened
-// (grid laid out, computed, every tab rendered) and one angle edited to new
-// results on screen (the page's pause after the last key included). The
+// (grid laid out, computed, the shown tab rendered) and one angle edited to
+// new results on screen (a single edit: no pause for more keys). The
 // best of RUNS, and for that run where the milliseconds went: the request
 // made (request), the core (wasm), its answer read (parse), the page's DOM
 // work (dom) and the browser's layout and paint after it (paint).
@@ -50,6 +50,7 @@ try {
     const cell = document.activeElement;
     const angle = cell.value;
     for (let r = 0; r < ${Number(runs)}; ++r) {
+      await new Promise((r) => setTimeout(r, 200));  // one edit, not a run of keys
       await painted();
       const t = performance.now();
       const paint = shown();
