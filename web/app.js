@@ -13,9 +13,14 @@ let core = null;
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
 
+// Where the last request's milliseconds went (the benchmark reads it).
+const timings = {};
+
 // One request to the core: {ok, bytes} with its answer as UTF-8 bytes.
 function call(request, bytes) {
+  const t0 = performance.now();
   const r = encoder.encode(JSON.stringify(request));
+  timings.request = performance.now() - t0;
   const rp = core._malloc(r.length + 1);
   core.HEAPU8.set(r, rp);
   let bp = 0;
@@ -23,7 +28,9 @@ function call(request, bytes) {
     bp = core._malloc(bytes.length + 1);
     core.HEAPU8.set(bytes, bp);
   }
+  const t1 = performance.now();
   const status = core._tv_request(rp, r.length, bp, bytes ? bytes.length : 0);
+  timings.wasm = performance.now() - t1;
   core._free(rp);
   if (bp) core._free(bp);
   const at = core._tv_result();
@@ -117,48 +124,211 @@ function renderForm() {
   $("right").checked = b.right;
 }
 
+// ---- Rows drawn as they come into view ---------------------------------------------
+
+// A table of many rows draws only those near the screen, between two empty
+// bodies as tall as the rows left out (laying out ten thousand rows took the
+// browser seconds). The table still tells a screen reader how many rows it
+// has and where each drawn one stands (aria-rowcount, aria-rowindex).
+const liveTables = new Set();
+const rowHeights = new Map();  // a table's last measured row height, by its place
+
+class VirtualRows {
+  // Rows of `body` (a tbody of `table`) drawn by draw(from, to, body), which
+  // puts rows [from, to) there; `scroller` is the element whose scrolling
+  // shows them (and the window), `place` names the table for its row height.
+  constructor(table, body, scroller, draw, { place, total, overscan = 30 }) {
+    Object.assign(this, { table, body, scroller, draw, place, overscan, from: 0, to: 0 });
+    this.height = rowHeights.get(place) || 24;
+    this.headerRows = table.tHead ? table.tHead.rows.length : 0;
+    const spacer = () => {
+      const tb = document.createElement("tbody");
+      tb.setAttribute("aria-hidden", "true");
+      tb.className = "spacer";
+      tb.innerHTML = '<tr><td colspan="99" style="padding:0;border:0;height:0"></td></tr>';
+      return tb;
+    };
+    this.before = spacer();
+    this.after = spacer();
+    body.before(this.before);
+    body.after(this.after);
+    [...(table.tHead ? table.tHead.rows : [])].forEach((tr, i) => tr.setAttribute("aria-rowindex", String(i + 1)));
+    this.setTotal(total);
+    liveTables.add(this);
+  }
+
+  setTotal(total) {
+    this.total = total;
+    this.table.setAttribute("aria-rowcount", String(this.headerRows + total));
+    this.from = Math.min(this.from, total);
+    this.to = Math.min(this.to, total);
+    this.pad();
+  }
+
+  // The spacers as tall as the rows above and below the drawn ones, so the
+  // scroll bar is the whole table's.
+  pad() {
+    this.before.rows[0].cells[0].style.height = this.from * this.height + "px";
+    this.after.rows[0].cells[0].style.height = (this.total - this.to) * this.height + "px";
+  }
+
+  // The rows the screen shows, as [first, last).
+  wanted() {
+    const origin = this.before.getBoundingClientRect().top;
+    const clip = this.scroller.getBoundingClientRect();
+    const top = Math.max(0, clip.top), bottom = Math.min(window.innerHeight, clip.bottom);
+    const first = Math.max(0, Math.min(this.total, Math.floor((top - origin) / this.height)));
+    const last = Math.max(first, Math.min(this.total, Math.ceil((bottom - origin) / this.height)));
+    return [first, last];
+  }
+
+  // Draws what the screen shows, unless it is drawn already; `row` is drawn
+  // in any case (the keyboard's next cell).
+  update(force = false, row = -1) {
+    if (!this.table.isConnected) {
+      liveTables.delete(this);
+      return;
+    }
+    if (!this.table.getClientRects().length) return;  // a hidden tab: drawn when shown
+    // Rows measured taller or shorter than guessed move the drawn ones by
+    // that much times the rows above them: then drawn again where they show.
+    for (let pass = 0; pass < 3; ++pass) {
+      let [first, last] = this.wanted();
+      if (row >= 0) {
+        first = Math.min(first, row);
+        last = Math.max(last, row + 1);
+      }
+      const covered = first >= this.from && last <= this.to && (last > first || this.to > this.from || !this.total);
+      if (covered && !(force && pass === 0)) return;
+      this.redraw(Math.max(0, first - this.overscan), Math.min(this.total, Math.max(last, first + 1) + this.overscan));
+    }
+  }
+
+  redraw(from, to) {
+    this.from = from;
+    this.to = to;
+    this.draw(from, to, this.body);
+    [...this.body.rows].forEach((tr, i) => tr.setAttribute("aria-rowindex", String(this.headerRows + from + i + 1)));
+    if (to > from) {
+      const h = this.body.getBoundingClientRect().height / (to - from);
+      if (h > 0) {
+        this.height = h;
+        rowHeights.set(this.place, h);
+      }
+    }
+    this.pad();
+  }
+
+  // The top of row r from the top of the table's first row, in pixels.
+  offsetOf(r) {
+    return r * this.height;
+  }
+}
+
+let scrolled = 0;
+function updateLiveTables() {
+  if (scrolled) return;
+  scrolled = requestAnimationFrame(() => {
+    scrolled = 0;
+    for (const t of liveTables) t.update();
+  });
+}
+document.addEventListener("scroll", updateLiveTables, { capture: true, passive: true });
+window.addEventListener("resize", updateLiveTables);
+
 // ---- The station grid ------------------------------------------------------------
 
-const tbody = () => $("grid").tBodies[0];
 const COLUMN_LABELS = ["点号", "角", "边长", "备注"];
+let gridRows = null;  // the grid's VirtualRows
+const gridBody = () => $("grid-rows");
 
+// The input of a cell, when its row is drawn.
 function cellInput(row, column) {
-  const tr = tbody().rows[row];
+  if (!gridRows || row < gridRows.from || row >= gridRows.to) return null;
+  const tr = gridBody().rows[row - gridRows.from];
   return tr ? tr.cells[column + 1].firstChild : null;
 }
 
-function makeRow(r) {
+function makeRow() {
   const tr = document.createElement("tr");
   const num = document.createElement("td");
   num.className = "num";
-  num.textContent = String(r + 1);
   tr.appendChild(num);
   for (let c = 0; c < COLUMNS; ++c) {
     const td = document.createElement("td");
     const input = document.createElement("input");
-    input.dataset.row = String(r);
     input.dataset.column = String(c);
     input.autocomplete = "off";
     input.spellcheck = false;
     if (c === 1 || c === 2) input.inputMode = "decimal";
-    input.setAttribute("aria-label", `第 ${r + 1} 行 ${COLUMN_LABELS[c]}`);
     td.appendChild(input);
     tr.appendChild(td);
   }
   return tr;
 }
 
-function renderGrid() {
-  const rows = state.book.rows;
-  const body = tbody();
-  while (body.rows.length > rows.length) body.deleteRow(-1);
-  while (body.rows.length < rows.length) body.appendChild(makeRow(body.rows.length));
-  rows.forEach((row, r) => {
+// The cells' marks from the last results ("r:c" → {kinds, messages}), put on
+// a row's inputs whenever it is drawn.
+let cellMarks = new Map();
+
+function fillRow(tr, r) {
+  const row = state.book.rows[r];
+  if (tr.dataset.row !== String(r)) {
+    tr.dataset.row = String(r);
+    tr.cells[0].textContent = String(r + 1);
     for (let c = 0; c < COLUMNS; ++c) {
-      const input = cellInput(r, c);
-      if (input.value !== row[c]) input.value = row[c];
+      const input = tr.cells[c + 1].firstChild;
+      input.dataset.row = String(r);
+      input.setAttribute("aria-label", `第 ${r + 1} 行 ${COLUMN_LABELS[c]}`);
     }
-  });
+  }
+  for (let c = 0; c < COLUMNS; ++c) {
+    const input = tr.cells[c + 1].firstChild;
+    if (input.value !== row[c]) input.value = row[c];
+    markInput(input, cellMarks.get(`${r}:${c}`));
+  }
+}
+
+function markInput(input, mark) {
+  const kinds = mark ? mark.kinds : [];
+  for (const k of ["bad", "warn", "suspect"]) input.classList.toggle(k, kinds.includes(k));
+  if (kinds.includes("bad")) input.setAttribute("aria-invalid", "true");
+  else input.removeAttribute("aria-invalid");
+  if (mark) input.title = mark.messages.join("\n");
+  else input.removeAttribute("title");
+}
+
+// Rows [from, to) of the book in the grid's body, keeping the inputs of rows
+// drawn before (the one being typed in keeps its focus).
+function drawGridRows(from, to, body) {
+  const kept = new Map();
+  for (const tr of [...body.rows]) {
+    const r = Number(tr.dataset.row);
+    if (r >= from && r < to && !kept.has(r)) kept.set(r, tr);
+    else tr.remove();
+  }
+  let next = body.firstChild;
+  for (let r = from; r < to; ++r) {
+    let tr = kept.get(r);
+    if (!tr) {
+      tr = makeRow();
+      body.insertBefore(tr, next);
+    } else if (tr !== next) {
+      body.insertBefore(tr, next);
+    }
+    next = tr.nextSibling;
+    fillRow(tr, r);
+  }
+}
+
+function renderGrid() {
+  if (!gridRows) {
+    gridRows = new VirtualRows($("grid"), gridBody(), document.querySelector(".grid-wrap"), drawGridRows,
+                               { place: "grid", total: state.book.rows.length, overscan: 20 });
+  } else {
+    gridRows.setTotal(state.book.rows.length);
+  }
+  gridRows.update(true);
 }
 
 // A trailing blank row is always there to type into.
@@ -167,11 +337,18 @@ function ensureTrailingRow(b) {
   if (!last || last.slice(0, COLUMNS).some((v) => v !== "")) b.rows.push(["", "", "", "", []]);
 }
 
+// The keyboard's way to any row, drawn or not: the grid scrolls it into view.
 function focusCell(row, column) {
   if (row >= state.book.rows.length) {
     change((b) => { while (b.rows.length <= row) b.rows.push(["", "", "", "", []]); });
-    renderGrid();
+    gridRows.setTotal(state.book.rows.length);
   }
+  const wrap = document.querySelector(".grid-wrap");
+  const head = $("grid").tHead.getBoundingClientRect().height;
+  const top = gridRows.offsetOf(row), bottom = top + gridRows.height;
+  if (top < wrap.scrollTop) wrap.scrollTop = top;
+  else if (bottom + head > wrap.scrollTop + wrap.clientHeight) wrap.scrollTop = bottom + head - wrap.clientHeight;
+  gridRows.update(false, row);
   const input = cellInput(row, column);
   if (input) {
     input.focus();
@@ -208,7 +385,7 @@ function splitBlock(text) {
 const looksLikeBook = (text) => /^\s*(start|起始点|"start"|"起始点")\s*[,\t;，]/im.test(text);
 
 function bindGrid() {
-  const body = tbody();
+  const body = gridBody();
   body.addEventListener("input", (e) => {
     const t = e.target;
     const r = Number(t.dataset.row), c = Number(t.dataset.column);
@@ -226,7 +403,15 @@ function bindGrid() {
     const t = e.target;
     if (!t.dataset || t.dataset.row === undefined) return;
     const r = Number(t.dataset.row), c = Number(t.dataset.column);
-    if (e.key === "Tab" && !e.shiftKey) {
+    if (e.key === "Tab" && !e.shiftKey && c === COLUMNS - 1 && r + 1 < state.book.rows.length) {
+      // The next row may not be drawn yet: the browser's Tab would leave the grid.
+      e.preventDefault();
+      tabStart = null;
+      focusCell(r + 1, 0);
+    } else if (e.key === "Tab" && e.shiftKey && c === 0 && r > 0) {
+      e.preventDefault();
+      focusCell(r - 1, COLUMNS - 1);
+    } else if (e.key === "Tab" && !e.shiftKey) {
       if (!tabStart || tabStart.row !== r) tabStart = { row: r, column: c };
     } else if (e.key === "Enter" || e.key === "ArrowDown") {
       e.preventDefault();
@@ -269,27 +454,40 @@ function bindGrid() {
 
 // ---- Results -----------------------------------------------------------------------
 
-let timer = 0;
+// A change computes at once when none came in the last PAUSE ms; in a run of
+// keys, a pause after the last one, so typing never waits on the core.
+const PAUSE = 60;
+let timer = 0, lastEvaluated = -Infinity;
 function schedule() {
   clearTimeout(timer);
-  timer = setTimeout(evaluate, 60);
+  timer = setTimeout(evaluate, performance.now() - lastEvaluated > PAUSE ? 0 : PAUSE);
 }
 
 let lastAnswer = null;
 function evaluate() {
   timer = 0;
+  const t0 = performance.now();
   // A book as opened is computed from its file, as traverse-sheet reads it
   // (rows the grid does not hold, such as heights, included).
   const file = state.file;
   const a = callText({ op: "evaluate", book: state.book, name: file ? file.name : "记录簿", job: !!(file && file.job) },
                      file ? file.bytes : null);
   if (!a.ok) {
+    lastEvaluated = performance.now();
     showStatus(a.text, true);
     return;
   }
+  const t1 = performance.now();
+  const { request: coreRequest, wasm: coreWasm } = timings;
   lastAnswer = JSON.parse(a.text);
+  const t2 = performance.now();
   showIssues(lastAnswer);
   showSheet(lastAnswer);
+  const t3 = performance.now();
+  Object.assign(timings, { core: t1 - t0, parse: t2 - t1, dom: t3 - t2, answerChars: a.text.length,
+                           coreRequest, coreWasm });
+  lastEvaluated = performance.now();
+  document.dispatchEvent(new Event("traverse-results"));
 }
 
 function showStatus(text, bad) {
@@ -303,40 +501,59 @@ function placeInput(issue) {
   if (height !== undefined) return height;
   if (issue.place === "known") return $("k" + issue.row);
   if (issue.place === "setting") return $({ "sigma-angle": "s0", "sigma-distance": "s1", scale: "s2", grade: "grade" }[issue.key]);
-  if (issue.place === "cell") return cellInput(issue.row, issue.column);
   return null;
 }
 
 function showIssues(answer) {
-  for (const input of document.querySelectorAll("input.bad, input.warn, input.suspect")) {
+  for (const input of document.querySelectorAll(".input input.bad, .input input.warn, .input input.suspect")) {
+    if (input.closest("#grid")) continue;
     input.classList.remove("bad", "warn", "suspect");
     input.removeAttribute("aria-invalid");
     input.removeAttribute("title");
   }
+  cellMarks = new Map();
   const list = $("issues");
   list.textContent = "";
+  const items = document.createDocumentFragment();
   const mark = (issue, kind) => {
-    const input = placeInput(issue);
     const li = document.createElement("li");
     li.className = kind;
-    if (input) {
+    // A grid cell is marked when drawn; its link scrolls it into view.
+    const cell = issue.place === "cell" && issue.row < state.book.rows.length && issue.column < COLUMNS;
+    const input = cell ? null : placeInput(issue);
+    if (cell) {
+      const key = `${issue.row}:${issue.column}`;
+      const m = cellMarks.get(key) || { kinds: [], messages: [] };
+      m.kinds.push(kind);
+      m.messages.push(issue.message);
+      cellMarks.set(key, m);
+    } else if (input) {
       input.classList.add(kind);
       if (kind === "bad") input.setAttribute("aria-invalid", "true");
       input.title = input.title ? input.title + "\n" + issue.message : issue.message;
+    }
+    if (cell || input) {
       const a = document.createElement("a");
       a.href = "#";
       a.textContent = issue.message;
-      a.addEventListener("click", (e) => { e.preventDefault(); TraverseHeights.reveal(input); input.focus(); });
+      a.addEventListener("click", (e) => {
+        e.preventDefault();
+        TraverseHeights.reveal(cell ? $("grid") : input);
+        if (cell) focusCell(issue.row, issue.column);
+        else input.focus();
+      });
       li.appendChild(a);
     } else {
       li.textContent = issue.message;
     }
-    list.appendChild(li);
+    items.appendChild(li);
   };
   answer.issues.forEach((i) => mark(i, "bad"));
   answer.warnings.forEach((i) => mark(i, "warn"));
   (answer.height_failures || []).forEach((i) => mark(i, "bad"));
   answer.suspects.forEach((s) => mark({ place: "cell", row: s.row, column: s.column, message: s.message }, "suspect"));
+  list.appendChild(items);
+  if (gridRows) for (const tr of gridBody().rows) fillRow(tr, Number(tr.dataset.row));
   if (state.refused) showStatus(state.refused, true);
   else if (answer.issues.length) showStatus(`记录簿有 ${answer.issues.length} 处问题，改正后才能计算（标红的格）。`, true);
   else if (answer.failure) showStatus(answer.failure, true);
@@ -384,17 +601,43 @@ function fillPanel(id, style, nodes, fallback) {
     (parts.length ? parts.map((n) => n.outerHTML).join("\n") : `<p class="empty">${fallback}</p>`);
 }
 
-let sheetHtml = "";
+// The long tables of the sheet (its "tables", left empty in its HTML): each
+// draws the rows on screen, asked of the core as they come into view.
+function drawLongTables(answer) {
+  for (const t of liveTables) if (t !== gridRows) liveTables.delete(t);
+  // All padded to their height before any is measured, so that no panel's
+  // scroll position is lost to a layout of a table not yet padded.
+  const made = [];
+  for (const [i, long] of (answer.tables || []).entries()) {
+    for (const id of Object.keys(PANELS)) {
+      const panel = $(id);
+      const table = panel.shadowRoot && panel.shadowRoot.querySelector(`table[data-long="${i}"]`);
+      if (!table) continue;
+      const draw = (from, to, body) => {
+        const a = callText({ op: "rows", table: long.table, from, to });
+        body.innerHTML = a.ok ? a.text : "";
+      };
+      made.push(new VirtualRows(table, table.tBodies[0], panel, draw, { place: `${id}:${i}`, total: long.rows, overscan: 40 }));
+    }
+  }
+  for (const t of made) t.update(true);
+}
+
+let sheetHtml = "";  // a job's whole page, for printing
 function showSheet(answer) {
   const none = answer.issues.length ? "记录簿改正之前没有计算表。" : answer.failure || "没有计算表。";
   if (!answer.html) {
     sheetHtml = "";
     for (const id of [...Object.keys(PANELS), "panel-sketch"]) fillPanel(id, "", [], none);
     for (const tab of Object.values(OPTIONAL_TABS)) showTab(tab, false);
+    drawLongTables({});
+    sketchShown = true;
     return;
   }
-  sheetHtml = answer.html;
+  sheetHtml = answer.job ? answer.html : "";
   const doc = new DOMParser().parseFromString(answer.html, "text/html");
+  const tables = doc.querySelectorAll("table.sheet");
+  for (const [i, long] of (answer.tables || []).entries()) tables[long.index].dataset.long = String(i);
   const style = [...doc.querySelectorAll("style")].map((s) => s.textContent).join("\n");
   const job = !!answer.job;
   for (const [id, pick] of Object.entries(job ? JOB_PANELS : PANELS)) {
@@ -402,9 +645,26 @@ function showSheet(answer) {
     fillPanel(id, style, nodes, job ? JOB_EMPTY : EMPTY[id] || none);
     if (OPTIONAL_TABS[id]) showTab(OPTIONAL_TABS[id], nodes.some(Boolean));
   }
+  drawLongTables(answer);
+  sketchShown = false;
+  sketchSvg = job ? answer.svg : null;
+  showSketch();
+}
+
+// The sketch is drawn when its tab is first shown after a computation: at
+// ten thousand stations it is megabytes of SVG.
+let sketchShown = true, sketchSvg = null;
+function showSketch() {
   const sketch = $("panel-sketch");
+  if (sketchShown || sketch.hidden) return;
+  sketchShown = true;
+  let svgText = sketchSvg;
+  if (svgText === null) {
+    const a = callText({ op: "sketch" });
+    svgText = a.ok ? a.text : `<p class="empty">${a.text}</p>`;
+  }
   const root = sketch.shadowRoot || sketch.attachShadow({ mode: "open" });
-  root.innerHTML = `<style>:host{display:block} svg{max-width:100%;height:auto}</style>` + answer.svg;
+  root.innerHTML = `<style>:host{display:block} svg{max-width:100%;height:auto}</style>` + svgText;
   const svg = root.querySelector("svg");
   if (svg) {
     svg.setAttribute("role", "img");
@@ -428,6 +688,8 @@ function bindTabs() {
       t.tabIndex = on ? 0 : -1;
       $(t.getAttribute("aria-controls")).hidden = !on;
     }
+    showSketch();
+    for (const t of liveTables) t.update();
   };
   tabs.forEach((tab, i) => {
     tab.addEventListener("click", () => select(tab));
@@ -524,7 +786,10 @@ function bindFiles() {
     download(exportBytes(format), baseName() + suffix + format, TYPES[format]);
   }));
   $("print").addEventListener("click", () => {
-    if (!sheetHtml) {
+    // The whole sheet, written only now: the tabs hold the rows on screen.
+    const whole = sheetHtml || (lastAnswer && lastAnswer.html ? callText({ op: "sheet" }) : { ok: false });
+    const html = sheetHtml || (whole.ok ? whole.text : "");
+    if (!html) {
       showStatus("没有计算表可以打印：请先改正记录簿。", true);
       return;
     }
@@ -532,7 +797,7 @@ function bindFiles() {
     const frame = document.createElement("iframe");
     frame.className = "visually-hidden";
     frame.title = "打印用的计算表";
-    frame.srcdoc = sheetHtml;
+    frame.srcdoc = html;
     frame.addEventListener("load", () => {
       frame.contentWindow.print();
       setTimeout(() => frame.remove(), 1000);
@@ -588,7 +853,7 @@ async function start() {
     if ("serviceWorker" in navigator) navigator.serviceWorker.register("sw.js").catch(() => {});
   }
   // What the browser tests drive besides the keyboard.
-  window.traverse = { exportBytes, openBytes, state, evaluate, callText };
+  window.traverse = { exportBytes, openBytes, state, evaluate, callText, timings, focusCell, lastAnswer: () => lastAnswer };
   document.documentElement.dataset.ready = "1";
 }
 

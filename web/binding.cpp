@@ -9,7 +9,16 @@
 //             with every request)
 //             or {"error": "…"} (the reader's message with its place)
 //   evaluate  "book" (and the bytes of the file while unedited) → {"issues", "warnings", "suspects": [{row, column, message, place}],
-//             "failure", "html", "svg"} (html and svg when the book computes)
+//             "failure", "html", "tables"} (html when the book computes; a
+//             job's answer has its "svg" too). The html is the sheet without
+//             its sketch and
+//             with the bodies of its long tables left empty: "tables" lists
+//             those as {"index" (among the page's table.sheet), "rows"},
+//             and the page asks for the rows it shows:
+//   rows      "table" (its "index"), "from", "to" → the <tr> lines of rows
+//             [from, to) of that table in the last evaluated sheet
+//   sheet     → the last evaluated sheet's whole HTML (for printing)
+//   sketch    → the last evaluated sheet's SVG sketch
 //   export    "book", "format" (".txt", ".csv", ".json", ".html", ".svg", ".dat" or
 //             "book" for the field book itself) → the file's text. With the
 //             bytes of an unedited file it is traverse-sheet's output for that
@@ -25,8 +34,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <sstream>
 #include <ostream>
 #include <stdexcept>
@@ -49,6 +60,7 @@
 #include "sheet/cass_dat.h"
 #include "sheet/dxf_sketch.h"
 #include "sheet/html_sheet.h"
+#include "sheet/sheet_document.h"
 #include "sheet/job_sheet.h"
 #include "sheet/job_sketch.h"
 #include "sheet/svg_sketch.h"
@@ -70,6 +82,17 @@ void WriteXlsxSheet(const SheetTable&, const std::string&) {
 namespace {
 
 std::string result;  // the last answer, read by the page through tv_result
+
+// The last evaluated sheet, whose long tables' rows the page asks for as it
+// scrolls: laying out all of them cost the browser seconds.
+struct ShownSheet {
+  std::unique_ptr<SheetTable> table;  // the document reads it
+  SheetDocument document;
+};
+ShownSheet shown;
+
+// A table of more rows than this goes to the page row by row on demand.
+constexpr std::size_t kDrawnWhole = 200;
 
 // An ostream that keeps what is written in blocks and joins them once at the
 // end: an ostringstream's string is filled with zeros and copied at every
@@ -241,6 +264,7 @@ JobOfFile ComputeJobOf(const json& request, const std::string& bytes) {
 }
 
 std::string EvaluateJob(const json& request, const std::string& bytes) {
+  shown = ShownSheet();
   const JobOfFile j = ComputeJobOf(request, bytes);
   std::ostringstream html, svg;
   WriteJobHtml(j.job, html, j.options);
@@ -288,14 +312,80 @@ std::string Evaluate(const json& request, const std::string& bytes) {
     suspects.push_back({{"row", s.row}, {"column", s.column}, {"message", s.message}});
   answer["suspects"] = suspects;
   answer["height_failures"] = IssuesOf(r.height_failures);
+  shown = ShownSheet();
   if (r.Ok()) {
-    std::ostringstream html, svg;
-    WriteHtmlSheet(r.table, html);
-    WriteSvgSketch(r.table, svg);
-    answer["html"] = html.str();
-    answer["svg"] = svg.str();
+    shown.table = std::make_unique<SheetTable>(std::move(r.table));
+    shown.document = BuildSheetDocument(*shown.table);
+    // The page asks for the sketch when its tab is shown (at ten thousand
+    // stations it is megabytes) and draws the long tables' rows itself; the
+    // whole sheet is written only to be printed.
+    SheetDocument outline = shown.document;
+    json tables = json::array();
+    std::size_t index = 0;
+    std::vector<Block> blocks;
+    for (const Block& b : outline.blocks) {
+      if (b.kind == BlockKind::kFigure) continue;
+      if (b.kind == BlockKind::kTable) {
+        DocumentTable& t = outline.tables[b.table];
+        if (t.rows > kDrawnWhole) {
+          tables.push_back({{"index", index}, {"table", b.table}, {"rows", t.rows}});
+          t.rows = 0;
+        }
+        ++index;
+      }
+      blocks.push_back(b);
+    }
+    outline.blocks = std::move(blocks);
+    BlockSink sink;
+    std::ostream html(&sink);
+    WriteHtmlDocument(outline, html);
+    html.flush();
+    answer["html"] = sink.Take();
+    answer["tables"] = tables;
   }
   return answer.dump();
+}
+
+// Rows [from, to) of a table of the shown sheet, as the sheet's HTML writes
+// them: a document of that table alone, cut to its body.
+std::string Rows(const json& request) {
+  const std::size_t table = request.at("table").get<std::size_t>();
+  if (!shown.table || table >= shown.document.tables.size()) throw std::runtime_error("没有这张计算表");
+  const DocumentTable& whole = shown.document.tables[table];
+  const std::size_t to = std::min(request.at("to").get<std::size_t>(), whole.rows);
+  const std::size_t from = std::min(request.at("from").get<std::size_t>(), to);
+  SheetDocument part;
+  DocumentTable t = whole;
+  t.rows = to - from;
+  t.fill = [fill = whole.fill, from](std::size_t r, SheetRow& row) { return fill(from + r, row); };
+  part.tables.push_back(std::move(t));
+  Block b;
+  b.kind = BlockKind::kTable;
+  part.blocks.push_back(b);
+  std::ostringstream out;
+  WriteHtmlDocument(part, out);
+  const std::string html = out.str();
+  const std::string open = "<tbody>\n";
+  const std::size_t begin = html.find(open) + open.size();
+  return html.substr(begin, html.rfind("</tbody>") - begin);
+}
+
+std::string Sketch() {
+  if (!shown.table) throw std::runtime_error("没有略图：请先改正记录簿。");
+  BlockSink sink;
+  std::ostream out(&sink);
+  WriteSvgSketch(*shown.table, out);
+  out.flush();
+  return sink.Take();
+}
+
+std::string WholeSheet() {
+  if (!shown.table) throw std::runtime_error("没有计算表可以打印：请先改正记录簿。");
+  BlockSink sink;
+  std::ostream out(&sink);
+  WriteHtmlDocument(shown.document, out);
+  out.flush();
+  return sink.Take();
 }
 
 // The table the export writes: from the file's own bytes while the book is
@@ -390,6 +480,9 @@ int tv_request(const char* request, std::size_t request_size, const char* bytes,
     else if (op == "evaluate") result = Evaluate(r, data);
     else if (op == "export") result = Export(r, data);
     else if (op == "paste-heights") result = PasteHeights(r);
+    else if (op == "rows") result = Rows(r);
+    else if (op == "sheet") result = WholeSheet();
+    else if (op == "sketch") result = Sketch();
     else throw std::runtime_error("未知的请求：" + op);
     return 0;
   } catch (const RunFailure& e) {

@@ -31,11 +31,14 @@ python3 tests/web/make_book.py 10000 >"$work/10000.csv"
 node tests/web/page_bench.mjs build-web/site "$work/1000.csv" 3 | python3 -c '
 import json, sys
 r = json.load(sys.stdin)
-print("page, 1,000 stations opened, computed and rendered: %.0f ms (%s)" % (r["open"], r["status"]))'
+print("page, 1,000 stations opened, computed and rendered: %.0f ms (%s)" % (r["open"]["total"], r["status"]))
+print("  where:", r["open"])'
 node tests/web/page_bench.mjs build-web/site "$work/10000.csv" 3 | python3 -c '
 import json, sys
 r = json.load(sys.stdin)
-print("page, 10,000 stations: one angle edited to new results %.0f ms; opened %.0f ms (%s)" % (r["edit"], r["open"], r["status"]))'
+print("page, 10,000 stations: one angle edited to new results %.0f ms; opened %.0f ms (%s)" % (r["edit"]["total"], r["open"]["total"], r["status"]))
+print("  edit:", r["edit"])
+print("  open:", r["open"])'
 
 size=$(cat build-web/site/* | wc -c)
 gz=$(cat build-web/site/* | gzip -9 | wc -c)

@@ -307,6 +307,79 @@ async function testLargeBookExportsAsTheSheet(book) {
   }
 }
 
+// A long book draws only the rows on screen, in the grid and in the sheet's
+// table, and is still one table to a screen reader (aria-rowcount, each drawn
+// row's aria-rowindex); the keyboard reaches rows not yet drawn, and an edit,
+// its undo and a paste far down the book change the sheet where they are.
+async function testLongBookDrawsTheRowsOnScreen(book) {
+  await viewport(1366, 768, false);
+  await load();
+  await openFile(book);
+  const stations = await evaluate("window.traverse.state.book.rows.length");
+  const drawn = await evaluate(`(() => {
+    const grid = document.getElementById("grid");
+    const sheet = document.getElementById("panel-sheet").shadowRoot.querySelector("table.classical");
+    const rows = sheet.querySelectorAll("tbody:not(.spacer) tr");
+    return { gridCount: grid.getAttribute("aria-rowcount"), inputs: grid.querySelectorAll("input").length,
+             sheetCount: Number(sheet.getAttribute("aria-rowcount")), sheetRows: rows.length,
+             first: rows[0].getAttribute("aria-rowindex"), name: rows[1].cells[0].textContent };
+  })()`);
+  assert.equal(drawn.gridCount, String(stations + 1), "the grid says how many rows it has");
+  assert.ok(drawn.inputs < 400, `the grid draws the rows on screen only (${drawn.inputs} inputs)`);
+  assert.ok(drawn.sheetCount > 2 * stations - 10 && drawn.sheetRows < 400,
+    `the sheet's table says its ${drawn.sheetCount} rows and draws ${drawn.sheetRows}`);
+  assert.equal(drawn.first, "3", "its first body row follows the two heading rows");
+  assert.equal(drawn.name, "P0", "the first station's row");
+
+  // Down the grid by the keyboard, 60 rows past the drawn ones.
+  await evaluate("window.traverse.focusCell(0, 0)");
+  for (let i = 0; i < 60; ++i) await key("Enter");
+  const at = await evaluate("document.activeElement.getAttribute('aria-label')");
+  assert.equal(at, "第 61 行 点号", "Enter reached row 61");
+  await focus(`#grid input[aria-label="第 61 行 备注"]`);
+  await key("Tab");
+  assert.equal(await evaluate("document.activeElement.getAttribute('aria-label')"), "第 62 行 点号", "Tab wraps to the next row");
+
+  // The middle of the sheet, scrolled to: its rows are drawn there.
+  const middle = Math.floor(stations / 2);
+  const scrolled = await evaluate(`(async () => {
+    const panel = document.getElementById("panel-sheet");
+    const table = panel.shadowRoot.querySelector("table.classical");
+    panel.scrollTop = table.tBodies[1].rows[0].getBoundingClientRect().height * ${2 * middle};
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    return [...table.querySelectorAll("tbody:not(.spacer) tr")].map((tr) => [tr.getAttribute("aria-rowindex"), tr.cells[0].textContent]);
+  })()`);
+  const named = scrolled.filter(([, name]) => /^P\d+$/.test(name));
+  const near = named.filter(([, name]) => Math.abs(Number(name.slice(1)) - middle) < 300);
+  assert.ok(near.length > 5, `the rows near P${middle} drawn after scrolling there: ${JSON.stringify(scrolled.slice(0, 3))}`);
+  for (const [index, name] of named) assert.equal(Number(index), 4 + 2 * Number(name.slice(1)), `${name}'s row index`);
+  await screenshot("laptop-long-book.png");
+
+  // An angle far down typed anew, its undo, and a paste over two rows there.
+  const cellText = (r, c) => `window.traverse.state.book.rows[${r}][${c}]`;
+  const sideOf = (name) => `(() => { const t = window.traverse.callText({ op: "rows", table: window.traverse.lastAnswer().tables[0].table,
+      from: ${2 * middle}, to: ${2 * middle + 4} }).text; return t.includes(${JSON.stringify(name)}); })()`;
+  await evaluate(`window.traverse.focusCell(${middle}, 1)`);
+  const before = await evaluate(cellText(middle, 1));
+  await evaluate("document.activeElement.select()");
+  await type("180.0000");
+  await idle();
+  assert.equal(await evaluate(cellText(middle, 1)), "180.0000", "the typed angle is the book's");
+  assert.ok(await evaluate(sideOf("180°00")), "and the sheet's row shows it");
+  await ctrlKey("z");
+  await idle();
+  assert.equal(await evaluate(cellText(middle, 1)), before, "undo takes it back");
+  await evaluate(`(() => {
+    const dt = new DataTransfer();
+    dt.setData("text/plain", ${JSON.stringify("Q1\t90.0000\t100\r\nQ2\t270.0000\t100\r\n")});
+    window.traverse.focusCell(${middle}, 0);
+    document.activeElement.dispatchEvent(new ClipboardEvent("paste", { clipboardData: dt, bubbles: true, cancelable: true }));
+  })()`);
+  await idle();
+  assert.equal(await evaluate(`${cellText(middle, 0)} + ${cellText(middle + 1, 0)}`), "Q1Q2", "the paste lands there");
+  assert.ok(await evaluate(sideOf("Q2")), "and the sheet names the pasted stations");
+}
+
 // The 高程 tab is there only for a book with heights, and shows the sheet's
 // 高程计算表; the grid keeps the plane rows, the file its heights.
 async function testHeightsTab() {
@@ -410,6 +483,7 @@ try {
   await testBookFromTheAddress();
   await testHeightsTab();
   await testJobControlTab();
+  await testLongBookDrawsTheRowsOnScreen(largeBook);
   await testBooksExportAsTheSheet();
   await testLargeBookExportsAsTheSheet(largeBook);
   await testNothingFetched();
