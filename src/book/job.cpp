@@ -117,7 +117,7 @@ std::vector<std::string> WarningsOf(const FieldBook& book, const FieldBookTraver
 // The book's height rows that join two neighbours of this traverse; the
 // other traverses' rows are theirs.
 HeightRows HeightRowsOf(const HeightRows& all, const std::vector<std::string>& names) {
-  const auto joins = [&names](const std::string& a, const std::string& b) {
+  const auto joins = [&names](std::string_view a, std::string_view b) {
     for (std::size_t k = 1; k < names.size(); ++k) {
       if ((names[k - 1] == a && names[k] == b) || (names[k - 1] == b && names[k] == a)) return true;
     }
@@ -125,10 +125,10 @@ HeightRows HeightRowsOf(const HeightRows& all, const std::vector<std::string>& n
   };
   HeightRows rows;
   for (const DhRow& r : all.dh) {
-    if (joins(r.from, r.to)) rows.dh.push_back(r);
+    if (joins(all.From(r), all.To(r))) rows.Add(all, r);
   }
   for (const TrigRow& r : all.trig) {
-    if (joins(r.from, r.to)) rows.trig.push_back(r);
+    if (joins(all.From(r), all.To(r))) rows.Add(all, r);
   }
   return rows;
 }
