@@ -80,7 +80,6 @@ std::optional<HeightTable> ComputeHeightTable(const HeightRows& rows,
   HeightTable t;
   t.refraction = settings.refraction.value_or(Refraction{});
   t.grade = settings.grade;
-  t.sides.resize(n);
   SideIndex index(names);
 
   // A book of sights alone needs no levelled sums.
@@ -100,7 +99,7 @@ std::optional<HeightTable> ComputeHeightTable(const HeightRows& rows,
   // Each sight computed in the rows' order, so that the first fault is the
   // one named; then laid side by side (forward, backward) for the sides' views.
   std::vector<std::uint32_t> slot_of(rows.trig.size());
-  std::vector<std::uint32_t> slot_start(2 * n + 1, 0);
+  std::vector<std::uint32_t> slot_start(rows.trig.empty() ? 0 : 2 * n + 1, 0);
   auto sights = std::make_shared<std::vector<TrigHeight>>(rows.trig.size());
   bool in_order = true;
   for (std::size_t i = 0; i < rows.trig.size(); ++i) {
@@ -131,13 +130,12 @@ std::optional<HeightTable> ComputeHeightTable(const HeightRows& rows,
     for (std::size_t i = 0; i < rows.trig.size(); ++i) (*placed)[next[slot_of[i]]++] = (*sights)[i];
     sights = std::move(placed);
   }
-  for (std::size_t k = 1; k <= n; ++k) {
-    HeightTableSide& side = t.sides[k - 1];
-    const std::size_t f = 2 * (k - 1), b = f + 1;
-    side.forward = TrigSights(sights->data() + slot_start[f], slot_start[f + 1] - slot_start[f]);
-    side.backward = TrigSights(sights->data() + slot_start[b], slot_start[b + 1] - slot_start[b]);
-  }
-  t.sights = std::move(sights);
+  // Each side written once, in the loop below, rather than cleared first.
+  t.sides.reserve(n);
+  const auto sights_of = [&](std::size_t slot) {
+    if (slot_start.empty()) return TrigSights();
+    return TrigSights(sights->data() + slot_start[slot], slot_start[slot + 1] - slot_start[slot]);
+  };
   std::vector<std::uint32_t>().swap(slot_of);
 
   const double sigma_per_km = HeightSigmaPerKmMm(t.grade);
@@ -147,7 +145,9 @@ std::optional<HeightTable> ComputeHeightTable(const HeightRows& rows,
   ls.sides = n;
   ls.observations.reserve(rows.trig.empty() ? n : 2 * n);
   for (std::size_t k = 1; k <= n; ++k) {
-    HeightTableSide& side = t.sides[k - 1];
+    HeightTableSide& side = t.sides.emplace_back();
+    side.forward = sights_of(2 * (k - 1));
+    side.backward = sights_of(2 * (k - 1) + 1);
     side.length_m = sides_m[k - 1];
     const double sigma = sigma_per_km * std::sqrt(std::max(side.length_m, 1.0) / 1000);
     if (!dh_count.empty() && dh_count[k] > 0) {
@@ -181,6 +181,7 @@ std::optional<HeightTable> ComputeHeightTable(const HeightRows& rows,
     }
     route.sides.push_back({side.dh_m, side.length_m, 0});
   }
+  t.sights = std::move(sights);
   if (rows.start_height.empty()) {
     throw FailureOf({"起始点 A 没有高程：请在 start 行的第 5 列给出 HA"});
   }
