@@ -205,8 +205,9 @@ std::optional<HeightRowProblem> TakeHeightRow(std::vector<Cell>& cells, std::siz
   if (!rows.any()) rows.typed.clear();
   // Books list their height rows after the stations, one or two a side: room
   // for twice the lines read so far spares a million rows their copies while
-  // the vectors double, and room never written costs no memory.
-  const std::size_t expected = 2 * line;
+  // the vectors double, and room never written costs no memory (bounded, so
+  // that a late first row in a huge book asks for no more than a few hundred MB).
+  const std::size_t expected = std::min<std::size_t>(2 * line, std::size_t{1} << 22);
   switch (*KindOfText(cells[0].text)) {
     case Kind::kDh: {
       if (rows.dh.capacity() == 0) {
