@@ -1,5 +1,8 @@
 #include "book/height_rows.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 #include "adjust/angle_conversion.h"
 #include "base/number_text.h"
 #include "base/run_failure.h"
@@ -23,6 +26,32 @@ std::string Quote(std::string_view text) {
 
 using Problem = std::optional<HeightRowProblem>;
 
+// Appends the cells, each its length (seven bits a byte, low first) then its
+// bytes; returns where the first begins.
+std::size_t Keep(std::string& typed, std::initializer_list<std::string_view> cells) {
+  const std::size_t at = typed.size();
+  std::size_t bytes = 0;
+  for (const std::string_view cell : cells) bytes += cell.size() + (cell.size() < 0x80 ? 1 : 10);
+  typed.resize(at + bytes);
+  char* out = &typed[at];
+  for (const std::string_view cell : cells) {
+    std::size_t n = cell.size();
+    do {
+      *out++ = static_cast<char>((n & 0x7F) | (n > 0x7F ? 0x80 : 0));
+      n >>= 7;
+    } while (n > 0);
+    out = std::copy(cell.begin(), cell.end(), out);
+  }
+  typed.resize(static_cast<std::size_t>(out - typed.data()));
+  return at;
+}
+
+double ValueOrUnparsed(std::string_view text, bool& parsed) {
+  const NumberReading r = ReadNumber(text);
+  if (r.kind != TextKind::kNumber) parsed = false;
+  return r.value;
+}
+
 Problem Missing(const std::vector<Cell>& cells, std::size_t column, const std::string& what) {
   if (column > cells.size() || (cells[column - 1].text.empty() && !cells[column - 1].quoted)) {
     return HeightRowProblem{column, "缺少" + what};
@@ -40,17 +69,18 @@ Problem Extra(const std::vector<Cell>& cells, std::size_t count) {
   return std::nullopt;
 }
 
-Problem Number(const std::vector<Cell>& cells, std::size_t column, const std::string& what) {
+Problem Number(const std::vector<Cell>& cells, std::size_t column, const std::string& what, double& value) {
   if (Problem p = Missing(cells, column, what)) return p;
   const NumberReading r = ReadNumber(cells[column - 1].text);
+  value = r.value;
   if (r.kind == TextKind::kNumber) return std::nullopt;
   return HeightRowProblem{column, what + "应为数，却是" + Quote(cells[column - 1].text)};
 }
 
-Problem Angle(const std::vector<Cell>& cells, std::size_t column, const std::string& what) {
+Problem Angle(const std::vector<Cell>& cells, std::size_t column, const std::string& what, double& value) {
   if (Problem p = Missing(cells, column, what)) return p;
   try {
-    ToDecimalDegrees(cells[column - 1].text, what);
+    value = ToDecimalDegrees(cells[column - 1].text, what);
   } catch (const RunFailure&) {
     return HeightRowProblem{column, what + "应为 DDD.MMSS 形式的角度，却是" +
                                         Quote(cells[column - 1].text)};
@@ -70,15 +100,82 @@ Problem Ends(const std::vector<Cell>& cells) {
 
 }  // namespace
 
-TrigObservation ObservationOf(const TrigRow& row) {
+std::string_view HeightRows::Typed(std::size_t at, std::size_t cell) const {
+  for (;;) {
+    std::size_t n = 0;
+    for (int shift = 0;; shift += 7) {
+      const auto byte = static_cast<unsigned char>(typed[at++]);
+      n |= static_cast<std::size_t>(byte & 0x7F) << shift;
+      if ((byte & 0x80) == 0) break;
+    }
+    if (cell == 0) return std::string_view(typed).substr(at, n);
+    at += n;
+    --cell;
+  }
+}
+
+void HeightRows::AddDh(std::string_view from, std::string_view to, std::string_view text, std::size_t line) {
+  DhRow d;
+  d.dh_m = ValueOrUnparsed(text, d.parsed);
+  d.typed = Keep(typed, {from, to, text});
+  d.line = static_cast<std::uint32_t>(line);
+  dh.push_back(d);
+}
+
+void HeightRows::AddTrig(std::string_view from, std::string_view to, std::string_view vertical,
+                         std::string_view distance, std::string_view instrument, std::string_view target,
+                         VerticalMode vertical_as, DistanceMode distance_as, std::size_t line) {
+  TrigRow t;
+  try {
+    t.vertical_deg = ToDecimalDegrees(vertical, "竖直角");
+  } catch (const RunFailure&) {
+    t.parsed = false;
+  }
+  t.distance_m = ValueOrUnparsed(distance, t.parsed);
+  t.instrument_m = ValueOrUnparsed(instrument, t.parsed);
+  t.target_m = ValueOrUnparsed(target, t.parsed);
+  t.typed = Keep(typed, {from, to, vertical, distance, instrument, target});
+  t.vertical_mode = vertical_as;
+  t.distance_mode = distance_as;
+  t.line = static_cast<std::uint32_t>(line);
+  trig.push_back(t);
+}
+
+void HeightRows::Add(const HeightRows& rows, const DhRow& row) {
+  DhRow d = row;
+  d.typed = Keep(typed, {rows.Typed(row.typed, kHeightFrom), rows.Typed(row.typed, kHeightTo),
+                         rows.Typed(row.typed, kHeightDh)});
+  dh.push_back(d);
+}
+
+void HeightRows::Add(const HeightRows& rows, const TrigRow& row) {
+  TrigRow t = row;
+  t.typed = Keep(typed, {rows.Typed(row.typed, kHeightFrom), rows.Typed(row.typed, kHeightTo),
+                         rows.Typed(row.typed, kTrigVertical), rows.Typed(row.typed, kTrigDistance),
+                         rows.Typed(row.typed, kTrigInstrument), rows.Typed(row.typed, kTrigTarget)});
+  trig.push_back(t);
+}
+
+TrigObservation ObservationOf(const HeightRows& rows, const TrigRow& row) {
   TrigObservation o;
-  o.vertical_deg = ToDecimalDegrees(row.vertical, "竖直角");
-  o.distance_m = NumberOfText(row.distance, "距离");
-  o.instrument_m = NumberOfText(row.instrument, "仪器高");
-  o.target_m = NumberOfText(row.target, "觇标高");
+  if (row.parsed) {
+    o.vertical_deg = row.vertical_deg;
+    o.distance_m = row.distance_m;
+    o.instrument_m = row.instrument_m;
+    o.target_m = row.target_m;
+  } else {
+    o.vertical_deg = ToDecimalDegrees(rows.Typed(row.typed, kTrigVertical), "竖直角");
+    o.distance_m = NumberOfText(rows.Typed(row.typed, kTrigDistance), "距离");
+    o.instrument_m = NumberOfText(rows.Typed(row.typed, kTrigInstrument), "仪器高");
+    o.target_m = NumberOfText(rows.Typed(row.typed, kTrigTarget), "觇标高");
+  }
   o.vertical = row.vertical_mode;
   o.distance = row.distance_mode;
   return o;
+}
+
+double DifferenceOf(const HeightRows& rows, const DhRow& row) {
+  return row.parsed ? row.dh_m : NumberOfText(rows.Typed(row.typed, kHeightDh), "高差");
 }
 
 std::optional<double> TrigHorizontalMean(const HeightRows& rows, std::string_view a,
@@ -86,11 +183,12 @@ std::optional<double> TrigHorizontalMean(const HeightRows& rows, std::string_vie
   double sum[2] = {0, 0};
   std::size_t count[2] = {0, 0};
   for (const TrigRow& row : rows.trig) {
-    const bool forward = row.from == a && row.to == b;
-    if (!forward && !(row.from == b && row.to == a)) continue;
+    const std::string_view from = rows.From(row), to = rows.To(row);
+    const bool forward = from == a && to == b;
+    if (!forward && !(from == b && to == a)) continue;
     const std::string where = "第 " + std::to_string(row.line) + " 行的三角高程";
     // The horizontal distance does not depend on refraction.
-    sum[forward ? 0 : 1] += ComputeTrigHeight(ObservationOf(row), Refraction{}, where).horizontal_m;
+    sum[forward ? 0 : 1] += ComputeTrigHeight(ObservationOf(rows, row), Refraction{}, where).horizontal_m;
     ++count[forward ? 0 : 1];
   }
   if (count[0] == 0 && count[1] == 0) return std::nullopt;
@@ -103,35 +201,48 @@ bool IsHeightRowKind(std::string_view kind) { return KindOfText(kind).has_value(
 
 std::optional<HeightRowProblem> TakeHeightRow(std::vector<Cell>& cells, std::size_t line,
                                               HeightRows& rows) {
+  // A scratch book (the book window checks one row at a time) keeps no texts.
+  if (!rows.any()) rows.typed.clear();
+  // Books list their height rows after the stations, one or two a side: room
+  // for twice the lines read so far spares a million rows their copies while
+  // the vectors double, and room never written costs no memory (bounded, so
+  // that a late first row in a huge book asks for no more than a few hundred MB).
+  const std::size_t expected = std::min<std::size_t>(2 * line, std::size_t{1} << 22);
   switch (*KindOfText(cells[0].text)) {
     case Kind::kDh: {
+      if (rows.dh.capacity() == 0) {
+        rows.dh.reserve(expected);
+        rows.typed.reserve(rows.typed.size() + expected * 24);
+      }
+      DhRow d;
       if (Problem p = Ends(cells)) return p;
-      if (Problem p = Number(cells, 4, "高差")) return p;
+      if (Problem p = Number(cells, 4, "高差", d.dh_m)) return p;
       if (Problem p = Extra(cells, 4)) return p;
-      rows.dh.push_back({std::move(cells[1].text), std::move(cells[2].text),
-                         std::move(cells[3].text), line});
+      d.typed = Keep(rows.typed, {cells[1].text, cells[2].text, cells[3].text});
+      d.line = static_cast<std::uint32_t>(line);
+      rows.dh.push_back(d);
       return std::nullopt;
     }
     case Kind::kTrig: {
+      if (rows.trig.capacity() == 0) {
+        rows.trig.reserve(expected);
+        rows.typed.reserve(rows.typed.size() + expected * 40);
+      }
+      TrigRow t;
       if (Problem p = Ends(cells)) return p;
       const bool zenith = rows.vertical_mode == VerticalMode::kZenith;
-      if (Problem p = Angle(cells, 4, zenith ? "天顶距" : "竖直角")) return p;
+      if (Problem p = Angle(cells, 4, zenith ? "天顶距" : "竖直角", t.vertical_deg)) return p;
       const bool slope = rows.distance_mode == DistanceMode::kSlope;
-      if (Problem p = Number(cells, 5, slope ? "斜距" : "平距")) return p;
-      if (Problem p = Number(cells, 6, "仪器高")) return p;
-      if (Problem p = Number(cells, 7, "觇标高")) return p;
+      if (Problem p = Number(cells, 5, slope ? "斜距" : "平距", t.distance_m)) return p;
+      if (Problem p = Number(cells, 6, "仪器高", t.instrument_m)) return p;
+      if (Problem p = Number(cells, 7, "觇标高", t.target_m)) return p;
       if (Problem p = Extra(cells, 7)) return p;
-      TrigRow t;
-      t.from = std::move(cells[1].text);
-      t.to = std::move(cells[2].text);
-      t.vertical = std::move(cells[3].text);
-      t.distance = std::move(cells[4].text);
-      t.instrument = std::move(cells[5].text);
-      t.target = std::move(cells[6].text);
+      t.typed = Keep(rows.typed, {cells[1].text, cells[2].text, cells[3].text, cells[4].text, cells[5].text,
+                                  cells[6].text});
       t.vertical_mode = rows.vertical_mode;
       t.distance_mode = rows.distance_mode;
-      t.line = line;
-      rows.trig.push_back(std::move(t));
+      t.line = static_cast<std::uint32_t>(line);
+      rows.trig.push_back(t);
       return std::nullopt;
     }
     case Kind::kVertical: {

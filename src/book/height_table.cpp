@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string_view>
 #include <unordered_map>
 
@@ -22,7 +23,7 @@ std::string LineText(std::size_t line) { return "第 " + std::to_string(line) + 
 class SideIndex {
  public:
   explicit SideIndex(const std::vector<std::string>& names) : names_(names) {}
-  long long Of(const std::string& from, const std::string& to) {
+  long long Of(std::string_view from, std::string_view to) {
     for (std::size_t k : {next_, next_ + 1}) {
       if (k >= 1 && k < names_.size()) {
         if (names_[k - 1] == from && names_[k] == to) return Found(k, 1);
@@ -79,40 +80,63 @@ std::optional<HeightTable> ComputeHeightTable(const HeightRows& rows,
   HeightTable t;
   t.refraction = settings.refraction.value_or(Refraction{});
   t.grade = settings.grade;
-  t.sides.resize(n);
   SideIndex index(names);
 
-  std::vector<double> dh_sum(n + 1, 0);
-  std::vector<std::size_t> dh_count(n + 1, 0);
+  // A book of sights alone needs no levelled sums.
+  std::vector<double> dh_sum(rows.dh.empty() ? 0 : n + 1, 0);
+  std::vector<std::size_t> dh_count(rows.dh.empty() ? 0 : n + 1, 0);
   for (const DhRow& row : rows.dh) {
-    const long long s = index.Of(row.from, row.to);
+    const long long s = index.Of(rows.From(row), rows.To(row));
     if (s == 0) {
-      throw FailureOf({LineText(row.line), "的高差：", QuoteName(row.from), " 与 ", QuoteName(row.to),
+      throw FailureOf({LineText(row.line), "的高差：", QuoteName(rows.From(row)), " 与 ", QuoteName(rows.To(row)),
                        " 不是导线上相邻的两点"});
     }
     const auto k = static_cast<std::size_t>(std::llabs(s));
-    const double dh = NumberOfText(row.dh, "高差");
+    const double dh = DifferenceOf(rows, row);
     dh_sum[k] += s > 0 ? dh : -dh;
     ++dh_count[k];
   }
-  for (const TrigRow& row : rows.trig) {
-    const long long s = index.Of(row.from, row.to);
+  // Each sight computed in the rows' order, so that the first fault is the
+  // one named; then laid side by side (forward, backward) for the sides' views.
+  std::vector<std::uint32_t> slot_of(rows.trig.size());
+  std::vector<std::uint32_t> slot_start(rows.trig.empty() ? 0 : 2 * n + 1, 0);
+  auto sights = std::make_shared<std::vector<TrigHeight>>(rows.trig.size());
+  bool in_order = true;
+  for (std::size_t i = 0; i < rows.trig.size(); ++i) {
+    const TrigRow& row = rows.trig[i];
+    const long long s = index.Of(rows.From(row), rows.To(row));
     if (s == 0) {
-      throw FailureOf({LineText(row.line), "的三角高程：", QuoteName(row.from), " 与 ",
-                       QuoteName(row.to), " 不是导线上相邻的两点"});
+      throw FailureOf({LineText(row.line), "的三角高程：", QuoteName(rows.From(row)), " 与 ",
+                       QuoteName(rows.To(row)), " 不是导线上相邻的两点"});
     }
     // The place is spelled out only for a sight that fails: a million good
     // ones build no text.
-    const TrigObservation observation = ObservationOf(row);
-    TrigHeight h;
+    const TrigObservation observation = ObservationOf(rows, row);
+    TrigHeight& h = (*sights)[i];
     try {
       h = ComputeTrigHeight(observation, t.refraction, {});
     } catch (const RunFailure&) {
       h = ComputeTrigHeight(observation, t.refraction, LineText(row.line) + "的三角高程");
     }
-    HeightTableSide& side = t.sides[static_cast<std::size_t>(std::llabs(s)) - 1];
-    (s > 0 ? side.forward : side.backward).push_back(h);
+    const auto slot = static_cast<std::uint32_t>(2 * (std::llabs(s) - 1) + (s > 0 ? 0 : 1));
+    slot_of[i] = slot;
+    ++slot_start[slot + 1];
+    in_order = in_order && (i == 0 || slot_of[i - 1] <= slot);
   }
+  for (std::size_t j = 1; j < slot_start.size(); ++j) slot_start[j] += slot_start[j - 1];
+  if (!in_order) {
+    auto placed = std::make_shared<std::vector<TrigHeight>>(rows.trig.size());
+    std::vector<std::uint32_t> next(slot_start.begin(), slot_start.end() - 1);
+    for (std::size_t i = 0; i < rows.trig.size(); ++i) (*placed)[next[slot_of[i]]++] = (*sights)[i];
+    sights = std::move(placed);
+  }
+  // Each side written once, in the loop below, rather than cleared first.
+  t.sides.reserve(n);
+  const auto sights_of = [&](std::size_t slot) {
+    if (slot_start.empty()) return TrigSights();
+    return TrigSights(sights->data() + slot_start[slot], slot_start[slot + 1] - slot_start[slot]);
+  };
+  std::vector<std::uint32_t>().swap(slot_of);
 
   const double sigma_per_km = HeightSigmaPerKmMm(t.grade);
   HeightRoute route;
@@ -121,10 +145,12 @@ std::optional<HeightTable> ComputeHeightTable(const HeightRows& rows,
   ls.sides = n;
   ls.observations.reserve(rows.trig.empty() ? n : 2 * n);
   for (std::size_t k = 1; k <= n; ++k) {
-    HeightTableSide& side = t.sides[k - 1];
+    HeightTableSide& side = t.sides.emplace_back();
+    side.forward = sights_of(2 * (k - 1));
+    side.backward = sights_of(2 * (k - 1) + 1);
     side.length_m = sides_m[k - 1];
     const double sigma = sigma_per_km * std::sqrt(std::max(side.length_m, 1.0) / 1000);
-    if (dh_count[k] > 0) {
+    if (!dh_count.empty() && dh_count[k] > 0) {
       side.levelled = true;
       side.dh_m = dh_sum[k] / static_cast<double>(dh_count[k]);
       ls.observations.push_back({k, side.dh_m, sigma});
@@ -133,9 +159,11 @@ std::optional<HeightTable> ComputeHeightTable(const HeightRows& rows,
       }
     } else if (!side.forward.empty() || !side.backward.empty()) {
       try {
-        side.trig = CombineSide(side.forward, side.backward, t.grade, {});
+        side.trig = CombineSide(side.forward.begin(), side.forward.size(), side.backward.begin(),
+                                side.backward.size(), t.grade, {});
       } catch (const RunFailure&) {
-        side.trig = CombineSide(side.forward, side.backward, t.grade, "第 " + std::to_string(k) + " 条边");
+        side.trig = CombineSide(side.forward.begin(), side.forward.size(), side.backward.begin(),
+                                side.backward.size(), t.grade, "第 " + std::to_string(k) + " 条边");
       }
       side.dh_m = side.trig.h_m;
       if (!side.trig.reciprocal_passed) t.reciprocal_exceeded.push_back(k);
@@ -153,6 +181,7 @@ std::optional<HeightTable> ComputeHeightTable(const HeightRows& rows,
     }
     route.sides.push_back({side.dh_m, side.length_m, 0});
   }
+  t.sights = std::move(sights);
   if (rows.start_height.empty()) {
     throw FailureOf({"起始点 A 没有高程：请在 start 行的第 5 列给出 HA"});
   }

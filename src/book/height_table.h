@@ -4,6 +4,7 @@
 // B, the adjusted heights, and the heights' least squares beside them.
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,15 +21,33 @@ struct HeightSettings {
   std::optional<HeightGrade> grade;         // unset: computed, not judged
 };
 
+// A side's trig sights one way: a view of HeightTable::sights, which holds
+// a book's sights side by side (two small allocations a side cost a
+// million-side book more than the sights themselves).
+class TrigSights {
+ public:
+  TrigSights() = default;
+  TrigSights(const TrigHeight* first, std::size_t count) : first_(first), count_(count) {}
+  bool empty() const { return count_ == 0; }
+  std::size_t size() const { return count_; }
+  const TrigHeight& operator[](std::size_t i) const { return first_[i]; }
+  const TrigHeight* begin() const { return first_; }
+  const TrigHeight* end() const { return first_ + count_; }
+
+ private:
+  const TrigHeight* first_ = nullptr;
+  std::size_t count_ = 0;
+};
+
 // Side k (1..N), from point k-1 to point k.
 struct HeightTableSide {
-  bool levelled = false;          // from dh rows (their mean), else trig
-  std::vector<TrigHeight> forward, backward;  // the trig sights, each way
+  TrigSights forward, backward;   // the trig sights, each way
   SideHeight trig;                // their combination; empty when levelled
   double length_m = 0;            // the distribution's weight: the plane side
   double dh_m = 0;                // h̄
   double correction_m = 0;
   double adjusted_m = 0;          // h̄ + v
+  bool levelled = false;          // from dh rows (their mean), else trig
 };
 
 struct HeightTablePoint {
@@ -41,6 +60,9 @@ struct HeightTable {
   std::optional<HeightGrade> grade;
   bool closed = false;    // both ends known: the closure is judged and distributed
   std::vector<HeightTableSide> sides;    // N
+  // Every side's sights, forward then backward, side after side; shared by
+  // copies of the table, so that the sides' views stay good.
+  std::shared_ptr<const std::vector<TrigHeight>> sights;
   std::vector<HeightTablePoint> points;  // N + 1
   HeightClosure closure;  // without an end height: the sums, no distribution
   PrintedHeights printed;

@@ -129,18 +129,18 @@ HeightRows HeightRowsOf(const HeightRows& all, const std::vector<std::string>& n
     sides.emplace(std::min<std::string_view>(names[k - 1], names[k]),
                   std::max<std::string_view>(names[k - 1], names[k]));
   }
-  const auto on = [&sides](const std::string& a, const std::string& b) {
+  const auto on = [&sides](std::string_view a, std::string_view b) {
     return sides.count({std::min<std::string_view>(a, b), std::max<std::string_view>(a, b)}) > 0;
   };
   HeightRows rows;
   for (std::size_t i = 0; i < all.dh.size(); ++i) {
-    if (!on(all.dh[i].from, all.dh[i].to)) continue;
-    rows.dh.push_back(all.dh[i]);
+    if (!on(all.From(all.dh[i]), all.To(all.dh[i]))) continue;
+    rows.Add(all, all.dh[i]);
     used.dh[i] = true;
   }
   for (std::size_t i = 0; i < all.trig.size(); ++i) {
-    if (!on(all.trig[i].from, all.trig[i].to)) continue;
-    rows.trig.push_back(all.trig[i]);
+    if (!on(all.From(all.trig[i]), all.To(all.trig[i]))) continue;
+    rows.Add(all, all.trig[i]);
     used.trig[i] = true;
   }
   return rows;
@@ -193,15 +193,15 @@ void ComputeJobHeights(const FieldBook& book, const HeightSettings& settings, He
 // The height rows no traverse took, each named by its row.
 std::vector<std::string> UnusedHeightRows(const HeightRows& all, const HeightRowUse& used) {
   std::vector<std::pair<std::size_t, std::string>> found;
-  const auto say = [&found](std::size_t line, const char* what, const std::string& from, const std::string& to) {
+  const auto say = [&found](std::size_t line, const char* what, std::string_view from, std::string_view to) {
     found.emplace_back(line, "第 " + std::to_string(line) + " 行的" + what + "：" + QuoteName(from) + " 与 " +
                                  QuoteName(to) + " 不是任何一条导线上相邻的两点，这一行未用");
   };
   for (std::size_t i = 0; i < all.dh.size(); ++i) {
-    if (!used.dh[i]) say(all.dh[i].line, "高差", all.dh[i].from, all.dh[i].to);
+    if (!used.dh[i]) say(all.dh[i].line, "高差", all.From(all.dh[i]), all.To(all.dh[i]));
   }
   for (std::size_t i = 0; i < all.trig.size(); ++i) {
-    if (!used.trig[i]) say(all.trig[i].line, "三角高程", all.trig[i].from, all.trig[i].to);
+    if (!used.trig[i]) say(all.trig[i].line, "三角高程", all.From(all.trig[i]), all.To(all.trig[i]));
   }
   std::stable_sort(found.begin(), found.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });

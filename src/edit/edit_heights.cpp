@@ -91,7 +91,7 @@ EditHeights EditHeightsOf(const HeightRows& rows) {
   out.trig.reserve(rows.trig.size());
   for (const TrigRow& t : rows.trig) {
     HeightEditRow row;
-    row.cells = {t.from, t.to, t.vertical, t.distance, t.instrument, t.target, "", ""};
+    for (std::size_t c = kHeightFrom; c <= kTrigTarget; ++c) row.cells[c] = rows.Typed(t.typed, c);
     if (t.vertical_mode != vertical) {
       vertical = t.vertical_mode;
       row.cells[kVerticalMode] = vertical == VerticalMode::kZenith ? "天顶距" : "竖直角";
@@ -105,7 +105,7 @@ EditHeights EditHeightsOf(const HeightRows& rows) {
   out.level.reserve(rows.dh.size());
   for (const DhRow& d : rows.dh) {
     HeightEditRow row;
-    row.cells[0] = d.from, row.cells[1] = d.to, row.cells[2] = d.dh;
+    for (std::size_t c = kHeightFrom; c <= kHeightDh; ++c) row.cells[c] = rows.Typed(d.typed, c);
     out.level.push_back(std::move(row));
   }
   return out;
@@ -122,17 +122,12 @@ HeightRows HeightRowsOf(const EditHeights& heights) {
     ReadVertical(c[kVerticalMode], vertical);
     ReadDistance(c[kDistanceMode], distance);
     if (heights.trig[r].Blank()) continue;
-    TrigRow t;
-    t.from = c[0], t.to = c[1], t.vertical = c[2], t.distance = c[3], t.instrument = c[4], t.target = c[5];
-    t.vertical_mode = vertical;
-    t.distance_mode = distance;
-    t.line = r + 1;
-    out.trig.push_back(std::move(t));
+    out.AddTrig(c[0], c[1], c[2], c[3], c[4], c[5], vertical, distance, r + 1);
   }
   for (std::size_t r = 0; r < heights.level.size(); ++r) {
     const auto& c = heights.level[r].cells;
     if (heights.level[r].Blank()) continue;
-    out.dh.push_back({c[0], c[1], c[2], r + 1});
+    out.AddDh(c[0], c[1], c[2], r + 1);
   }
   return out;
 }

@@ -41,12 +41,15 @@ HeightAdjustmentResult AdjustHeights(const HeightAdjustmentInput& in) {
     weighted[o.side] += p * o.dh_m;
   }
   HeightAdjustmentResult r;
-  std::vector<double> q(n + 1, 0), mean(n + 1, 0);
+  // The cofactors and means take the sums' places: a million sides touch
+  // less memory.
+  std::vector<double>& q = weight;
+  std::vector<double>& mean = weighted;
   double big_q = 0, sum_mean = 0;
   for (std::size_t k = 1; k <= n; ++k) {
     if (!(weight[k] > 0)) Fail(ProblemCode::kHeightSideUnobserved, 0, k);
-    q[k] = 1 / weight[k];
     mean[k] = weighted[k] / weight[k];
+    q[k] = 1 / weight[k];
     big_q += q[k];
     sum_mean += mean[k];
   }
@@ -61,10 +64,9 @@ HeightAdjustmentResult AdjustHeights(const HeightAdjustmentInput& in) {
   r.height_m.resize(n + 1);
   r.sigma_mm.resize(n + 1);
   r.height_m[0] = in.start_height_m;
-  std::vector<double> adjusted(n + 1, 0);
+  const auto adjusted = [&](std::size_t k) { return closed ? mean[k] - misclosure * q[k] / big_q : mean[k]; };
   double s = 0, walked = 0;
   for (std::size_t k = 1; k <= n; ++k) {
-    adjusted[k] = closed ? mean[k] - misclosure * q[k] / big_q : mean[k];
     s += q[k];
     walked += mean[k];
     // From the cumulative sums, so that the last point meets its known
@@ -84,7 +86,7 @@ HeightAdjustmentResult AdjustHeights(const HeightAdjustmentInput& in) {
     const HeightObservation& o = in.observations[i];
     HeightAdjustedObservation& a = r.observations[i];
     const std::size_t k = o.side;
-    a.residual_mm = (adjusted[k] - o.dh_m) * 1000;
+    a.residual_mm = (adjusted(k) - o.dh_m) * 1000;
     const double p = 1 / (o.sigma_mm * o.sigma_mm);
     r.vtpv += p * a.residual_mm * a.residual_mm;
     const double q_hat = closed ? q[k] - q[k] * q[k] / big_q : q[k];

@@ -19,7 +19,7 @@ constexpr std::array<const char*, kHeightColumns> kHeading = {
 std::string Mm(double metres) { return GeneralText(RoundHalfEven(metres * 1000, 0)); }
 std::string M3(double metres) { return FixedText(metres, 3); }
 
-double MeanH(const std::vector<TrigHeight>& list) {
+double MeanH(const TrigSights& list) {
   double s = 0;
   for (const TrigHeight& t : list) s += t.h_m;
   return s / static_cast<double>(list.size());

@@ -18,8 +18,10 @@ constexpr double kLargestMetres = 1e9;
 // 图根水准 counts as 山地 above this many set-ups per km.
 constexpr double kHillySetupsPerKm = 16;
 
+bool Usable(double value) { return std::isfinite(value) && std::abs(value) <= kLargestMetres; }
+
 void RequireValue(double value, std::string_view where, std::string_view what) {
-  if (!std::isfinite(value) || std::abs(value) > kLargestMetres) {
+  if (!Usable(value)) {
     const std::string shown = std::isfinite(value) ? GeneralText(value) : std::string("非数值");
     throw FailureOf({where, "：", what, "不是可用的数（", shown, "）"});
   }
@@ -48,10 +50,11 @@ HeightClosure CloseHeights(const HeightRoute& route, std::optional<HeightGrade> 
   bool all_setups = true;
   for (std::size_t k = 0; k < route.sides.size(); ++k) {
     const HeightSideInput& s = route.sides[k];
-    const std::string side = "第 " + std::to_string(k + 1) + " 条边的";
-    RequireValue(s.dh_m, where, side + "高差");
-    RequireValue(s.length_m, where, side + "长度");
-    if (s.length_m < 0) throw FailureOf({where, "：", side, "长度为负（", GeneralText(s.length_m), "）"});
+    // The side's name is spelled out only for a fault: a million good sides build no text.
+    const auto side = [k] { return "第 " + std::to_string(k + 1) + " 条边的"; };
+    if (!Usable(s.dh_m)) RequireValue(s.dh_m, where, side() + "高差");
+    if (!Usable(s.length_m)) RequireValue(s.length_m, where, side() + "长度");
+    if (s.length_m < 0) throw FailureOf({where, "：", side(), "长度为负（", GeneralText(s.length_m), "）"});
     sum_dh += s.dh_m;
     c.length_m += s.length_m;
     c.setups += s.setups;

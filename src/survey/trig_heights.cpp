@@ -29,10 +29,10 @@ void RequireFinite(double value, std::string_view where, std::string_view what) 
   if (!std::isfinite(value)) Fail(where, std::string(what) + "不是有限的数", value);
 }
 
-double Mean(const std::vector<TrigHeight>& list, double TrigHeight::*field) {
+double Mean(const TrigHeight* list, std::size_t count, double TrigHeight::*field) {
   double sum = 0;
-  for (const TrigHeight& t : list) sum += t.*field;
-  return sum / static_cast<double>(list.size());
+  for (std::size_t i = 0; i < count; ++i) sum += list[i].*field;
+  return sum / static_cast<double>(count);
 }
 
 }  // namespace
@@ -99,22 +99,28 @@ std::optional<double> ReciprocalLimitM(HeightGrade grade, double horizontal_m) {
 SideHeight CombineSide(const std::vector<TrigHeight>& forward,
                        const std::vector<TrigHeight>& backward,
                        std::optional<HeightGrade> grade, std::string_view where) {
-  if (forward.empty() && backward.empty()) {
+  return CombineSide(forward.data(), forward.size(), backward.data(), backward.size(), grade, where);
+}
+
+SideHeight CombineSide(const TrigHeight* forward, std::size_t forward_count, const TrigHeight* backward,
+                       std::size_t backward_count, std::optional<HeightGrade> grade, std::string_view where) {
+  if (forward_count == 0 && backward_count == 0) {
     throw FailureOf({where, "：没有三角高程观测"});
   }
   SideHeight s;
-  if (forward.empty() || backward.empty()) {
-    const bool fw = !forward.empty();
-    const std::vector<TrigHeight>& one = fw ? forward : backward;
-    s.horizontal_m = Mean(one, &TrigHeight::horizontal_m);
-    s.h_m = fw ? Mean(one, &TrigHeight::h_m) : -Mean(one, &TrigHeight::h_m);
+  if (forward_count == 0 || backward_count == 0) {
+    const bool fw = forward_count > 0;
+    const TrigHeight* one = fw ? forward : backward;
+    const std::size_t count = fw ? forward_count : backward_count;
+    s.horizontal_m = Mean(one, count, &TrigHeight::horizontal_m);
+    s.h_m = fw ? Mean(one, count, &TrigHeight::h_m) : -Mean(one, count, &TrigHeight::h_m);
     RequireFinite(s.h_m, where, "平均高差");
     return s;
   }
-  const double d_forward = Mean(forward, &TrigHeight::horizontal_m);
-  const double d_backward = Mean(backward, &TrigHeight::horizontal_m);
-  const double h_forward = Mean(forward, &TrigHeight::h_m);
-  const double h_backward = Mean(backward, &TrigHeight::h_m);
+  const double d_forward = Mean(forward, forward_count, &TrigHeight::horizontal_m);
+  const double d_backward = Mean(backward, backward_count, &TrigHeight::horizontal_m);
+  const double h_forward = Mean(forward, forward_count, &TrigHeight::h_m);
+  const double h_backward = Mean(backward, backward_count, &TrigHeight::h_m);
   s.horizontal_m = (d_forward + d_backward) / 2;
   s.h_m = (h_forward - h_backward) / 2;
   s.reciprocal = true;

@@ -13,6 +13,7 @@
 // is judged against the grade's limit (D in km: 四等 40√D, 五等 60√D, 图根
 // 80√D mm), and the side's height difference P → Q is (h_PQ − h_QP)/2.
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -82,10 +83,10 @@ TrigHeight ComputeTrigHeight(const TrigObservation& observation, const Refractio
 struct SideHeight {
   double horizontal_m = 0;  // mean D of all observations
   double h_m = 0;           // the side's height difference P → Q
-  bool reciprocal = false;  // observed both ways
   // Both ways only: h_PQ + h_QP and, with a trigonometric grade, its limit.
   double reciprocal_difference_m = 0;
   std::optional<double> reciprocal_limit_m;
+  bool reciprocal = false;  // observed both ways
   bool reciprocal_passed = true;
 };
 
@@ -98,5 +99,9 @@ std::optional<double> ReciprocalLimitM(HeightGrade grade, double horizontal_m);
 SideHeight CombineSide(const std::vector<TrigHeight>& forward,
                        const std::vector<TrigHeight>& backward,
                        std::optional<HeightGrade> grade, std::string_view where);
+// The same of sights held elsewhere (the height table keeps a book's in one
+// array).
+SideHeight CombineSide(const TrigHeight* forward, std::size_t forward_count, const TrigHeight* backward,
+                       std::size_t backward_count, std::optional<HeightGrade> grade, std::string_view where);
 
 }  // namespace traverse

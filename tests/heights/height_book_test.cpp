@@ -216,6 +216,56 @@ TEST(HeightBook, MalformedHeightRowsAreNamedWithLineAndColumn) {
 
 // Without HB nothing checks the heights: they are carried from A, unjudged,
 // and the sheet says so.
+// The table lays each side's sights side by side whatever the rows' order:
+// sides and directions shuffled, a side observed twice one way, give the
+// same sights, heights and CSV as the book in the traverse's order.
+TEST(HeightBook, SightsInAnyOrderGiveTheSameTable) {
+  const std::string head =
+      "start,1000,1000,0.0000,50.000\n"
+      "end,950.010,1099.980,180.0010,52.330\n"
+      "高程等级,图根\n";
+  const std::string stations =
+      "station,A,90.0000,100\n"
+      "station,导1,270.0000,\n"
+      "station,B,180.0000\n";
+  const std::string ordered = head +
+      "distance,horizontal\n"
+      "trig,A,导1,0.4550,100,1.500,1.600\n"
+      "trig,A,导1,0.4552,100,1.500,1.600\n"
+      "trig,导1,A,-0.4410,100,1.550,1.500\n"
+      "距离,斜距\n竖直角,天顶距\n"
+      "trig,导1,B,88.4114,50.0131,1.450,1.500\n"
+      "trig,B,导1,91.1359,50.0116,1.480,1.500\n" + stations;
+  const std::string shuffled = head + stations +
+      "竖直角,天顶距\n"
+      "trig,B,导1,91.1359,50.0116,1.480,1.500\n"
+      "trig,导1,B,88.4114,50.0131,1.450,1.500\n"
+      "distance,horizontal\n竖直角,竖直角\n"
+      "trig,A,导1,0.4550,100,1.500,1.600\n"
+      "trig,导1,A,-0.4410,100,1.550,1.500\n"
+      "trig,A,导1,0.4552,100,1.500,1.600\n";
+  const SheetTable a = Compute(ordered), b = Compute(shuffled);
+  ASSERT_TRUE(a.heights) << a.heights_failure;
+  ASSERT_TRUE(b.heights) << b.heights_failure;
+  for (std::size_t k = 0; k < 2; ++k) {
+    const HeightTableSide& x = a.heights->sides[k];
+    const HeightTableSide& y = b.heights->sides[k];
+    ASSERT_EQ(x.forward.size(), y.forward.size());
+    ASSERT_EQ(x.backward.size(), y.backward.size());
+    for (std::size_t i = 0; i < x.forward.size(); ++i) EXPECT_EQ(x.forward[i].h_m, y.forward[i].h_m);
+    for (std::size_t i = 0; i < x.backward.size(); ++i) EXPECT_EQ(x.backward[i].h_m, y.backward[i].h_m);
+    EXPECT_EQ(x.dh_m, y.dh_m);
+  }
+  EXPECT_EQ(a.heights->sides[0].forward.size(), 2u);
+  std::ostringstream csv_a, csv_b;
+  WriteCsvSheet(a, csv_a);
+  WriteCsvSheet(b, csv_b);
+  EXPECT_EQ(csv_a.str(), csv_b.str());
+  // A copy of the table keeps its sights.
+  const HeightTable copy = *a.heights;
+  EXPECT_EQ(copy.sides[1].backward[0].h_m, a.heights->sides[1].backward[0].h_m);
+}
+
 TEST(HeightBook, WithoutAnEndHeightTheHeightsAreCarriedFromA) {
   const SheetTable t = Compute(Replaced(kBook, ",52.330\n", "\n"));
   ASSERT_TRUE(t.heights) << t.heights_failure;
