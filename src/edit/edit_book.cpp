@@ -4,6 +4,7 @@
 #include <cmath>
 #include <sstream>
 #include <stdexcept>
+#include <streambuf>
 #include <utility>
 
 #include "adjust/traverse_record.h"
@@ -27,6 +28,22 @@ constexpr const char* kColumnNames[kBookColumns] = {"点号", "角", "边长", "
 
 
 std::string Count(std::size_t k) { return GeneralText(static_cast<double>(k)); }
+
+// A stream over text already in memory: a book of 30 MB read three times is
+// not copied three times.
+class TextStream : public std::istream {
+ public:
+  explicit TextStream(std::string_view text) : std::istream(nullptr), buffer_(text) { rdbuf(&buffer_); }
+
+ private:
+  struct Buffer : std::streambuf {
+    explicit Buffer(std::string_view text) {
+      char* begin = const_cast<char*>(text.data());  // only read
+      setg(begin, begin, begin + text.size());
+    }
+  };
+  Buffer buffer_;
+};
 
 bool StartsWith(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
@@ -373,7 +390,7 @@ void TakeSettingRows(std::string& text, EditBook& edit) {
 // what is no field book at all (no start row, a row of another kind, a line
 // the splitter cannot take) is refused, with the reader's own message.
 EditBook ReadByShape(const std::string& text, std::string_view file_name, const FieldBookError& refusal) {
-  std::istringstream in(text);
+  TextStream in(text);
   LineSource source(in, "文件 " + std::string(file_name));
   EditBook edit;
   std::string line;
@@ -423,7 +440,7 @@ EditBook ReadByShape(const std::string& text, std::string_view file_name, const 
 
 // Whether the book's first row names its kind in Chinese (起始点 …).
 bool ChineseKeywords(const std::string& text) {
-  std::istringstream in(text);
+  TextStream in(text);
   LineSource source(in, "");
   std::string line;
   try {
@@ -472,11 +489,15 @@ EditBook ReadEditBook(std::istream& in, std::string_view file_name, std::string*
   }
   if (in.bad()) throw FieldBookErrorAt("文件 " + std::string(file_name), 0, 0, "读取失败");
   text.shrink_to_fit();
+  return ReadEditBookText(std::move(text), file_name, refused);
+}
+
+EditBook ReadEditBookText(std::string text, std::string_view file_name, std::string* refused) {
   EditBook settingRows;
   if (text.size() <= kMaxFieldBookBytes) TakeSettingRows(text, settingRows);
-  std::istringstream values(text);
   FieldBook book;
   try {
+    TextStream values(text);
     book = ReadFieldBook(values, file_name, nullptr, text.size());
   } catch (const FieldBookError& refusal) {
     if (!refused || text.size() > kMaxFieldBookBytes) throw;
@@ -497,7 +518,7 @@ EditBook ReadEditBook(std::istream& in, std::string_view file_name, std::string*
     edit.chinese_keywords = ChineseKeywords(text);
     edit.crlf = text.find("\r\n") != std::string::npos;
     // A job's comments are kept at its head: not in place, but not lost.
-    std::istringstream again(text);
+    TextStream again(text);
     LineSource source(again, "文件 " + std::string(file_name));
     std::string line;
     while (source.Next(line)) {
@@ -513,19 +534,30 @@ EditBook ReadEditBook(std::istream& in, std::string_view file_name, std::string*
   edit.crlf = text.find("\r\n") != std::string::npos;
   edit.known = {book.xa, book.ya, book.ta, book.xb, book.yb, book.tb};
   edit.angle_kind = book.angle_kind;
-  std::vector<std::size_t> lines(book.stations.size());
-  std::vector<EditRow> rows(book.stations.size());
-  for (std::size_t k = 0; k < book.stations.size(); ++k) {
-    FieldBookStation& s = book.stations[k];
-    lines[k] = s.line;
-    rows[k].cells = {std::move(s.name), std::move(s.angle), std::move(s.side), std::move(s.remark)};
+  // No '#' byte at all (so no '#' in any encoding the reader takes): no
+  // comment to place, and the second reading is skipped.
+  const bool comments = text.find('#') != std::string::npos;
+  // The texts moved straight into the rows' chunks; the reader's stations
+  // go as soon as they are empty.
+  std::vector<std::size_t> lines;
+  if (comments) lines.reserve(book.stations.size());
+  for (FieldBookStation& s : book.stations) {
+    if (comments) lines.push_back(s.line);
+    EditRow row;
+    row.cells = {std::move(s.name), std::move(s.angle), std::move(s.side), std::move(s.remark)};
+    edit.rows.push_back(std::move(row));
   }
+  std::vector<FieldBookStation>().swap(book.stations);
   // A side the reader took from the trig rows stays empty, as typed.
-  for (const std::size_t k : book.heights.sides_from_trig) rows[k - 1].cells[2].clear();
-  edit.rows = EditRows(std::move(rows));
+  for (const std::size_t k : book.heights.sides_from_trig) edit.rows[k - 1].cells[2].clear();
   edit.heights = EditHeightsOf(book.heights);
+  book = FieldBook();
+  if (!comments) {
+    for (auto& [key, value] : settingRows.settings) edit.settings[key] = value;
+    return edit;
+  }
 
-  std::istringstream again(text);
+  TextStream again(text);
   LineSource source(again, "文件 " + std::string(file_name));
   std::string line;
   std::size_t before = 0;  // station rows above the current line

@@ -174,6 +174,9 @@ PastePlan PlanPaste(const EditBook& book, std::size_t row, std::size_t column,
 // written, and `refused` gets the reader's message; what is no field book at
 // all still throws. So a book saved with a mistake in it opens again.
 EditBook ReadEditBook(std::istream& in, std::string_view file_name, std::string* refused = nullptr);
+// The same from the file's bytes, read already (the window reads the file
+// itself): the text is not copied again.
+EditBook ReadEditBookText(std::string text, std::string_view file_name, std::string* refused = nullptr);
 
 // A UTF-8 field book with a BOM (so a spreadsheet on a Chinese desktop reads
 // it), comma-separated, cells quoted where needed, remarks in their cell, an
