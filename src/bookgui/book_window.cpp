@@ -1161,10 +1161,7 @@ bool BookWindow::ResultIsCurrent() const { return shown_ && shown_->generation =
 
 void BookWindow::ScheduleCompute() {
   ++generation_;
-  std::size_t stations = 0;
-  for (const EditRow& r : document_.Book().rows) {
-    if (!r.Blank()) ++stations;
-  }
+  const std::size_t stations = document_.Book().rows.Filled();
   count_->setText(stations > 0 ? QStringLiteral("测站 %1 个，导线边数 N = %2").arg(stations).arg(stations - 1)
                                : QStringLiteral("还没有测站"));
   state_->setText(QStringLiteral("正在计算…"));

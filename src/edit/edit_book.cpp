@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <future>
 #include <sstream>
 #include <stdexcept>
 #include <streambuf>
@@ -165,7 +167,20 @@ const EditRow& EditRows::at(std::size_t r) const {
 EditRow& EditRows::operator[](std::size_t r) {
   const auto [c, i] = Find(r);
   if (chunks_[c].use_count() > 1) chunks_[c] = std::make_shared<Chunk>(*chunks_[c]);
+  filled_[c] = kUncounted;
   return (*chunks_[c])[i];
+}
+
+std::size_t EditRows::Filled() const {
+  std::size_t total = 0;
+  for (std::size_t c = 0; c < chunks_.size(); ++c) {
+    if (filled_[c] == kUncounted) {
+      filled_[c] = static_cast<std::size_t>(
+          std::count_if(chunks_[c]->begin(), chunks_[c]->end(), [](const EditRow& row) { return !row.Blank(); }));
+    }
+    total += filled_[c];
+  }
+  return total;
 }
 
 void EditRows::push_back(EditRow row) {
@@ -173,7 +188,9 @@ void EditRows::push_back(EditRow row) {
     chunks_.push_back(std::make_shared<Chunk>());
     chunks_.back()->reserve(kChunkRows);
     starts_.push_back(size_);
+    filled_.push_back(kUncounted);
   }
+  filled_.back() = kUncounted;
   chunks_.back()->push_back(std::move(row));
   ++size_;
 }
@@ -217,6 +234,8 @@ std::vector<EditRow> EditRows::Replace(std::size_t first, std::size_t count, std
   chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(c0), chunks_.begin() + static_cast<std::ptrdiff_t>(c1));
   chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(c0), std::make_move_iterator(made.begin()),
                  std::make_move_iterator(made.end()));
+  filled_.erase(filled_.begin() + static_cast<std::ptrdiff_t>(c0), filled_.begin() + static_cast<std::ptrdiff_t>(c1));
+  filled_.insert(filled_.begin() + static_cast<std::ptrdiff_t>(c0), made.size(), kUncounted);
   size_ = size_ - count + rows.size();
   Renumber(c0);
   return taken;
@@ -440,6 +459,22 @@ EditBook ReadByShape(const std::string& text, std::string_view file_name, const 
 
 // Whether the book's first row names its kind in Chinese (起始点 …).
 bool ChineseKeywords(const std::string& text) {
+  // The first row found in the bytes themselves when it is plain ASCII (as
+  // it is in any encoding but UTF-16): no keyword of it is Chinese, and the
+  // whole book is not decoded once more to say so.
+  std::size_t at = StartsWith(text, "\xEF\xBB\xBF") ? 3 : 0;
+  while (at < text.size()) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    const std::string_view line = std::string_view(text).substr(at, end - at);
+    if (line.find('\0') != std::string_view::npos) break;  // UTF-16: decoded below
+    const std::string_view trimmed = Trimmed(line);
+    at = end + 1;
+    if (trimmed.empty() || trimmed.front() == '#') continue;
+    if (std::all_of(trimmed.begin(), trimmed.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+      return false;
+    }
+    break;
+  }
   TextStream in(text);
   LineSource source(in, "");
   std::string line;
@@ -829,35 +864,67 @@ void AddHeightMarks(const EditBook& book, BookResult& result) {
   }
 }
 
+// From this many rows on, the cells are checked on a thread of their own while
+// the field book is made and checked; below it a thread costs more than it saves.
+constexpr std::size_t kRowsForTwoThreads = 20000;
+
 template <typename Book>
 BookResult Evaluate(Book&& book) {
   if (book.job) return EvaluateJobBook(book);
   BookResult result;
-  result.issues = CheckBook(book);
+  // The field book the cells stand for and the reader's warnings on it, made
+  // while the cells are checked: both only read the book.
+  FieldBook fieldBook;
+  std::vector<FieldBookWarning> bookWarnings;
+  std::exception_ptr fieldBookFailure;
+  auto makeFieldBook = [&] {
+    try {
+      fieldBook = FieldBookOf(book);
+      bookWarnings = CheckFieldBook(fieldBook);
+    } catch (...) {
+      fieldBookFailure = std::current_exception();
+    }
+  };
+  if (book.rows.size() >= kRowsForTwoThreads) {
+    std::future<void> made = std::async(std::launch::async, makeFieldBook);
+    try {
+      result.issues = CheckBook(book);
+    } catch (...) {
+      made.wait();
+      throw;
+    }
+    made.get();
+  } else {
+    result.issues = CheckBook(book);
+    makeFieldBook();
+  }
   std::vector<std::size_t> rowOfStation;
   std::size_t r = 0;
   for (const EditRow& row : book.rows) {
     if (!row.Blank()) rowOfStation.push_back(r);
     ++r;
   }
+  auto addWarnings = [&] {
+    for (const FieldBookWarning& w : bookWarnings) {
+      if (result.warnings.size() < kMaxIssues) result.warnings.push_back(WarningAt(w, rowOfStation));
+    }
+  };
   if (!result.issues.empty()) {
     // A warned cell stays yellow while another is red: the reader's checks
     // look at each text alone.
-    try {
-      for (const FieldBookWarning& w : CheckFieldBook(FieldBookOf(book))) {
-        if (result.warnings.size() < kMaxIssues) result.warnings.push_back(WarningAt(w, rowOfStation));
+    if (!fieldBookFailure) {
+      try {
+        addWarnings();
+      } catch (...) {
+        result.warnings.clear();
       }
-    } catch (...) {
-      result.warnings.clear();
     }
     return result;
   }
   try {
     const SheetOptions options = OptionsOf(book);
-    FieldBook fieldBook = FieldBookOf(std::forward<Book>(book));
-    for (const FieldBookWarning& w : CheckFieldBook(fieldBook)) {
-      if (result.warnings.size() < kMaxIssues) result.warnings.push_back(WarningAt(w, rowOfStation));
-    }
+    if (fieldBookFailure) std::rethrow_exception(fieldBookFailure);
+    addWarnings();
     result.table = ComputeSheet(std::move(fieldBook), options);
     if (!book.encoding_note.empty()) {
       result.table.notes.warnings.insert(result.table.notes.warnings.begin(), book.encoding_note);

@@ -69,6 +69,12 @@ class EditRows {
   void push_back(EditRow row);
   void emplace_back() { push_back(EditRow()); }
 
+  // The rows that are not blank (the stations). Each chunk is counted once
+  // and again only after it changed, so that counting after an edit does not
+  // go through every row; the counts are kept here, so two threads must not
+  // ask the same rows at once.
+  std::size_t Filled() const;
+
   // Rows [first, first + count) replaced by `rows`, the rows taken out
   // returned; the arguments must lie in the rows. Touches the chunks of the
   // range and renumbers the chunks after it.
@@ -108,6 +114,8 @@ class EditRows {
 
   std::vector<std::shared_ptr<Chunk>> chunks_;  // none empty
   std::vector<std::size_t> starts_;             // the first row of each chunk
+  static constexpr std::size_t kUncounted = static_cast<std::size_t>(-1);
+  mutable std::vector<std::size_t> filled_;     // each chunk's Filled(), or kUncounted
   std::size_t size_ = 0;
 };
 
