@@ -31,6 +31,10 @@ constexpr const char* kColumnNames[kBookColumns] = {"点号", "角", "边长", "
 
 std::string Count(std::size_t k) { return GeneralText(static_cast<double>(k)); }
 
+// From this many rows on, work on the rows is shared with a second thread;
+// below it a thread costs more than it saves.
+constexpr std::size_t kRowsForTwoThreads = 20000;
+
 // A stream over text already in memory: a book of 30 MB read three times is
 // not copied three times.
 class TextStream : public std::istream {
@@ -147,6 +151,28 @@ bool EditRow::Blank() const {
 // ---- Edits ------------------------------------------------------------------
 
 EditRows::EditRows(std::vector<EditRow> rows) { Replace(0, 0, std::move(rows)); }
+
+EditRows::EditRows(std::size_t count, const std::function<void(std::size_t, EditRow&)>& fill)
+    : chunks_((count + kChunkRows - 1) / kChunkRows), starts_(chunks_.size()), filled_(chunks_.size(), kUncounted) {
+  auto make = [&](std::size_t from, std::size_t to) {
+    for (std::size_t c = from; c < to; ++c) {
+      const std::size_t first = c * kChunkRows;
+      auto chunk = std::make_shared<Chunk>(std::min(kChunkRows, count - first));
+      for (std::size_t i = 0; i < chunk->size(); ++i) fill(first + i, (*chunk)[i]);
+      chunks_[c] = std::move(chunk);
+      starts_[c] = first;
+    }
+  };
+  const std::size_t half = chunks_.size() / 2;
+  if (count >= kRowsForTwoThreads) {
+    std::future<void> other = std::async(std::launch::async, make, half, chunks_.size());
+    make(0, half);
+    other.get();
+  } else {
+    make(0, chunks_.size());
+  }
+  size_ = count;
+}
 
 std::pair<std::size_t, std::size_t> EditRows::Find(std::size_t r) const {
   const std::size_t c =
@@ -575,13 +601,17 @@ EditBook ReadEditBookText(std::string text, std::string_view file_name, std::str
   // The texts moved straight into the rows' chunks; the reader's stations
   // go as soon as they are empty.
   std::vector<std::size_t> lines;
-  if (comments) lines.reserve(book.stations.size());
-  for (FieldBookStation& s : book.stations) {
-    if (comments) lines.push_back(s.line);
-    EditRow row;
-    row.cells = {std::move(s.name), std::move(s.angle), std::move(s.side), std::move(s.remark)};
-    edit.rows.push_back(std::move(row));
+  if (comments) {
+    lines.reserve(book.stations.size());
+    for (const FieldBookStation& s : book.stations) lines.push_back(s.line);
   }
+  edit.rows = EditRows(book.stations.size(), [&stations = book.stations](std::size_t k, EditRow& row) {
+    FieldBookStation& s = stations[k];
+    row.cells[0] = std::move(s.name);
+    row.cells[1] = std::move(s.angle);
+    row.cells[2] = std::move(s.side);
+    row.cells[3] = std::move(s.remark);
+  });
   std::vector<FieldBookStation>().swap(book.stations);
   // A side the reader took from the trig rows stays empty, as typed.
   for (const std::size_t k : book.heights.sides_from_trig) edit.rows[k - 1].cells[2].clear();
@@ -863,10 +893,6 @@ void AddHeightMarks(const EditBook& book, BookResult& result) {
     }
   }
 }
-
-// From this many rows on, the cells are checked on a thread of their own while
-// the field book is made and checked; below it a thread costs more than it saves.
-constexpr std::size_t kRowsForTwoThreads = 20000;
 
 template <typename Book>
 BookResult Evaluate(Book&& book) {

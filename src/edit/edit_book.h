@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <istream>
 #include <iterator>
 #include <map>
@@ -56,6 +57,10 @@ class EditRows {
 
   EditRows() = default;
   explicit EditRows(std::vector<EditRow> rows);
+  // `count` rows, row r made by fill(r, row) from an empty row straight in
+  // its chunk; a large book's chunks are made on two threads at once, so
+  // fill may only change its own row.
+  EditRows(std::size_t count, const std::function<void(std::size_t, EditRow&)>& fill);
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }

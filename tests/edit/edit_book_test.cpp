@@ -605,6 +605,8 @@ TEST(EditBookTest, ALargeBookIsCheckedAndComputedAsASmallOne) {
   }
   EditBook book = FromText(text);
   ASSERT_EQ(book.rows.size(), kStations);
+  for (std::size_t k = 0; k < kStations; k += 511) ASSERT_EQ(book.rows[k].cells[0], "P" + std::to_string(k));
+  EXPECT_EQ(book.rows.Filled(), kStations);
   // B where a straight line of sides ends, so that the book closes.
   const double far = 100.0 * (kStations - 1) / std::sqrt(2.0);
   book.known[3] = book.known[4] = std::to_string(far);
