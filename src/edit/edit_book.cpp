@@ -6,6 +6,7 @@
 #include <future>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 #include <streambuf>
 #include <utility>
 
@@ -34,6 +35,17 @@ std::string Count(std::size_t k) { return GeneralText(static_cast<double>(k)); }
 // From this many rows on, work on the rows is shared with a second thread;
 // below it a thread costs more than it saves.
 constexpr std::size_t kRowsForTwoThreads = 20000;
+
+// `work` started on a second thread where one can be had; a build without
+// threads does it here and now.
+std::future<void> Beside(const std::function<void()>& work) {
+  try {
+    return std::async(std::launch::async, work);
+  } catch (const std::system_error&) {
+    work();
+    return {};
+  }
+}
 
 // A stream over text already in memory: a book of 30 MB read three times is
 // not copied three times.
@@ -165,9 +177,9 @@ EditRows::EditRows(std::size_t count, const std::function<void(std::size_t, Edit
   };
   const std::size_t half = chunks_.size() / 2;
   if (count >= kRowsForTwoThreads) {
-    std::future<void> other = std::async(std::launch::async, make, half, chunks_.size());
+    std::future<void> other = Beside([&] { make(half, chunks_.size()); });
     make(0, half);
-    other.get();
+    if (other.valid()) other.get();
   } else {
     make(0, chunks_.size());
   }
@@ -912,14 +924,14 @@ BookResult Evaluate(Book&& book) {
     }
   };
   if (book.rows.size() >= kRowsForTwoThreads) {
-    std::future<void> made = std::async(std::launch::async, makeFieldBook);
+    std::future<void> made = Beside(makeFieldBook);
     try {
       result.issues = CheckBook(book);
     } catch (...) {
-      made.wait();
+      if (made.valid()) made.wait();
       throw;
     }
-    made.get();
+    if (made.valid()) made.get();
   } else {
     result.issues = CheckBook(book);
     makeFieldBook();

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <istream>
 #include <iterator>
 #include <map>
@@ -40,9 +41,55 @@ constexpr std::size_t kBookColumns = 4;
 // The grid's headings: 点号, 角, 边长, 备注.
 const char* BookColumnName(BookColumn column);
 
+// The comment lines written after a row, without '#'. Most rows have none
+// and hold one null pointer, not an empty vector: a million rows are 16 MB
+// smaller.
+class RowComments {
+ public:
+  using const_iterator = std::vector<std::string>::const_iterator;
+  using iterator = const_iterator;
+  using value_type = std::string;
+
+  RowComments() = default;
+  RowComments(std::initializer_list<std::string> lines)
+      : lines_(lines.size() == 0 ? nullptr : std::make_unique<std::vector<std::string>>(lines)) {}
+  RowComments(const RowComments& other)
+      : lines_(other.lines_ ? std::make_unique<std::vector<std::string>>(*other.lines_) : nullptr) {}
+  RowComments(RowComments&&) noexcept = default;
+  RowComments& operator=(const RowComments& other) {
+    if (this != &other) *this = RowComments(other);
+    return *this;
+  }
+  RowComments& operator=(RowComments&&) noexcept = default;
+
+  bool empty() const { return !lines_ || lines_->empty(); }
+  std::size_t size() const { return lines_ ? lines_->size() : 0; }
+  const_iterator begin() const { return Lines().begin(); }
+  const_iterator end() const { return Lines().end(); }
+  const std::string& operator[](std::size_t i) const { return (*lines_)[i]; }
+  template <typename... Args>
+  std::string& emplace_back(Args&&... args) {
+    if (!lines_) lines_ = std::make_unique<std::vector<std::string>>();
+    return lines_->emplace_back(std::forward<Args>(args)...);
+  }
+  void push_back(std::string line) { emplace_back(std::move(line)); }
+  void clear() { lines_.reset(); }
+
+  friend bool operator==(const RowComments& a, const std::vector<std::string>& b) { return a.Lines() == b; }
+  friend bool operator==(const RowComments& a, const RowComments& b) { return a.Lines() == b.Lines(); }
+  friend bool operator!=(const RowComments& a, const RowComments& b) { return !(a == b); }
+
+ private:
+  const std::vector<std::string>& Lines() const {
+    static const std::vector<std::string> kNone;
+    return lines_ ? *lines_ : kNone;
+  }
+  std::unique_ptr<std::vector<std::string>> lines_;
+};
+
 struct EditRow {
   std::array<std::string, kBookColumns> cells;  // 备注 is the field book's remark cell
-  std::vector<std::string> comments;  // comment lines written after the row, without '#'
+  RowComments comments;
   bool Blank() const;
 };
 
