@@ -32,7 +32,7 @@ constexpr const char* kColumnNames[kBookColumns] = {"点号", "角", "边长", "
 
 std::string Count(std::size_t k) { return GeneralText(static_cast<double>(k)); }
 
-// From this many rows on, work on the rows is shared with a second thread;
+// From this many rows on, an opened book's chunks are made on two threads;
 // below it a thread costs more than it saves.
 constexpr std::size_t kRowsForTwoThreads = 20000;
 
@@ -910,31 +910,16 @@ template <typename Book>
 BookResult Evaluate(Book&& book) {
   if (book.job) return EvaluateJobBook(book);
   BookResult result;
-  // The field book the cells stand for and the reader's warnings on it, made
-  // while the cells are checked: both only read the book.
+  result.issues = CheckBook(book);
+  // The field book the cells stand for and the reader's warnings on it.
   FieldBook fieldBook;
   std::vector<FieldBookWarning> bookWarnings;
   std::exception_ptr fieldBookFailure;
-  auto makeFieldBook = [&] {
-    try {
-      fieldBook = FieldBookOf(book);
-      bookWarnings = CheckFieldBook(fieldBook);
-    } catch (...) {
-      fieldBookFailure = std::current_exception();
-    }
-  };
-  if (book.rows.size() >= kRowsForTwoThreads) {
-    std::future<void> made = Beside(makeFieldBook);
-    try {
-      result.issues = CheckBook(book);
-    } catch (...) {
-      if (made.valid()) made.wait();
-      throw;
-    }
-    if (made.valid()) made.get();
-  } else {
-    result.issues = CheckBook(book);
-    makeFieldBook();
+  try {
+    fieldBook = FieldBookOf(book);
+    bookWarnings = CheckFieldBook(fieldBook);
+  } catch (...) {
+    fieldBookFailure = std::current_exception();
   }
   std::vector<std::size_t> rowOfStation;
   std::size_t r = 0;

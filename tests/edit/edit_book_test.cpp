@@ -595,8 +595,8 @@ TEST(EditBookTest, AWarnedCellIsStillWarnedWhileAnotherIsRefused) {
   EXPECT_EQ(result.warnings[0].column, static_cast<std::size_t>(BookColumn::kAngle));
 }
 
-// A large book is checked on two threads: the refusals, the warnings and
-// the result are those of a small one, at the same cells.
+// A large book, its rows' chunks made on two threads, reads, checks and
+// computes as a small one: the refusals and warnings at the same cells.
 TEST(EditBookTest, ALargeBookIsCheckedAndComputedAsASmallOne) {
   constexpr std::size_t kStations = 25000;
   std::string text = "start,0,0,45.0000\nend,0,0,0\n";
