@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <future>
 #include <sstream>
 #include <stdexcept>
-#include <system_error>
 #include <streambuf>
 #include <utility>
 
@@ -31,21 +29,6 @@ constexpr const char* kColumnNames[kBookColumns] = {"点号", "角", "边长", "
 
 
 std::string Count(std::size_t k) { return GeneralText(static_cast<double>(k)); }
-
-// From this many rows on, an opened book's chunks are made on two threads;
-// below it a thread costs more than it saves.
-constexpr std::size_t kRowsForTwoThreads = 20000;
-
-// `work` started on a second thread where one can be had; a build without
-// threads does it here and now.
-std::future<void> Beside(const std::function<void()>& work) {
-  try {
-    return std::async(std::launch::async, work);
-  } catch (const std::system_error&) {
-    work();
-    return {};
-  }
-}
 
 // A stream over text already in memory: a book of 30 MB read three times is
 // not copied three times.
@@ -166,22 +149,14 @@ EditRows::EditRows(std::vector<EditRow> rows) { Replace(0, 0, std::move(rows)); 
 
 EditRows::EditRows(std::size_t count, const std::function<void(std::size_t, EditRow&)>& fill)
     : chunks_((count + kChunkRows - 1) / kChunkRows), starts_(chunks_.size()), filled_(chunks_.size(), kUncounted) {
-  auto make = [&](std::size_t from, std::size_t to) {
-    for (std::size_t c = from; c < to; ++c) {
-      const std::size_t first = c * kChunkRows;
-      auto chunk = std::make_shared<Chunk>(std::min(kChunkRows, count - first));
-      for (std::size_t i = 0; i < chunk->size(); ++i) fill(first + i, (*chunk)[i]);
-      chunks_[c] = std::move(chunk);
-      starts_[c] = first;
-    }
-  };
-  const std::size_t half = chunks_.size() / 2;
-  if (count >= kRowsForTwoThreads) {
-    std::future<void> other = Beside([&] { make(half, chunks_.size()); });
-    make(0, half);
-    if (other.valid()) other.get();
-  } else {
-    make(0, chunks_.size());
+  // Made where they stay: chunks made on another thread (another heap) made
+  // every later edit of the book slower.
+  for (std::size_t c = 0; c < chunks_.size(); ++c) {
+    const std::size_t first = c * kChunkRows;
+    auto chunk = std::make_shared<Chunk>(std::min(kChunkRows, count - first));
+    for (std::size_t i = 0; i < chunk->size(); ++i) fill(first + i, (*chunk)[i]);
+    chunks_[c] = std::move(chunk);
+    starts_[c] = first;
   }
   size_ = count;
 }

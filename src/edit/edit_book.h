@@ -105,8 +105,7 @@ class EditRows {
   EditRows() = default;
   explicit EditRows(std::vector<EditRow> rows);
   // `count` rows, row r made by fill(r, row) from an empty row straight in
-  // its chunk; a large book's chunks are made on two threads at once, so
-  // fill may only change its own row.
+  // its chunk (an opened book's rows are moved in, never copied).
   EditRows(std::size_t count, const std::function<void(std::size_t, EditRow&)>& fill);
 
   std::size_t size() const { return size_; }

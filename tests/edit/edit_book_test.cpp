@@ -595,7 +595,7 @@ TEST(EditBookTest, AWarnedCellIsStillWarnedWhileAnotherIsRefused) {
   EXPECT_EQ(result.warnings[0].column, static_cast<std::size_t>(BookColumn::kAngle));
 }
 
-// A large book, its rows' chunks made on two threads, reads, checks and
+// A large book, its rows moved straight into their chunks, reads, checks and
 // computes as a small one: the refusals and warnings at the same cells.
 TEST(EditBookTest, ALargeBookIsCheckedAndComputedAsASmallOne) {
   constexpr std::size_t kStations = 25000;
