@@ -31,8 +31,10 @@ grep -q "result shown" "$tmp/err" || { echo "book_open.sh: no result was shown" 
 wall=$(awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; print s }' "$tmp/time")
 kib=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$tmp/time")
 mib=$((kib / 1024))
+# CPU time (user + system, every thread): what a loaded machine disturbs least.
+cpu=$(awk -F': ' '/User time|System time/ { s += $2 } END { printf "%.2f", s }' "$tmp/time")
 grep "result shown" "$tmp/err"
-echo "wall ${wall} s, peak ${mib} MiB"
+echo "wall ${wall} s, CPU ${cpu} s, peak ${mib} MiB; load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 if [ "$sides" -ge 1000000 ]; then
   awk -v w="$wall" -v m="$mib" 'BEGIN { exit !(w <= 3 && m <= 600) }' ||
     { echo "book_open.sh: beyond 3 s or 600 MiB" >&2; exit 1; }

@@ -757,16 +757,27 @@ bool BookWindow::OpenFile(const QString& path) {
     return false;
   }
   // The reader's own bound: one byte more tells a file that is too long.
-  const QByteArray bytes = file.read(static_cast<qint64>(kMaxFieldBookBytes) + 1);
-  if (static_cast<std::size_t>(bytes.size()) > kMaxFieldBookBytes) {
+  // Read straight into the text the reader takes: a large book is held once.
+  std::string text;
+  try {
+    const std::size_t bound = kMaxFieldBookBytes + 1;
+    text.reserve(std::min<std::size_t>(static_cast<std::size_t>(std::max<qint64>(st.st_size, 0)) + 1, bound));
+    char piece[1 << 16];
+    for (qint64 got; text.size() < bound && (got = file.read(piece, static_cast<qint64>(std::min(sizeof piece, bound - text.size())))) > 0;) {
+      text.append(piece, static_cast<std::size_t>(got));
+    }
+  } catch (const std::bad_alloc&) {
+    QMessageBox::warning(this, kProgram, QStringLiteral("内存不足，无法打开文件 %1。").arg(path));
+    return false;
+  }
+  if (text.size() > kMaxFieldBookBytes) {
     QMessageBox::warning(this, kProgram,
                          QStringLiteral("文件 %1 超过 %2 MB，不是外业记录簿。").arg(path).arg(kMaxFieldBookBytes >> 20));
     return false;
   }
-  std::istringstream in(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
   std::string refused;
   try {
-    document_.Reset(ReadEditBook(in, S(QFileInfo(path).fileName()), &refused));
+    document_.Reset(ReadEditBookText(std::move(text), S(QFileInfo(path).fileName()), &refused));
   } catch (const FieldBookError& e) {
     QMessageBox::warning(this, kProgram, Q(e.what()));
     return false;
@@ -1150,10 +1161,7 @@ bool BookWindow::ResultIsCurrent() const { return shown_ && shown_->generation =
 
 void BookWindow::ScheduleCompute() {
   ++generation_;
-  std::size_t stations = 0;
-  for (const EditRow& r : document_.Book().rows) {
-    if (!r.Blank()) ++stations;
-  }
+  const std::size_t stations = document_.Book().rows.Filled();
   count_->setText(stations > 0 ? QStringLiteral("测站 %1 个，导线边数 N = %2").arg(stations).arg(stations - 1)
                                : QStringLiteral("还没有测站"));
   state_->setText(QStringLiteral("正在计算…"));

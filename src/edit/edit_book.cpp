@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <sstream>
 #include <stdexcept>
+#include <streambuf>
 #include <utility>
 
 #include "adjust/traverse_record.h"
@@ -27,6 +29,22 @@ constexpr const char* kColumnNames[kBookColumns] = {"点号", "角", "边长", "
 
 
 std::string Count(std::size_t k) { return GeneralText(static_cast<double>(k)); }
+
+// A stream over text already in memory: a book of 30 MB read three times is
+// not copied three times.
+class TextStream : public std::istream {
+ public:
+  explicit TextStream(std::string_view text) : std::istream(nullptr), buffer_(text) { rdbuf(&buffer_); }
+
+ private:
+  struct Buffer : std::streambuf {
+    explicit Buffer(std::string_view text) {
+      char* begin = const_cast<char*>(text.data());  // only read
+      setg(begin, begin, begin + text.size());
+    }
+  };
+  Buffer buffer_;
+};
 
 bool StartsWith(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
@@ -129,6 +147,20 @@ bool EditRow::Blank() const {
 
 EditRows::EditRows(std::vector<EditRow> rows) { Replace(0, 0, std::move(rows)); }
 
+EditRows::EditRows(std::size_t count, const std::function<void(std::size_t, EditRow&)>& fill)
+    : chunks_((count + kChunkRows - 1) / kChunkRows), starts_(chunks_.size()), filled_(chunks_.size(), kUncounted) {
+  // Made where they stay: chunks made on another thread (another heap) made
+  // every later edit of the book slower.
+  for (std::size_t c = 0; c < chunks_.size(); ++c) {
+    const std::size_t first = c * kChunkRows;
+    auto chunk = std::make_shared<Chunk>(std::min(kChunkRows, count - first));
+    for (std::size_t i = 0; i < chunk->size(); ++i) fill(first + i, (*chunk)[i]);
+    chunks_[c] = std::move(chunk);
+    starts_[c] = first;
+  }
+  size_ = count;
+}
+
 std::pair<std::size_t, std::size_t> EditRows::Find(std::size_t r) const {
   const std::size_t c =
       static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), r) - starts_.begin()) - 1;
@@ -148,7 +180,20 @@ const EditRow& EditRows::at(std::size_t r) const {
 EditRow& EditRows::operator[](std::size_t r) {
   const auto [c, i] = Find(r);
   if (chunks_[c].use_count() > 1) chunks_[c] = std::make_shared<Chunk>(*chunks_[c]);
+  filled_[c] = kUncounted;
   return (*chunks_[c])[i];
+}
+
+std::size_t EditRows::Filled() const {
+  std::size_t total = 0;
+  for (std::size_t c = 0; c < chunks_.size(); ++c) {
+    if (filled_[c] == kUncounted) {
+      filled_[c] = static_cast<std::size_t>(
+          std::count_if(chunks_[c]->begin(), chunks_[c]->end(), [](const EditRow& row) { return !row.Blank(); }));
+    }
+    total += filled_[c];
+  }
+  return total;
 }
 
 void EditRows::push_back(EditRow row) {
@@ -156,7 +201,9 @@ void EditRows::push_back(EditRow row) {
     chunks_.push_back(std::make_shared<Chunk>());
     chunks_.back()->reserve(kChunkRows);
     starts_.push_back(size_);
+    filled_.push_back(kUncounted);
   }
+  filled_.back() = kUncounted;
   chunks_.back()->push_back(std::move(row));
   ++size_;
 }
@@ -200,6 +247,8 @@ std::vector<EditRow> EditRows::Replace(std::size_t first, std::size_t count, std
   chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(c0), chunks_.begin() + static_cast<std::ptrdiff_t>(c1));
   chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(c0), std::make_move_iterator(made.begin()),
                  std::make_move_iterator(made.end()));
+  filled_.erase(filled_.begin() + static_cast<std::ptrdiff_t>(c0), filled_.begin() + static_cast<std::ptrdiff_t>(c1));
+  filled_.insert(filled_.begin() + static_cast<std::ptrdiff_t>(c0), made.size(), kUncounted);
   size_ = size_ - count + rows.size();
   Renumber(c0);
   return taken;
@@ -373,7 +422,7 @@ void TakeSettingRows(std::string& text, EditBook& edit) {
 // what is no field book at all (no start row, a row of another kind, a line
 // the splitter cannot take) is refused, with the reader's own message.
 EditBook ReadByShape(const std::string& text, std::string_view file_name, const FieldBookError& refusal) {
-  std::istringstream in(text);
+  TextStream in(text);
   LineSource source(in, "文件 " + std::string(file_name));
   EditBook edit;
   std::string line;
@@ -423,7 +472,23 @@ EditBook ReadByShape(const std::string& text, std::string_view file_name, const 
 
 // Whether the book's first row names its kind in Chinese (起始点 …).
 bool ChineseKeywords(const std::string& text) {
-  std::istringstream in(text);
+  // The first row found in the bytes themselves when it is plain ASCII (as
+  // it is in any encoding but UTF-16): no keyword of it is Chinese, and the
+  // whole book is not decoded once more to say so.
+  std::size_t at = StartsWith(text, "\xEF\xBB\xBF") ? 3 : 0;
+  while (at < text.size()) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    const std::string_view line = std::string_view(text).substr(at, end - at);
+    if (line.find('\0') != std::string_view::npos) break;  // UTF-16: decoded below
+    const std::string_view trimmed = Trimmed(line);
+    at = end + 1;
+    if (trimmed.empty() || trimmed.front() == '#') continue;
+    if (std::all_of(trimmed.begin(), trimmed.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+      return false;
+    }
+    break;
+  }
+  TextStream in(text);
   LineSource source(in, "");
   std::string line;
   try {
@@ -472,11 +537,15 @@ EditBook ReadEditBook(std::istream& in, std::string_view file_name, std::string*
   }
   if (in.bad()) throw FieldBookErrorAt("文件 " + std::string(file_name), 0, 0, "读取失败");
   text.shrink_to_fit();
+  return ReadEditBookText(std::move(text), file_name, refused);
+}
+
+EditBook ReadEditBookText(std::string text, std::string_view file_name, std::string* refused) {
   EditBook settingRows;
   if (text.size() <= kMaxFieldBookBytes) TakeSettingRows(text, settingRows);
-  std::istringstream values(text);
   FieldBook book;
   try {
+    TextStream values(text);
     book = ReadFieldBook(values, file_name, nullptr, text.size());
   } catch (const FieldBookError& refusal) {
     if (!refused || text.size() > kMaxFieldBookBytes) throw;
@@ -497,7 +566,7 @@ EditBook ReadEditBook(std::istream& in, std::string_view file_name, std::string*
     edit.chinese_keywords = ChineseKeywords(text);
     edit.crlf = text.find("\r\n") != std::string::npos;
     // A job's comments are kept at its head: not in place, but not lost.
-    std::istringstream again(text);
+    TextStream again(text);
     LineSource source(again, "文件 " + std::string(file_name));
     std::string line;
     while (source.Next(line)) {
@@ -513,19 +582,34 @@ EditBook ReadEditBook(std::istream& in, std::string_view file_name, std::string*
   edit.crlf = text.find("\r\n") != std::string::npos;
   edit.known = {book.xa, book.ya, book.ta, book.xb, book.yb, book.tb};
   edit.angle_kind = book.angle_kind;
-  std::vector<std::size_t> lines(book.stations.size());
-  std::vector<EditRow> rows(book.stations.size());
-  for (std::size_t k = 0; k < book.stations.size(); ++k) {
-    FieldBookStation& s = book.stations[k];
-    lines[k] = s.line;
-    rows[k].cells = {std::move(s.name), std::move(s.angle), std::move(s.side), std::move(s.remark)};
+  // No '#' byte at all (so no '#' in any encoding the reader takes): no
+  // comment to place, and the second reading is skipped.
+  const bool comments = text.find('#') != std::string::npos;
+  // The texts moved straight into the rows' chunks; the reader's stations
+  // go as soon as they are empty.
+  std::vector<std::size_t> lines;
+  if (comments) {
+    lines.reserve(book.stations.size());
+    for (const FieldBookStation& s : book.stations) lines.push_back(s.line);
   }
+  edit.rows = EditRows(book.stations.size(), [&stations = book.stations](std::size_t k, EditRow& row) {
+    FieldBookStation& s = stations[k];
+    row.cells[0] = std::move(s.name);
+    row.cells[1] = std::move(s.angle);
+    row.cells[2] = std::move(s.side);
+    row.cells[3] = std::move(s.remark);
+  });
+  std::vector<FieldBookStation>().swap(book.stations);
   // A side the reader took from the trig rows stays empty, as typed.
-  for (const std::size_t k : book.heights.sides_from_trig) rows[k - 1].cells[2].clear();
-  edit.rows = EditRows(std::move(rows));
+  for (const std::size_t k : book.heights.sides_from_trig) edit.rows[k - 1].cells[2].clear();
   edit.heights = EditHeightsOf(book.heights);
+  book = FieldBook();
+  if (!comments) {
+    for (auto& [key, value] : settingRows.settings) edit.settings[key] = value;
+    return edit;
+  }
 
-  std::istringstream again(text);
+  TextStream again(text);
   LineSource source(again, "文件 " + std::string(file_name));
   std::string line;
   std::size_t before = 0;  // station rows above the current line
@@ -802,30 +886,43 @@ BookResult Evaluate(Book&& book) {
   if (book.job) return EvaluateJobBook(book);
   BookResult result;
   result.issues = CheckBook(book);
+  // The field book the cells stand for and the reader's warnings on it.
+  FieldBook fieldBook;
+  std::vector<FieldBookWarning> bookWarnings;
+  std::exception_ptr fieldBookFailure;
+  try {
+    fieldBook = FieldBookOf(book);
+    bookWarnings = CheckFieldBook(fieldBook);
+  } catch (...) {
+    fieldBookFailure = std::current_exception();
+  }
   std::vector<std::size_t> rowOfStation;
   std::size_t r = 0;
   for (const EditRow& row : book.rows) {
     if (!row.Blank()) rowOfStation.push_back(r);
     ++r;
   }
+  auto addWarnings = [&] {
+    for (const FieldBookWarning& w : bookWarnings) {
+      if (result.warnings.size() < kMaxIssues) result.warnings.push_back(WarningAt(w, rowOfStation));
+    }
+  };
   if (!result.issues.empty()) {
     // A warned cell stays yellow while another is red: the reader's checks
     // look at each text alone.
-    try {
-      for (const FieldBookWarning& w : CheckFieldBook(FieldBookOf(book))) {
-        if (result.warnings.size() < kMaxIssues) result.warnings.push_back(WarningAt(w, rowOfStation));
+    if (!fieldBookFailure) {
+      try {
+        addWarnings();
+      } catch (...) {
+        result.warnings.clear();
       }
-    } catch (...) {
-      result.warnings.clear();
     }
     return result;
   }
   try {
     const SheetOptions options = OptionsOf(book);
-    FieldBook fieldBook = FieldBookOf(std::forward<Book>(book));
-    for (const FieldBookWarning& w : CheckFieldBook(fieldBook)) {
-      if (result.warnings.size() < kMaxIssues) result.warnings.push_back(WarningAt(w, rowOfStation));
-    }
+    if (fieldBookFailure) std::rethrow_exception(fieldBookFailure);
+    addWarnings();
     result.table = ComputeSheet(std::move(fieldBook), options);
     if (!book.encoding_note.empty()) {
       result.table.notes.warnings.insert(result.table.notes.warnings.begin(), book.encoding_note);

@@ -9,6 +9,8 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
+#include <initializer_list>
 #include <istream>
 #include <iterator>
 #include <map>
@@ -39,9 +41,55 @@ constexpr std::size_t kBookColumns = 4;
 // The grid's headings: 点号, 角, 边长, 备注.
 const char* BookColumnName(BookColumn column);
 
+// The comment lines written after a row, without '#'. Most rows have none
+// and hold one null pointer, not an empty vector: a million rows are 16 MB
+// smaller.
+class RowComments {
+ public:
+  using const_iterator = std::vector<std::string>::const_iterator;
+  using iterator = const_iterator;
+  using value_type = std::string;
+
+  RowComments() = default;
+  RowComments(std::initializer_list<std::string> lines)
+      : lines_(lines.size() == 0 ? nullptr : std::make_unique<std::vector<std::string>>(lines)) {}
+  RowComments(const RowComments& other)
+      : lines_(other.lines_ ? std::make_unique<std::vector<std::string>>(*other.lines_) : nullptr) {}
+  RowComments(RowComments&&) noexcept = default;
+  RowComments& operator=(const RowComments& other) {
+    if (this != &other) *this = RowComments(other);
+    return *this;
+  }
+  RowComments& operator=(RowComments&&) noexcept = default;
+
+  bool empty() const { return !lines_ || lines_->empty(); }
+  std::size_t size() const { return lines_ ? lines_->size() : 0; }
+  const_iterator begin() const { return Lines().begin(); }
+  const_iterator end() const { return Lines().end(); }
+  const std::string& operator[](std::size_t i) const { return (*lines_)[i]; }
+  template <typename... Args>
+  std::string& emplace_back(Args&&... args) {
+    if (!lines_) lines_ = std::make_unique<std::vector<std::string>>();
+    return lines_->emplace_back(std::forward<Args>(args)...);
+  }
+  void push_back(std::string line) { emplace_back(std::move(line)); }
+  void clear() { lines_.reset(); }
+
+  friend bool operator==(const RowComments& a, const std::vector<std::string>& b) { return a.Lines() == b; }
+  friend bool operator==(const RowComments& a, const RowComments& b) { return a.Lines() == b.Lines(); }
+  friend bool operator!=(const RowComments& a, const RowComments& b) { return !(a == b); }
+
+ private:
+  const std::vector<std::string>& Lines() const {
+    static const std::vector<std::string> kNone;
+    return lines_ ? *lines_ : kNone;
+  }
+  std::unique_ptr<std::vector<std::string>> lines_;
+};
+
 struct EditRow {
   std::array<std::string, kBookColumns> cells;  // 备注 is the field book's remark cell
-  std::vector<std::string> comments;  // comment lines written after the row, without '#'
+  RowComments comments;
   bool Blank() const;
 };
 
@@ -56,6 +104,9 @@ class EditRows {
 
   EditRows() = default;
   explicit EditRows(std::vector<EditRow> rows);
+  // `count` rows, row r made by fill(r, row) from an empty row straight in
+  // its chunk (an opened book's rows are moved in, never copied).
+  EditRows(std::size_t count, const std::function<void(std::size_t, EditRow&)>& fill);
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
@@ -68,6 +119,12 @@ class EditRows {
 
   void push_back(EditRow row);
   void emplace_back() { push_back(EditRow()); }
+
+  // The rows that are not blank (the stations). Each chunk is counted once
+  // and again only after it changed, so that counting after an edit does not
+  // go through every row; the counts are kept here, so two threads must not
+  // ask the same rows at once.
+  std::size_t Filled() const;
 
   // Rows [first, first + count) replaced by `rows`, the rows taken out
   // returned; the arguments must lie in the rows. Touches the chunks of the
@@ -108,6 +165,8 @@ class EditRows {
 
   std::vector<std::shared_ptr<Chunk>> chunks_;  // none empty
   std::vector<std::size_t> starts_;             // the first row of each chunk
+  static constexpr std::size_t kUncounted = static_cast<std::size_t>(-1);
+  mutable std::vector<std::size_t> filled_;     // each chunk's Filled(), or kUncounted
   std::size_t size_ = 0;
 };
 
@@ -174,6 +233,9 @@ PastePlan PlanPaste(const EditBook& book, std::size_t row, std::size_t column,
 // written, and `refused` gets the reader's message; what is no field book at
 // all still throws. So a book saved with a mistake in it opens again.
 EditBook ReadEditBook(std::istream& in, std::string_view file_name, std::string* refused = nullptr);
+// The same from the file's bytes, read already (the window reads the file
+// itself): the text is not copied again.
+EditBook ReadEditBookText(std::string text, std::string_view file_name, std::string* refused = nullptr);
 
 // A UTF-8 field book with a BOM (so a spreadsheet on a Chinese desktop reads
 // it), comma-separated, cells quoted where needed, remarks in their cell, an

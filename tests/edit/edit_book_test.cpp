@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -129,6 +131,36 @@ TEST(EditBookTest, ChunkedRowsEditLikeAVectorAndCopiesKeepTheirRows) {
     ASSERT_EQ(copy.size(), before.size());
     for (std::size_t i = 0; i < before.size(); ++i) ASSERT_EQ(copy[i].cells, before[i].cells) << i;
   }
+}
+
+// The station count the window shows after every edit, kept per chunk.
+TEST(EditBookTest, TheStationCountFollowsEveryEditAndCopy) {
+  constexpr std::size_t kChunk = EditRows::kChunkRows;
+  std::vector<EditRow> plain;
+  for (std::size_t k = 0; k < 3 * kChunk; ++k) plain.push_back(k % 7 == 3 ? EditRow() : Row("P", "1", "2"));
+  EditRows rows(plain);
+  auto filled = [&plain] {
+    return static_cast<std::size_t>(std::count_if(plain.begin(), plain.end(), [](const EditRow& r) { return !r.Blank(); }));
+  };
+  EXPECT_EQ(rows.Filled(), filled());
+  const EditRows copy = rows;
+  const std::size_t before = filled();
+  // A row blanked and one filled through the rows, a range replaced, rows added.
+  rows[10].cells = {};
+  plain[10].cells = {};
+  rows[3].cells[0] = "Q";
+  plain[3].cells[0] = "Q";
+  EXPECT_EQ(rows.Filled(), filled());
+  std::vector<EditRow> added = {Row("N", "1", "2"), EditRow(), Row("M", "1", "2")};
+  rows.Replace(kChunk - 2, kChunk + 4, added);
+  plain.erase(plain.begin() + kChunk - 2, plain.begin() + 2 * kChunk + 2);
+  plain.insert(plain.begin() + kChunk - 2, added.begin(), added.end());
+  EXPECT_EQ(rows.Filled(), filled());
+  rows.push_back(Row("E", "1", ""));
+  rows.push_back(EditRow());
+  plain.push_back(Row("E", "1", ""));
+  EXPECT_EQ(rows.Filled(), filled());
+  EXPECT_EQ(copy.Filled(), before);
 }
 
 struct BlockCase {
@@ -423,6 +455,35 @@ TEST(EditBookTest, SavingKeepsTheBooksOwnKeywordsAndLineEnds) {
   EXPECT_EQ(ToText(FromText(english)), "\xEF\xBB\xBF" + english);
 }
 
+// Whether the first row is in Chinese is read from the bytes where they are
+// plain ASCII, and decoded otherwise: every shape of a book's head says it.
+TEST(EditBookTest, TheFirstRowsLanguageIsFoundWhateverComesBeforeIt) {
+  const std::string rows = ",1,2,3\nend,4,5,6\nstation,A,1,2\nstation,B,1\n";
+  const std::string zh = "起始点,1,2,3\n闭合点,4,5,6\n测站,A,1,2\n测站,B,1\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    bool chinese;
+  };
+  const Case cases[] = {
+      {"English", "start" + rows, false},
+      {"Chinese", zh, true},
+      {"Chinese after a byte-order mark", "\xEF\xBB\xBF" + zh, true},
+      {"English after a Chinese comment and blank lines", "# 外业\n\n  \t\nstart" + rows, false},
+      {"Chinese after an ASCII comment", "# field\n" + zh, true},
+      {"Chinese with CR line ends only", "# a\r起始点,1,2,3\r闭合点,4,5,6\r测站,A,1,2\r测站,B,1\r", true},
+      {"English with CR line ends only", "# a\rstart,1,2,3\rend,4,5,6\rstation,A,1,2\rstation,B,1\r", false},
+      {"Chinese in GB18030", "\xC6\xF0\xCA\xBC\xB5\xE3,1,2,3\n\xB1\xD5\xBA\xCF\xB5\xE3,4,5,6\n"
+                             "\xB2\xE2\xD5\xBE,A,1,2\n\xB2\xE2\xD5\xBE,B,1\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const EditBook book = FromText(c.text);
+    EXPECT_EQ(book.chinese_keywords, c.chinese);
+    EXPECT_EQ(book.rows.size(), 2u);
+  }
+}
+
 // The book refuses what the command line refuses, in its words: both read
 // through the settings table.
 TEST(EditBookTest, ASettingIsRefusedAsTheCommandLineRefusesIt) {
@@ -532,6 +593,39 @@ TEST(EditBookTest, AWarnedCellIsStillWarnedWhileAnotherIsRefused) {
   EXPECT_EQ(result.warnings[0].place, IssuePlace::kCell);
   EXPECT_EQ(result.warnings[0].row, 0u);
   EXPECT_EQ(result.warnings[0].column, static_cast<std::size_t>(BookColumn::kAngle));
+}
+
+// A large book, its rows moved straight into their chunks, reads, checks and
+// computes as a small one: the refusals and warnings at the same cells.
+TEST(EditBookTest, ALargeBookIsCheckedAndComputedAsASmallOne) {
+  constexpr std::size_t kStations = 25000;
+  std::string text = "start,0,0,45.0000\nend,0,0,0\n";
+  for (std::size_t k = 0; k < kStations; ++k) {
+    text += "station,P" + std::to_string(k) + ",180.0000" + (k + 1 < kStations ? ",100\n" : "\n");
+  }
+  EditBook book = FromText(text);
+  ASSERT_EQ(book.rows.size(), kStations);
+  for (std::size_t k = 0; k < kStations; k += 511) ASSERT_EQ(book.rows[k].cells[0], "P" + std::to_string(k));
+  EXPECT_EQ(book.rows.Filled(), kStations);
+  // B where a straight line of sides ends, so that the book closes.
+  const double far = 100.0 * (kStations - 1) / std::sqrt(2.0);
+  book.known[3] = book.known[4] = std::to_string(far);
+  book.known[5] = "225.0000";
+  book.rows[20000].cells[1] = "180.0075";  // 75 seconds: a warning
+  const BookResult computed = EvaluateBook(book);
+  ASSERT_TRUE(computed.Ok()) << (computed.issues.empty() ? computed.failure : computed.issues[0].message);
+  ASSERT_EQ(computed.warnings.size(), 1u) << computed.warnings.back().message;
+  EXPECT_EQ(computed.warnings[0].row, 20000u);
+  EXPECT_EQ(computed.table.points.size(), kStations);
+
+  book.rows[30].cells[2] = "1O0";  // a refusal far from the warning
+  const BookResult refused = EvaluateBook(std::move(book));
+  ASSERT_FALSE(refused.Ok());
+  ASSERT_EQ(refused.issues.size(), 1u);
+  EXPECT_EQ(refused.issues[0].row, 30u);
+  EXPECT_EQ(refused.issues[0].column, static_cast<std::size_t>(BookColumn::kSide));
+  ASSERT_EQ(refused.warnings.size(), 1u);
+  EXPECT_EQ(refused.warnings[0].row, 20000u);
 }
 
 TEST(EditBookTest, OpeningKeepsTheReadersMessage) {
