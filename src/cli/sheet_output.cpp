@@ -14,8 +14,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "base/number_text.h"
@@ -583,8 +587,50 @@ namespace {
 
 using WriteOneOutput = std::function<void(const Output&, const std::string& temp, int fd)>;
 
+// The stream formats each on a thread of its own, the PDF and the workbook
+// (their libraries keep state of their own) on this one; every output is
+// written whole and the failure of the first output that failed, in the
+// order given, is the one reported, as when they were written one by one.
+void WriteSideBySide(const std::vector<OutputTarget>& outputs, TempFiles& temps,
+                     const WriteOneOutput& writeOne, bool sideBySide) {
+  std::vector<std::exception_ptr> failures(outputs.size());
+  const auto write = [&](std::size_t i) {
+    try {
+      writeOne(outputs[i].output, temps.Path(i), temps.Descriptor(i));
+    } catch (...) {
+      failures[i] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> threads;
+  std::vector<std::size_t> here;
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    const OutputFormat format = outputs[i].output.format;
+    const bool ownFile = format == OutputFormat::kPdf || format == OutputFormat::kXlsx;
+    if (ownFile || !sideBySide || outputs.size() == 1) {
+      here.push_back(i);
+      continue;
+    }
+    try {
+      threads.emplace_back(write, i);
+    } catch (const std::system_error&) {
+      here.push_back(i);
+    }
+  }
+  for (const std::size_t i : here) write(i);
+  for (std::thread& t : threads) t.join();
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    if (!failures[i]) continue;
+    try {
+      std::rethrow_exception(failures[i]);
+    } catch (const OutputError&) {
+      RequireDirectoryStays(outputs[i]);
+      throw;
+    }
+  }
+}
+
 void WriteAll(const std::vector<OutputTarget>& outputs, const PdfWriter& pdf,
-              const WriteOneOutput& writeOne, const OutputWaiting& waiting) {
+              const WriteOneOutput& writeOne, const OutputWaiting& waiting, bool sideBySide = true) {
   const mode_t mask = umask(0);
   umask(mask);
   RemoveStaleTemps(outputs);
@@ -606,13 +652,8 @@ void WriteAll(const std::vector<OutputTarget>& outputs, const PdfWriter& pdf,
       // Only the owner or root may give a file away; the file stays ours.
     }
     fchmod(fd, o.exists ? static_cast<mode_t>(o.mode) : 0666 & ~mask);
-    try {
-      writeOne(o.output, temps.Path(i), fd);
-    } catch (const OutputError&) {
-      RequireDirectoryStays(o);
-      throw;
-    }
   }
+  WriteSideBySide(outputs, temps, writeOne, sideBySide);
   {
     DirectoryLocks locks(outputs, waiting);
     g_pending.deferring.store(true);
@@ -635,8 +676,21 @@ void WriteAll(const std::vector<OutputTarget>& outputs, const PdfWriter& pdf,
 void WriteOutputsWith(const SheetTable& table, const std::vector<OutputTarget>& outputs,
                       const PdfWriter& pdf, const XlsxWriter& xlsx, const OutputProgress& progress,
                       const OutputWaiting& waiting) {
+  // The outputs are written side by side: one progress line, shown by one at a time.
+  std::mutex shown;
   WriteAll(outputs, pdf, [&](const Output& output, const std::string& temp, int fd) {
-    WriteOne(table, output, temp, fd, pdf, xlsx, progress ? progress(output.path) : WriteProgress());
+    WriteProgress each;
+    {
+      const std::lock_guard<std::mutex> lock(shown);
+      if (progress) each = progress(output.path);
+    }
+    if (each) {
+      each = [&shown, show = std::move(each)](std::size_t done, std::size_t total) {
+        const std::lock_guard<std::mutex> lock(shown);
+        show(done, total);
+      };
+    }
+    WriteOne(table, output, temp, fd, pdf, xlsx, each);
   }, waiting);
 }
 
@@ -671,7 +725,7 @@ void WriteJobOutputs(const std::vector<OutputTarget>& outputs, const JobStreamWr
     out.close();
     if (!out) throw OutputError("写入输出文件 " + path + " 失败：" + Reason(errno));
     Sync(fd, temp, path);
-  }, waiting);
+  }, waiting, /*sideBySide=*/false);  // a job's outputs are small; its writers keep to one thread
 }
 
 }  // namespace traverse
