@@ -587,10 +587,24 @@ namespace {
 
 using WriteOneOutput = std::function<void(const Output&, const std::string& temp, int fd)>;
 
-// The stream formats each on a thread of its own, the PDF and the workbook
-// (their libraries keep state of their own) on this one; every output is
-// written whole and the failure of the first output that failed, in the
-// order given, is the one reported, as when they were written one by one.
+// Roughly how long a format takes at a million points, longest first: the
+// HTML is formatted on one thread, the text in two passes.
+int CostRank(OutputFormat format) {
+  switch (format) {
+    case OutputFormat::kHtml: return 0;
+    case OutputFormat::kText: return 1;
+    case OutputFormat::kJson: return 2;
+    case OutputFormat::kCsv: return 3;
+    default: return 4;
+  }
+}
+
+// The stream formats two at a time (each formats on every core itself; two
+// keep the cores busy while one writes, and hold half the memory of all at
+// once), the longest first; the PDF and the workbook (their libraries keep
+// state of their own) on this thread before. Every output is written whole,
+// and the failure of the first output that failed, in the order given, is the
+// one reported, as when they were written one by one.
 void WriteSideBySide(const std::vector<OutputTarget>& outputs, TempFiles& temps,
                      const WriteOneOutput& writeOne, bool sideBySide) {
   std::vector<std::exception_ptr> failures(outputs.size());
@@ -601,23 +615,34 @@ void WriteSideBySide(const std::vector<OutputTarget>& outputs, TempFiles& temps,
       failures[i] = std::current_exception();
     }
   };
-  std::vector<std::thread> threads;
-  std::vector<std::size_t> here;
+  std::vector<std::size_t> streams;
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     const OutputFormat format = outputs[i].output.format;
-    const bool ownFile = format == OutputFormat::kPdf || format == OutputFormat::kXlsx;
-    if (ownFile || !sideBySide || outputs.size() == 1) {
-      here.push_back(i);
-      continue;
-    }
-    try {
-      threads.emplace_back(write, i);
-    } catch (const std::system_error&) {
-      here.push_back(i);
+    if (format == OutputFormat::kPdf || format == OutputFormat::kXlsx) {
+      write(i);
+    } else {
+      streams.push_back(i);
     }
   }
-  for (const std::size_t i : here) write(i);
-  for (std::thread& t : threads) t.join();
+  if (!sideBySide || streams.size() <= 1) {
+    for (const std::size_t i : streams) write(i);
+  } else {
+    std::stable_sort(streams.begin(), streams.end(), [&](std::size_t a, std::size_t b) {
+      return CostRank(outputs[a].output.format) < CostRank(outputs[b].output.format);
+    });
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+      for (std::size_t k = next++; k < streams.size(); k = next++) write(streams[k]);
+    };
+    std::thread other;
+    try {
+      other = std::thread(work);
+    } catch (const std::system_error&) {
+      // This thread alone, then.
+    }
+    work();
+    if (other.joinable()) other.join();
+  }
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     if (!failures[i]) continue;
     try {
