@@ -352,7 +352,8 @@ void Sync(int fd, const std::string& temp, const std::string& path) {
 }
 
 void WriteOne(const SheetTable& table, const Output& output, const std::string& temp, int fd,
-              const PdfWriter& pdf, const XlsxWriter& xlsx, const WriteProgress& progress) {
+              const PdfWriter& pdf, const XlsxWriter& xlsx, const WriteProgress& progress,
+              std::ofstream* opened) {
   const std::string& path = output.path;
   if (output.format == OutputFormat::kXlsx) {
     try {
@@ -369,7 +370,9 @@ void WriteOne(const SheetTable& table, const Output& output, const std::string& 
       throw OutputError("写出 PDF 文件 " + path + " 失败：" + e.what());
     }
   } else {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    std::ofstream own;
+    if (!opened) own.open(temp, std::ios::binary | std::ios::trunc);
+    std::ofstream& out = opened ? *opened : own;
     if (!out) throw OutputError("无法写入输出文件 " + path + "：" + Reason(errno));
     try {
       WriteFormat(table, output.format, out, progress);
@@ -585,7 +588,9 @@ std::vector<OutputTarget> ResolveOutputs(const std::vector<Output>& outputs,
 
 namespace {
 
-using WriteOneOutput = std::function<void(const Output&, const std::string& temp, int fd)>;
+// `opened`: the stream output's temporary file already open, or null.
+using WriteOneOutput =
+    std::function<void(const Output&, const std::string& temp, int fd, std::ofstream* opened)>;
 
 // Roughly how long a format takes at a million points, longest first: the
 // HTML is formatted on one thread, the text in two passes.
@@ -608,9 +613,10 @@ int CostRank(OutputFormat format) {
 void WriteSideBySide(const std::vector<OutputTarget>& outputs, TempFiles& temps,
                      const WriteOneOutput& writeOne, bool sideBySide) {
   std::vector<std::exception_ptr> failures(outputs.size());
+  std::vector<std::unique_ptr<std::ofstream>> opened(outputs.size());
   const auto write = [&](std::size_t i) {
     try {
-      writeOne(outputs[i].output, temps.Path(i), temps.Descriptor(i));
+      writeOne(outputs[i].output, temps.Path(i), temps.Descriptor(i), opened[i].get());
     } catch (...) {
       failures[i] = std::current_exception();
     }
@@ -630,6 +636,14 @@ void WriteSideBySide(const std::vector<OutputTarget>& outputs, TempFiles& temps,
     std::stable_sort(streams.begin(), streams.end(), [&](std::size_t a, std::size_t b) {
       return CostRank(outputs[a].output.format) < CostRank(outputs[b].output.format);
     });
+    // Opened here, before any writer runs: a signal's handler removes the
+    // temporary files, and a writer on another thread must not make one anew
+    // by opening its name after that. One that cannot be opened here is
+    // opened by its writer, which names the reason.
+    for (const std::size_t i : streams) {
+      auto out = std::make_unique<std::ofstream>(temps.Path(i), std::ios::binary | std::ios::trunc);
+      if (*out) opened[i] = std::move(out);
+    }
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
       for (std::size_t k = next++; k < streams.size(); k = next++) write(streams[k]);
@@ -703,7 +717,7 @@ void WriteOutputsWith(const SheetTable& table, const std::vector<OutputTarget>& 
                       const OutputWaiting& waiting) {
   // The outputs are written side by side: one progress line, shown by one at a time.
   std::mutex shown;
-  WriteAll(outputs, pdf, [&](const Output& output, const std::string& temp, int fd) {
+  WriteAll(outputs, pdf, [&](const Output& output, const std::string& temp, int fd, std::ofstream* opened) {
     WriteProgress each;
     {
       const std::lock_guard<std::mutex> lock(shown);
@@ -715,7 +729,7 @@ void WriteOutputsWith(const SheetTable& table, const std::vector<OutputTarget>& 
         show(done, total);
       };
     }
-    WriteOne(table, output, temp, fd, pdf, xlsx, each);
+    WriteOne(table, output, temp, fd, pdf, xlsx, each, opened);
   }, waiting);
 }
 
@@ -723,7 +737,7 @@ void WriteJobOutputs(const std::vector<OutputTarget>& outputs, const JobStreamWr
                      const OutputWaiting& waiting, const JobFileWrite& file) {
   // WriteAll asks only whether a PDF can be written at all.
   const PdfWriter pdf = file ? PdfWriter([](const SheetTable&, const std::string&) {}) : PdfWriter();
-  WriteAll(outputs, pdf, [&](const Output& output, const std::string& temp, int fd) {
+  WriteAll(outputs, pdf, [&](const Output& output, const std::string& temp, int fd, std::ofstream*) {
     const std::string& path = output.path;
     if (output.format == OutputFormat::kPdf || output.format == OutputFormat::kXlsx) {
       if (!file) throw OutputError("不能写出 " + path);
