@@ -3,7 +3,6 @@
 #include <cmath>
 #include <limits>
 #include <string>
-#include <vector>
 
 #include "adjust/azimuth.h"
 #include "base/number_text.h"
@@ -48,10 +47,6 @@ void ComputeClosureBefore(TraverseRecord& record) {
 }
 
 void SecondPass(TraverseRecord& record) {
-  // What was worked ahead for the first pass is spent; its memory is not
-  // held while the table is made.
-  std::vector<double>().swap(record.TurnAngleValue);
-  std::vector<TraverseRecord::Trig>().swap(record.FirstPassTrig);
   record.SumDeltaX = 0;
   record.SumDeltaY = 0;
   for (std::size_t k = 1; k <= record.PointCount; ++k) {
