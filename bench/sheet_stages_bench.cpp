@@ -139,8 +139,11 @@ void BM_WriteXlsx(benchmark::State& state) {
 }
 
 BENCHMARK(BM_StageRead)->Apply(SideCounts);
-BENCHMARK(BM_StageTable)->Apply(SideCounts);
-BENCHMARK(BM_StageLeastSquares)->Apply(SideCounts);
+// The table and the least squares compute their sines and cosines (and the
+// table its sides and angles) on every core: wall time, and the CPU time of
+// all threads.
+BENCHMARK(BM_StageTable)->Apply(SideCounts)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_StageLeastSquares)->Apply(SideCounts)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_StagePrintedTable)->Apply(SideCounts);
 // The stream writers format on every core: wall time, and the CPU time of
 // all threads, which a busy machine disturbs least.

@@ -14,8 +14,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "base/number_text.h"
@@ -348,7 +352,8 @@ void Sync(int fd, const std::string& temp, const std::string& path) {
 }
 
 void WriteOne(const SheetTable& table, const Output& output, const std::string& temp, int fd,
-              const PdfWriter& pdf, const XlsxWriter& xlsx, const WriteProgress& progress) {
+              const PdfWriter& pdf, const XlsxWriter& xlsx, const WriteProgress& progress,
+              std::ofstream* opened) {
   const std::string& path = output.path;
   if (output.format == OutputFormat::kXlsx) {
     try {
@@ -365,7 +370,9 @@ void WriteOne(const SheetTable& table, const Output& output, const std::string& 
       throw OutputError("写出 PDF 文件 " + path + " 失败：" + e.what());
     }
   } else {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    std::ofstream own;
+    if (!opened) own.open(temp, std::ios::binary | std::ios::trunc);
+    std::ofstream& out = opened ? *opened : own;
     if (!out) throw OutputError("无法写入输出文件 " + path + "：" + Reason(errno));
     try {
       WriteFormat(table, output.format, out, progress);
@@ -581,10 +588,88 @@ std::vector<OutputTarget> ResolveOutputs(const std::vector<Output>& outputs,
 
 namespace {
 
-using WriteOneOutput = std::function<void(const Output&, const std::string& temp, int fd)>;
+// `opened`: the stream output's temporary file already open, or null.
+using WriteOneOutput =
+    std::function<void(const Output&, const std::string& temp, int fd, std::ofstream* opened)>;
+
+// Roughly how long a format takes at a million points, longest first: the
+// HTML is formatted on one thread, the text in two passes.
+int CostRank(OutputFormat format) {
+  switch (format) {
+    case OutputFormat::kHtml: return 0;
+    case OutputFormat::kText: return 1;
+    case OutputFormat::kJson: return 2;
+    case OutputFormat::kCsv: return 3;
+    default: return 4;
+  }
+}
+
+// The stream formats two at a time (each formats on every core itself; two
+// keep the cores busy while one writes, and hold half the memory of all at
+// once), the longest first; the PDF and the workbook (their libraries keep
+// state of their own) on this thread before. Every output is written whole,
+// and the failure of the first output that failed, in the order given, is the
+// one reported, as when they were written one by one.
+void WriteSideBySide(const std::vector<OutputTarget>& outputs, TempFiles& temps,
+                     const WriteOneOutput& writeOne, bool sideBySide) {
+  std::vector<std::exception_ptr> failures(outputs.size());
+  std::vector<std::unique_ptr<std::ofstream>> opened(outputs.size());
+  const auto write = [&](std::size_t i) {
+    try {
+      writeOne(outputs[i].output, temps.Path(i), temps.Descriptor(i), opened[i].get());
+    } catch (...) {
+      failures[i] = std::current_exception();
+    }
+  };
+  std::vector<std::size_t> streams;
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    const OutputFormat format = outputs[i].output.format;
+    if (format == OutputFormat::kPdf || format == OutputFormat::kXlsx) {
+      write(i);
+    } else {
+      streams.push_back(i);
+    }
+  }
+  if (!sideBySide || streams.size() <= 1) {
+    for (const std::size_t i : streams) write(i);
+  } else {
+    std::stable_sort(streams.begin(), streams.end(), [&](std::size_t a, std::size_t b) {
+      return CostRank(outputs[a].output.format) < CostRank(outputs[b].output.format);
+    });
+    // Opened here, before any writer runs: a signal's handler removes the
+    // temporary files, and a writer on another thread must not make one anew
+    // by opening its name after that. One that cannot be opened here is
+    // opened by its writer, which names the reason.
+    for (const std::size_t i : streams) {
+      auto out = std::make_unique<std::ofstream>(temps.Path(i), std::ios::binary | std::ios::trunc);
+      if (*out) opened[i] = std::move(out);
+    }
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+      for (std::size_t k = next++; k < streams.size(); k = next++) write(streams[k]);
+    };
+    std::thread other;
+    try {
+      other = std::thread(work);
+    } catch (const std::system_error&) {
+      // This thread alone, then.
+    }
+    work();
+    if (other.joinable()) other.join();
+  }
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    if (!failures[i]) continue;
+    try {
+      std::rethrow_exception(failures[i]);
+    } catch (const OutputError&) {
+      RequireDirectoryStays(outputs[i]);
+      throw;
+    }
+  }
+}
 
 void WriteAll(const std::vector<OutputTarget>& outputs, const PdfWriter& pdf,
-              const WriteOneOutput& writeOne, const OutputWaiting& waiting) {
+              const WriteOneOutput& writeOne, const OutputWaiting& waiting, bool sideBySide = true) {
   const mode_t mask = umask(0);
   umask(mask);
   RemoveStaleTemps(outputs);
@@ -606,13 +691,8 @@ void WriteAll(const std::vector<OutputTarget>& outputs, const PdfWriter& pdf,
       // Only the owner or root may give a file away; the file stays ours.
     }
     fchmod(fd, o.exists ? static_cast<mode_t>(o.mode) : 0666 & ~mask);
-    try {
-      writeOne(o.output, temps.Path(i), fd);
-    } catch (const OutputError&) {
-      RequireDirectoryStays(o);
-      throw;
-    }
   }
+  WriteSideBySide(outputs, temps, writeOne, sideBySide);
   {
     DirectoryLocks locks(outputs, waiting);
     g_pending.deferring.store(true);
@@ -635,8 +715,21 @@ void WriteAll(const std::vector<OutputTarget>& outputs, const PdfWriter& pdf,
 void WriteOutputsWith(const SheetTable& table, const std::vector<OutputTarget>& outputs,
                       const PdfWriter& pdf, const XlsxWriter& xlsx, const OutputProgress& progress,
                       const OutputWaiting& waiting) {
-  WriteAll(outputs, pdf, [&](const Output& output, const std::string& temp, int fd) {
-    WriteOne(table, output, temp, fd, pdf, xlsx, progress ? progress(output.path) : WriteProgress());
+  // The outputs are written side by side: one progress line, shown by one at a time.
+  std::mutex shown;
+  WriteAll(outputs, pdf, [&](const Output& output, const std::string& temp, int fd, std::ofstream* opened) {
+    WriteProgress each;
+    {
+      const std::lock_guard<std::mutex> lock(shown);
+      if (progress) each = progress(output.path);
+    }
+    if (each) {
+      each = [&shown, show = std::move(each)](std::size_t done, std::size_t total) {
+        const std::lock_guard<std::mutex> lock(shown);
+        show(done, total);
+      };
+    }
+    WriteOne(table, output, temp, fd, pdf, xlsx, each, opened);
   }, waiting);
 }
 
@@ -644,7 +737,7 @@ void WriteJobOutputs(const std::vector<OutputTarget>& outputs, const JobStreamWr
                      const OutputWaiting& waiting, const JobFileWrite& file) {
   // WriteAll asks only whether a PDF can be written at all.
   const PdfWriter pdf = file ? PdfWriter([](const SheetTable&, const std::string&) {}) : PdfWriter();
-  WriteAll(outputs, pdf, [&](const Output& output, const std::string& temp, int fd) {
+  WriteAll(outputs, pdf, [&](const Output& output, const std::string& temp, int fd, std::ofstream*) {
     const std::string& path = output.path;
     if (output.format == OutputFormat::kPdf || output.format == OutputFormat::kXlsx) {
       if (!file) throw OutputError("不能写出 " + path);
@@ -671,7 +764,7 @@ void WriteJobOutputs(const std::vector<OutputTarget>& outputs, const JobStreamWr
     out.close();
     if (!out) throw OutputError("写入输出文件 " + path + " 失败：" + Reason(errno));
     Sync(fd, temp, path);
-  }, waiting);
+  }, waiting, /*sideBySide=*/false);  // a job's outputs are small; its writers keep to one thread
 }
 
 }  // namespace traverse

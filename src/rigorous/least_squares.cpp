@@ -9,6 +9,7 @@
 #include "base/pi.h"
 #include "base/problem.h"
 #include "libm/portable_math.h"
+#include "rigorous/on_every_core.h"
 #include "rigorous/rigorous_failure.h"
 
 namespace traverse {
@@ -299,19 +300,27 @@ void Adjustment::ComputeGeometry() {
   const std::size_t n = n_;
   // Brought back near [-π, π] at every side: the sum of a million angles
   // would otherwise lose the last digits of every azimuth.
+  // The azimuths in order (cosAz holds them until their cosines replace
+  // them), their cosines and sines on every core, then the sums in order.
   double a = Wrap(ta_ + AdjustedAngle(0));
+  for (std::size_t k = 1; k <= n; ++k) {
+    if (k > 1) a = Wrap(a + (AdjustedAngle(k - 1) - kPi));
+    g_.cosAz[k - 1] = a;
+  }
+  OnEveryCore(n, [this](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      const CosSin cs = CosSinOf(g_.cosAz[i]);
+      g_.cosAz[i] = cs.c;
+      g_.sinAz[i] = cs.s;
+    }
+  });
   CarriedSum x, y;
   g_.dx[0] = 0;
   g_.dy[0] = 0;
   for (std::size_t k = 1; k <= n; ++k) {
-    if (k > 1) a = Wrap(a + (AdjustedAngle(k - 1) - kPi));
-    const CosSin cs = CosSinOf(a);
-    const double c = cs.c, sn = cs.s;
-    g_.cosAz[k - 1] = c;
-    g_.sinAz[k - 1] = sn;
     const double s = AdjustedSide(k);
-    x.Add(s * c);
-    y.Add(s * sn);
+    x.Add(s * g_.cosAz[k - 1]);
+    y.Add(s * g_.sinAz[k - 1]);
     g_.dx[k] = x.Value();
     g_.dy[k] = y.Value();
   }

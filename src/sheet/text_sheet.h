@@ -22,9 +22,10 @@ void WriteTextSheet(const SheetTable& table, std::ostream& out,
                     const WriteProgress& progress = nullptr);
 
 // The table's cells are measured in a first pass and laid out in a second;
-// up to this many bytes of formatted cells are kept between the two (at 10⁶
-// points the main table's fit), the rest is formatted again.
-constexpr std::size_t kTextKeptBytes = std::size_t{256} << 20;
+// up to this many bytes of formatted cells are kept between the two, the rest
+// is formatted again: at 10⁶ points half of the main table's, which keeps the
+// text sheet's peak some 45 MiB lower for little more time.
+constexpr std::size_t kTextKeptBytes = std::size_t{128} << 20;
 
 // WriteTextSheet keeping at most `kept_bytes`; the text is the same whatever
 // it is.

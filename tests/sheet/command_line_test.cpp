@@ -418,15 +418,27 @@ TEST(SheetFiles, AllOrNothingWhenAnOutputCannotBeReplaced) {
                         {dir / "b.json", OutputFormat::kJson},
                         {dir / "c.txt", OutputFormat::kText}},
                        "");
+    // The outputs are written two at a time, the longest first: a.csv
+    // starts last, when b.json has been started; its temporary file is
+    // removed once it holds the writer's bytes, so that only the rename
+    // can find it gone.
     const OutputProgress progress = [&](const std::string& path) -> WriteProgress {
-      if (path != dir / "c.txt") return nullptr;  // b.json is written by now
+      if (path != dir / "a.csv") return nullptr;
       if (std::string(c.spoil) == "directory") {
         mkdir((dir / "b.json").c_str(), 0755);
-      } else {
-        for (const std::string& f : TemporaryFiles(dir)) {
-          if (f.rfind(".b.json.", 0) == 0) std::remove((dir / f).c_str());
-        }
+        return nullptr;
       }
+      for (int wait = 0; wait < 1000; ++wait) {
+        for (const std::string& f : TemporaryFiles(dir)) {
+          struct stat st {};
+          if (f.rfind(".b.json.", 0) == 0 && stat((dir / f).c_str(), &st) == 0 && st.st_size > 0) {
+            std::remove((dir / f).c_str());
+            return nullptr;
+          }
+        }
+        usleep(10000);
+      }
+      ADD_FAILURE() << "b.json was not written beside a.csv";
       return nullptr;
     };
     EXPECT_THAT([&] { WriteOutputs(table, targets, nullptr, progress); },

@@ -7,15 +7,19 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "adjust/traverse_record.h"
 #include "base/run_failure.h"
 #include "book/field_book.h"
 #include "book/sheet_table.h"
 #include "report/statistics.h"
+#include "rigorous/on_every_core.h"
+#include "run/adjustment_sequence.h"
 #include "sheet/cell_text.h"
 #include "sheet_test_support.h"
 #include "support/answers.h"
@@ -175,6 +179,84 @@ TEST(WindowAgreement, FailuresInTheWindowsWords) {
     const RecordedRun window = RunAnswers(AnswersOfFieldBook(book));
     ASSERT_FALSE(window.Failure().empty()) << c.what;
     ExpectSameAsWindow(book, window, c.what);
+  }
+}
+
+// A traverse long enough to be read and computed on several threads: every
+// double, and the first failure in the book's order, as the window's
+// sequence computes them on the texts alone, one station after another.
+TEST(WindowAgreement, LongTraverseOnSeveralThreads) {
+  const std::size_t n = kParallelPoints + 5;
+  FieldBook plain;
+  plain.xa = "1000";
+  plain.ya = "2000";
+  plain.xb = "1000.031";
+  plain.yb = "2000.027";
+  plain.ta = "45.3000";
+  plain.tb = "45.2958";
+  for (std::size_t k = 0; k <= n; ++k) {
+    // Going round a circle: back near A after n sides.
+    const std::string angle = k == 0 || k == n ? "180.0000" : (k % 3 == 0 ? "180.0040" : "180.0038");
+    plain.stations.push_back({"P" + std::to_string(k), angle, k < n ? std::to_string(100 + k % 97) + ".123" : ""});
+  }
+  const auto window = [](const FieldBook& book) {
+    TraverseRecord r;
+    SetConstants(r);
+    r.PointCount = book.stations.size() - 1;
+    CreateArrays(r);
+    r.Xa = book.xa, r.Ya = book.ya, r.Xb = book.xb, r.Yb = book.yb;
+    r.TaTyped = book.ta, r.TbTyped = book.tb;
+    for (std::size_t k = 0; k <= r.PointCount; ++k) {
+      r.PointName[k] = book.stations[k].name;
+      r.TurnAngleTyped[k] = book.stations[k].angle;
+      if (k > 0) r.SideLength[k] = book.stations[k - 1].side;
+    }
+    NoFields fields;
+    ComputeTypedRecord(r, fields);
+    return r;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::size_t, const char*>> angles, sides;  // station, text
+  };
+  const Case cases[] = {
+      {"every value reads", {}, {}},
+      {"a side no number late in the book", {}, {{n - 3, "12a"}}},
+      {"an angle no number late in the book", {{n - 2, "1x0"}}, {}},
+      {"a bad side before a bad angle", {{n - 2, "1x0"}}, {{n - 20, "--"}}},
+      {"a coordinate beyond a double late in the book", {}, {{n - 9, "1e308"}, {n - 8, "1e308"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FieldBook book = plain;
+    for (const auto& [k, text] : c.angles) book.stations[k].angle = text;
+    for (const auto& [k, text] : c.sides) book.stations[k].side = text;
+    std::string failure;
+    TraverseRecord r;
+    try {
+      r = window(book);
+    } catch (const RunFailure& e) {
+      failure = e.what();
+    }
+    if (!failure.empty()) {
+      EXPECT_THAT([&book] { (void)ComputeSheet(book, SheetOptions{}); }, ThrowsMessage<RunFailure>(Eq(failure)));
+      continue;
+    }
+    const SheetTable table = ComputeSheet(book, SheetOptions{});
+    ASSERT_EQ(table.points.size(), n + 1);
+    for (std::size_t k = 0; k <= n; ++k) {
+      ASSERT_EQ(table.points[k].x_m, r.CoordX[k]) << k;
+      ASSERT_EQ(table.points[k].y_m, r.CoordY[k]) << k;
+      ASSERT_EQ(table.points[k].angle_adjusted_deg, r.TurnAngle[k]) << k;
+      if (k > 0) {
+        ASSERT_EQ(table.points[k].azimuth_deg, r.Azimuth[k]) << k;
+        ASSERT_EQ(table.points[k].dx_m, r.DeltaX[k]) << k;
+      }
+    }
+    EXPECT_EQ(table.summary.fb_sec, r.fb);
+    EXPECT_EQ(table.summary.f_mm, r.FTotal * 1000);
+    EXPECT_EQ(table.summary.total_length_m, r.TotalLength);
+    ASSERT_TRUE(table.rigorous.has_value()) << table.rigorous_failure;
   }
 }
 
