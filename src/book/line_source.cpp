@@ -112,6 +112,24 @@ std::size_t OutsideGb2312(std::string_view gb) {
   return rare;
 }
 
+// What is left of a seekable input, or what its buffer holds; 0 when unknown.
+std::size_t RemainingBytes(std::istream& in) {
+  std::streambuf* buffer = in.rdbuf();
+  if (buffer == nullptr) return 0;
+  const auto in_only = std::ios_base::in;
+  const std::streampos here = buffer->pubseekoff(0, std::ios_base::cur, in_only);
+  if (here != std::streampos(-1)) {
+    const std::streampos end = buffer->pubseekoff(0, std::ios_base::end, in_only);
+    if (buffer->pubseekpos(here, in_only) != here) {
+      in.setstate(std::ios_base::badbit);  // read as a failure, never as an empty book
+      return 0;
+    }
+    if (end != std::streampos(-1) && end > here) return static_cast<std::size_t>(end - here);
+  }
+  const std::streamsize held = buffer->in_avail();
+  return held > 0 ? static_cast<std::size_t>(held) : 0;
+}
+
 }  // namespace
 
 // One iconv descriptor to UTF-8, closed with its reader.
@@ -176,6 +194,9 @@ void LineSource::ReadAll() {
   // Only the bytes read are appended: a megabyte made ready for a book of a
   // few hundred bytes costs more than reading it.
   std::vector<char> chunk(kChunkBytes);
+  // A file says how much is left, so a large book is not grown by doubling
+  // (twice its size touched and copied); a pipe says nothing and is grown.
+  text_.reserve(std::min(RemainingBytes(in_), kMaxFieldBookBytes + 1));
   for (;;) {
     const std::size_t kept = text_.size();
     in_.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));

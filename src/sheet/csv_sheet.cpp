@@ -59,6 +59,8 @@ void WriteCsvSheet(const SheetTable& table, std::ostream& out, const WriteProgre
   text.Append(CsvHeader(columns));
   text.Append('\n');
   const RigorousPoint* rigorous = table.rigorous ? table.rigorous->result.Points.data() : nullptr;
+  const HeightTablePoint* heights = table.heights ? table.heights->points.data() : nullptr;
+  const HeightTableSide* heightSides = table.heights ? table.heights->sides.data() : nullptr;
   const auto format = [&](std::size_t begin, std::size_t end, BlockText& rows) {
     for (std::size_t k = begin; k < end; ++k) {
       const SheetPoint& p = table.points[k];
@@ -79,10 +81,12 @@ void WriteCsvSheet(const SheetTable& table, std::ostream& out, const WriteProgre
           Number(rows, table.summary.*column.each);
         } else if (column.derived) {
           Number(rows, column.derived(p, table.summary));
-        } else if (column.rigorous && rigorous) {
-          Number(rows, rigorous[k].*column.rigorous);
-        } else if (const std::optional<double> v = column.rigorous ? std::nullopt : PointValue(table, column, k)) {
-          Number(rows, *v);  // the heights' columns: rare, so through the schema
+        } else if (column.rigorous) {
+          if (rigorous) Number(rows, rigorous[k].*column.rigorous);
+        } else if (column.height) {
+          if (heights) Number(rows, heights[k].*column.height);
+        } else if (column.height_side) {
+          if (heightSides) Number(rows, heightSides[k - 1].*column.height_side);
         }
       }
       rows.Append('\n');

@@ -1,6 +1,7 @@
 // The field book's bytes as a spreadsheet, an editor or a clipboard leave
 // them: the encoding decided on the whole file, the line ends Excel for Mac
 // writes, UTF-16 without its mark, and the refusals naming the real cause.
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -152,6 +153,46 @@ TEST(LineSource, EndlessLineStopsAtTheLineCap) {
               ThrowsMessage<FieldBookError>(HasSubstr("第 1 行：这一行超过 1000000 字节")));
   EXPECT_THAT([] { Read(std::string(3 * kMaxLineBytes, '\0')); },
               ThrowsMessage<FieldBookError>(HasSubstr("第 1 行：这一行超过 1000000 字节")));
+}
+
+// A pipe: no seeking, and bytes handed over a few at a time.
+class TrickleBuffer : public std::streambuf {
+ public:
+  explicit TrickleBuffer(std::string bytes) : bytes_(std::move(bytes)) {}
+
+ protected:
+  int_type underflow() override {
+    if (at_ >= bytes_.size()) return traits_type::eof();
+    char* begin = bytes_.data() + at_;
+    at_ = std::min(bytes_.size(), at_ + 1000);
+    setg(begin, begin, bytes_.data() + at_);
+    return traits_type::to_int_type(*begin);
+  }
+
+ private:
+  std::string bytes_;
+  std::size_t at_ = 0;
+};
+
+// The book is what is left of the input, whether the input can tell its
+// size (read ahead in one piece) or not (grown as it comes), beyond a chunk.
+TEST(LineSource, ReadsWhatIsLeftOfSeekableAndPipedInput) {
+  std::vector<std::string> names;
+  for (int k = 0; k < 6000; ++k) names.push_back("P" + std::to_string(k));
+  const std::string book = Book(names);
+  ASSERT_GT(book.size(), std::size_t{1} << 17);
+
+  const std::string before = "leading bytes a caller took\n";
+  std::istringstream seekable(before + book);
+  seekable.ignore(static_cast<std::streamsize>(before.size()));
+  TrickleBuffer trickle(book);
+  std::istream piped(&trickle);
+  for (std::istream* in : {static_cast<std::istream*>(&seekable), &piped}) {
+    const FieldBook read = ReadFieldBook(*in, "book.csv", nullptr, 0);
+    ASSERT_EQ(read.stations.size(), names.size());
+    EXPECT_EQ(read.stations.front().name, "P0");
+    EXPECT_EQ(read.stations.back().name, "P5999");
+  }
 }
 
 }  // namespace
