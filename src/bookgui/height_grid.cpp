@@ -520,6 +520,10 @@ void HeightsPane::ShowKnownHeights() {
   for (std::size_t e = 0; e < 2; ++e) {
     if (known_[e]->text() != Q(*texts[e])) known_[e]->setText(Q(*texts[e]));
   }
+  // A job's HA and HB are its known points' H; a plain book opened after a
+  // job takes them typed again at once, before its first result.
+  const bool job = JobOf(document_.Book()) != nullptr;
+  for (QLineEdit* edit : known_) edit->setEnabled(!job || !edit->text().isEmpty());
   updating_ = false;
 }
 
