@@ -1,5 +1,6 @@
 // The page: the book as the user edits it (known points, settings, station
-// rows), handed whole to the core after every change; the core answers with
+// rows), handed to the core after every change (whole, or the grid's edited
+// cells when the core holds the same book); the core answers with
 // the per-cell issues and the sheet's HTML and SVG, which the tabs show. The
 // page itself never computes a number.
 
@@ -62,19 +63,50 @@ function emptyBook() {
   };
 }
 
-const snapshot = () => JSON.stringify(state.book);
+// An undo step shares the station rows with the book (at ten thousand rows
+// the book as JSON cost more than computing it): a row is never changed in
+// place, only replaced by a changed copy (editRow); the rest is copied.
+const snapshot = () => {
+  const b = state.book;
+  return { ...b, known: [...b.known], head: [...b.head], rows: b.rows.slice(),
+           heights: JSON.parse(JSON.stringify(b.heights)) };
+};
+// Row r of book b, copied first so that no undo step sees the change.
+const editRow = (b, r) => (b.rows[r] = [...b.rows[r]]);
+
+// The grid's edits since the core last had the whole book, sent instead of
+// it (at ten thousand stations the book as JSON cost more than computing
+// it): ["cell", row, column, text] and ["splice", first, count, rows].
+// Any other change, an undo or a failed request sends the book whole again.
+let coreEdits = [];
+let wholeBook = true;
+
+// `touched` lists the grid's [row, column] a change set, rows added at the
+// end aside; null for any other change.
+function noteEdits(touched, before) {
+  const rows = state.book.rows;
+  if (wholeBook || touched === null || rows.length < before || coreEdits.length > 2000) {
+    wholeBook = true;
+    coreEdits = [];
+    return;
+  }
+  if (rows.length > before) coreEdits.push(["splice", before, 0, rows.slice(before)]);
+  for (const [r, c] of touched) if (r < before) coreEdits.push(["cell", r, c, rows[r][c]]);
+}
 
 // Every change goes through here: one undo step each (typing in one cell is
 // one step until the cell is left).
 let pendingCell = null;
-function change(apply, cellKey = null, keepsFile = false) {
+function change(apply, cellKey = null, keepsFile = false, touched = null) {
   if (cellKey === null || cellKey !== pendingCell) {
     undoStack.push({ book: snapshot(), file: state.file });
     if (undoStack.length > 500) undoStack.shift();
     redoStack.length = 0;
   }
   pendingCell = cellKey;
+  const before = state.book.rows.length;
   apply(state.book);
+  noteEdits(touched, before);
   state.refused = "";
   if (!keepsFile) state.file = null;
   schedule();
@@ -84,9 +116,10 @@ function restore(from, to) {
   if (!from.length) return;
   to.push({ book: snapshot(), file: state.file });
   const s = from.pop();
-  state.book = JSON.parse(s.book);
+  state.book = s.book;  // off the stack: the book's own now
   state.file = s.file;
   pendingCell = null;
+  wholeBook = true;
   render();
   schedule();
 }
@@ -200,7 +233,10 @@ class VirtualRows {
       }
       const covered = first >= this.from && last <= this.to && (last > first || this.to > this.from || !this.total);
       if (covered && !(force && pass === 0)) return;
+      const guessed = this.height;
       this.redraw(Math.max(0, first - this.overscan), Math.min(this.total, Math.max(last, first + 1) + this.overscan));
+      // Rows as tall as guessed stand where they were wanted: no second layout.
+      if (Math.abs(this.height - guessed) < 0.01) return;
     }
   }
 
@@ -340,7 +376,7 @@ function ensureTrailingRow(b) {
 // The keyboard's way to any row, drawn or not: the grid scrolls it into view.
 function focusCell(row, column) {
   if (row >= state.book.rows.length) {
-    change((b) => { while (b.rows.length <= row) b.rows.push(["", "", "", "", []]); });
+    change((b) => { while (b.rows.length <= row) b.rows.push(["", "", "", "", []]); }, null, false, []);
     gridRows.setTotal(state.book.rows.length);
   }
   const wrap = document.querySelector(".grid-wrap");
@@ -390,9 +426,9 @@ function bindGrid() {
     const t = e.target;
     const r = Number(t.dataset.row), c = Number(t.dataset.column);
     change((b) => {
-      b.rows[r][c] = t.value;
+      editRow(b, r)[c] = t.value;
       ensureTrailingRow(b);
-    }, `g${r}:${c}`);
+    }, `g${r}:${c}`, false, [[r, c]]);
     renderGrid();
   });
   body.addEventListener("focusout", () => { pendingCell = null; });
@@ -435,18 +471,23 @@ function bindGrid() {
     e.preventDefault();
     const r0 = Number(t.dataset.row), c0 = Number(t.dataset.column);
     const block = splitBlock(text);
+    const touched = [];
     change((b) => {
       block.forEach((cells, i) => {
         const r = r0 + i;
         while (b.rows.length <= r) b.rows.push(["", "", "", "", []]);
-        cells.slice(0, COLUMNS - c0).forEach((v, j) => { b.rows[r][c0 + j] = v.trim(); });
+        const row = editRow(b, r);
+        cells.slice(0, COLUMNS - c0).forEach((v, j) => {
+          row[c0 + j] = v.trim();
+          touched.push([r, c0 + j]);
+        });
       });
       ensureTrailingRow(b);
-    });
+    }, null, false, touched);
     renderGrid();
   });
   $("add-row").addEventListener("click", () => {
-    change((b) => b.rows.push(["", "", "", "", []]));
+    change((b) => b.rows.push(["", "", "", "", []]), null, false, []);
     renderGrid();
     focusCell(state.book.rows.length - 1, 0);
   });
@@ -470,8 +511,17 @@ function evaluate() {
   // A book as opened is computed from its file, as traverse-sheet reads it
   // (rows the grid does not hold, such as heights, included).
   const file = state.file;
-  const a = callText({ op: "evaluate", book: state.book, name: file ? file.name : "记录簿", job: !!(file && file.job) },
-                     file ? file.bytes : null);
+  const whole = () => callText({ op: "evaluate", book: state.book, name: file ? file.name : "记录簿", job: !!(file && file.job) },
+                               file ? file.bytes : null);
+  let a;
+  if (wholeBook || file) {
+    a = whole();
+  } else {
+    a = callText({ op: "evaluate", edits: coreEdits, rows: state.book.rows.length });
+    if (!a.ok) a = whole();  // the core's book was not the page's
+  }
+  coreEdits = [];
+  wholeBook = !a.ok;
   if (!a.ok) {
     lastEvaluated = performance.now();
     showStatus(a.text, true);
@@ -482,9 +532,10 @@ function evaluate() {
   lastAnswer = JSON.parse(a.text);
   const t2 = performance.now();
   showIssues(lastAnswer);
+  const tIssues = performance.now();
   showSheet(lastAnswer);
   const t3 = performance.now();
-  Object.assign(timings, { core: t1 - t0, parse: t2 - t1, dom: t3 - t2, answerChars: a.text.length,
+  Object.assign(timings, { core: t1 - t0, parse: t2 - t1, dom: t3 - t2, issues: tIssues - t2, answerChars: a.text.length,
                            coreRequest, coreWasm });
   lastEvaluated = performance.now();
   document.dispatchEvent(new Event("traverse-results"));
@@ -601,15 +652,15 @@ function fillPanel(id, style, nodes, fallback) {
     (parts.length ? parts.map((n) => n.outerHTML).join("\n") : `<p class="empty">${fallback}</p>`);
 }
 
-// The long tables of the sheet (its "tables", left empty in its HTML): each
-// draws the rows on screen, asked of the core as they come into view.
-function drawLongTables(answer) {
-  for (const t of liveTables) if (t !== gridRows) liveTables.delete(t);
+// The long tables of the sheet (its "tables", left empty in its HTML) in the
+// panels `ids`: each draws the rows on screen, asked of the core as they come
+// into view.
+function drawLongTables(answer, ids) {
   // All padded to their height before any is measured, so that no panel's
   // scroll position is lost to a layout of a table not yet padded.
   const made = [];
   for (const [i, long] of (answer.tables || []).entries()) {
-    for (const id of Object.keys(PANELS)) {
+    for (const id of ids) {
       const panel = $(id);
       const table = panel.shadowRoot && panel.shadowRoot.querySelector(`table[data-long="${i}"]`);
       if (!table) continue;
@@ -623,14 +674,33 @@ function drawLongTables(answer) {
   for (const t of made) t.update(true);
 }
 
+// The panels not filled since the last results, each filled when its tab is
+// shown (refilling every tab's panel at each edit cost tens of ms).
+const stalePanels = new Map();  // id → () => fills it
+
+function fillShownPanels() {
+  const filled = [];
+  const t0 = performance.now();
+  for (const [id, fill] of stalePanels) {
+    if ($(id).hidden) continue;
+    stalePanels.delete(id);
+    fill();
+    filled.push(id);
+  }
+  const t1 = performance.now();
+  if (filled.length && lastAnswer) drawLongTables(lastAnswer, filled);
+  Object.assign(timings, { fill: t1 - t0, long: performance.now() - t1 });
+}
+
 let sheetHtml = "";  // a job's whole page, for printing
 function showSheet(answer) {
+  for (const t of liveTables) if (t !== gridRows) liveTables.delete(t);
+  stalePanels.clear();
   const none = answer.issues.length ? "记录簿改正之前没有计算表。" : answer.failure || "没有计算表。";
   if (!answer.html) {
     sheetHtml = "";
     for (const id of [...Object.keys(PANELS), "panel-sketch"]) fillPanel(id, "", [], none);
     for (const tab of Object.values(OPTIONAL_TABS)) showTab(tab, false);
-    drawLongTables({});
     sketchShown = true;
     return;
   }
@@ -642,10 +712,10 @@ function showSheet(answer) {
   const job = !!answer.job;
   for (const [id, pick] of Object.entries(job ? JOB_PANELS : PANELS)) {
     const nodes = pick(doc);
-    fillPanel(id, style, nodes, job ? JOB_EMPTY : EMPTY[id] || none);
+    stalePanels.set(id, () => fillPanel(id, style, nodes, job ? JOB_EMPTY : EMPTY[id] || none));
     if (OPTIONAL_TABS[id]) showTab(OPTIONAL_TABS[id], nodes.some(Boolean));
   }
-  drawLongTables(answer);
+  fillShownPanels();
   sketchShown = false;
   sketchSvg = job ? answer.svg : null;
   showSketch();
@@ -688,6 +758,7 @@ function bindTabs() {
       t.tabIndex = on ? 0 : -1;
       $(t.getAttribute("aria-controls")).hidden = !on;
     }
+    fillShownPanels();
     showSketch();
     for (const t of liveTables) t.update();
   };

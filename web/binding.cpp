@@ -8,7 +8,8 @@
 //             which the grid does not hold: "job" and its bytes then go
 //             with every request)
 //             or {"error": "…"} (the reader's message with its place)
-//   evaluate  "book" (and the bytes of the file while unedited) → {"issues", "warnings", "suspects": [{row, column, message, place}],
+//   evaluate  "book" (and the bytes of the file while unedited), or "edits"
+//             to the book of the last evaluate (see ApplyEdits) → {"issues", "warnings", "suspects": [{row, column, message, place}],
 //             "failure", "html", "tables"} (html when the book computes; a
 //             job's answer has its "svg" too). The html is the sheet without
 //             its sketch and
@@ -83,6 +84,14 @@ namespace {
 
 std::string result;  // the last answer, read by the page through tv_result
 
+// The book of the last evaluate, so that an edit sends only its cells: at ten
+// thousand stations the whole book made into JSON and read back cost more
+// than the computation. The page's book stays the one that counts; it sends
+// it whole again whenever this one may differ (undo, a file opened, a failed
+// request), and `kept_valid` is false until it has.
+EditBook kept;
+bool kept_valid = false;
+
 // The last evaluated sheet, whose long tables' rows the page asks for as it
 // scrolls: laying out all of them cost the browser seconds.
 struct ShownSheet {
@@ -149,6 +158,15 @@ class BlockSink : public std::streambuf {
 // which tells how to start again in the window; traverse-sheet says it so.
 std::string WithoutWindowAdvice(const std::string& message) { return message.substr(0, message.find('\n')); }
 
+EditRow RowOf(const json& r) {
+  EditRow row;
+  for (std::size_t c = 0; c < kBookColumns && c < r.size(); ++c)
+    if (r[c].is_string()) row.cells[c] = r[c].get<std::string>();
+  if (r.size() > kBookColumns && r[kBookColumns].is_array())
+    for (const json& line : r[kBookColumns]) row.comments.push_back(line.get<std::string>());
+  return row;
+}
+
 EditBook BookOf(const json& j) {
   EditBook book;
   for (std::size_t i = 0; i < kKnownFields; ++i) book.known[i] = j.at("known").at(i).get<std::string>();
@@ -165,14 +183,7 @@ EditBook BookOf(const json& j) {
   book.angle_kind = j.value("right", false) ? AngleKind::kRight : AngleKind::kLeft;
   book.head_comments = j.value("head", std::vector<std::string>());
   std::vector<EditRow> rows;
-  for (const json& r : j.at("rows")) {
-    EditRow row;
-    for (std::size_t c = 0; c < kBookColumns && c < r.size(); ++c)
-      if (r[c].is_string()) row.cells[c] = r[c].get<std::string>();
-    if (r.size() > kBookColumns && r[kBookColumns].is_array())
-      row.comments = r[kBookColumns].get<std::vector<std::string>>();
-    rows.push_back(std::move(row));
-  }
+  for (const json& r : j.at("rows")) rows.push_back(RowOf(r));
   book.rows = EditRows(std::move(rows));
   TakeHeightsJson(j, book);
   return book;
@@ -300,9 +311,48 @@ void ExportJob(const json& request, const std::string& bytes, OutputFormat forma
 
 SheetTable TableFor(const json& request, const EditBook& book, const std::string& bytes);
 
+
+// The page's edits of the grid, in order: ["cell", row, column, text] or
+// ["splice", first, count, [rows]] (rows [first, first + count) replaced by
+// those given, as the book's "rows"); then "rows" is the count the page has.
+// Anything out of place leaves no kept book: the page sends it whole.
+void ApplyEdits(const json& request) {
+  if (!kept_valid) throw std::runtime_error("网页与计算核心的记录簿不同步");
+  kept_valid = false;
+  EditRows& rows = kept.rows;
+  for (const json& e : request.at("edits")) {
+    const std::string kind = e.at(0).get<std::string>();
+    if (kind == "cell") {
+      const std::size_t r = e.at(1).get<std::size_t>(), c = e.at(2).get<std::size_t>();
+      if (r >= rows.size() || c >= kBookColumns) throw std::runtime_error("编辑的格不在记录簿中");
+      rows[r].cells[c] = e.at(3).get<std::string>();
+    } else if (kind == "splice") {
+      const std::size_t first = e.at(1).get<std::size_t>(), count = e.at(2).get<std::size_t>();
+      if (first > rows.size() || count > rows.size() - first) throw std::runtime_error("编辑的行不在记录簿中");
+      std::vector<EditRow> added;
+      for (const json& r : e.at(3)) added.push_back(RowOf(r));
+      rows.Replace(first, count, std::move(added));
+    } else {
+      throw std::runtime_error("未知的编辑：" + kind);
+    }
+  }
+  if (rows.size() != request.at("rows").get<std::size_t>()) throw std::runtime_error("网页与计算核心的行数不同");
+  kept_valid = true;
+}
+
 std::string Evaluate(const json& request, const std::string& bytes) {
-  if (request.value("job", false) && !bytes.empty()) return EvaluateJob(request, bytes);
-  const EditBook book = BookOf(request.at("book"));
+  if (request.value("job", false) && !bytes.empty()) {
+    kept_valid = false;
+    return EvaluateJob(request, bytes);
+  }
+  if (request.contains("edits")) {
+    ApplyEdits(request);
+  } else {
+    kept_valid = false;
+    kept = BookOf(request.at("book"));
+    kept_valid = true;
+  }
+  const EditBook& book = kept;
   BookResult r = EvaluateBook(book);
   // A book as opened shows what its export writes: the file's own rows.
   if (r.Ok() && !bytes.empty()) r.table = TableFor(request, book, bytes);

@@ -102,7 +102,18 @@ async function expectWindowResults(what) {
     const row = rows.find((cells) => cells[0] === p.name && cells.includes(p.x) && cells.includes(p.y));
     assert.ok(row, `${what}: point ${p.name} at ${p.x}, ${p.y} as the window has it; rows: ${JSON.stringify(rows)}`);
   }
+  // A hidden tab is filled when shown.
+  await evaluate("document.getElementById('tab-aux').click()");
   const aux = await panelText("panel-aux");
+  await evaluate("document.getElementById('tab-sheet').click()");
+  // The grid's edits go to the core one by one; what it shows must be what
+  // the whole book computes to.
+  assert.ok(await evaluate(`(() => {
+    const tv = window.traverse;
+    if (tv.state.file) return true;  // shown from its file
+    const whole = tv.callText({ op: "evaluate", book: tv.state.book });
+    return whole.ok && JSON.parse(whole.text).html === tv.lastAnswer().html;
+  })()`), `${what}: the sheet shown is the whole book's`);
   assert.ok(aux.includes(relative), `${what}: K ${relative} in 辅助计算: ${aux}`);
 }
 
