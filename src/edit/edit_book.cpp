@@ -107,16 +107,6 @@ void WriteCell(std::ostream& out, const std::string& text) {
   out << '"';
 }
 
-CellIssue IssueOfHeight(HeightIssue h) {
-  CellIssue issue;
-  issue.place = h.known ? IssuePlace::kKnownHeight
-                        : h.list == HeightList::kTrig ? IssuePlace::kTrigCell : IssuePlace::kLevelCell;
-  issue.row = h.row;
-  issue.column = h.column;
-  issue.message = std::move(h.message);
-  return issue;
-}
-
 CellIssue CellProblem(std::size_t row, BookColumn column, const std::string& problem) {
   CellIssue issue;
   issue.place = IssuePlace::kCell;
@@ -127,6 +117,16 @@ CellIssue CellProblem(std::size_t row, BookColumn column, const std::string& pro
 }
 
 }  // namespace
+
+CellIssue IssueOfHeight(HeightIssue h) {
+  CellIssue issue;
+  issue.place = h.known ? IssuePlace::kKnownHeight
+                        : h.list == HeightList::kTrig ? IssuePlace::kTrigCell : IssuePlace::kLevelCell;
+  issue.row = h.row;
+  issue.column = h.column;
+  issue.message = std::move(h.message);
+  return issue;
+}
 
 void WriteEditCell(std::ostream& out, const std::string& text) { WriteCell(out, text); }
 

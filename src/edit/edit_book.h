@@ -262,6 +262,9 @@ struct CellIssue {
   bool reversed_azimuth = false;
 };
 
+// A height cell's issue in the grid's places.
+CellIssue IssueOfHeight(HeightIssue h);
+
 // No more issues than this are listed: a book pasted wrong in every one of
 // a million rows still answers at once.
 constexpr std::size_t kMaxIssues = 1000;

@@ -584,13 +584,7 @@ BookResult EvaluateJobBook(const EditBook& book) {
       add({IssuePlace::kSetting, i, 0, std::string(table[i].key_zh) + "：" + problem + "。"});
   }
   for (HeightIssue& h : CheckHeights(book.heights, kMaxIssues - std::min(result.issues.size(), kMaxIssues))) {
-    CellIssue issue;
-    issue.place = h.known ? IssuePlace::kKnownHeight
-                          : h.list == HeightList::kTrig ? IssuePlace::kTrigCell : IssuePlace::kLevelCell;
-    issue.row = h.row;
-    issue.column = h.column;
-    issue.message = std::move(h.message);
-    add(std::move(issue));
+    add(IssueOfHeight(std::move(h)));
   }
   // A job's heights of A and B are the H of its known points: a typed HA or
   // HB would not be saved.
